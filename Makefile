@@ -1,0 +1,39 @@
+# The two commands a user needs: `make run` and `make test`.
+PACKAGES := g++ cmake make pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev \
+            console-setup-linux libgtest-dev libbenchmark-dev tmux xvfb
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: deps configure build test run bench asan clean
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing missing packages:" $$missing; \
+	  $(SUDO) apt-get update && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
+	fi
+
+configure: deps
+	cmake --preset dev
+
+build: configure
+	cmake --build --preset dev
+
+test: build
+	ctest --preset dev
+
+run: build
+	mkdir -p run
+	cp -n examples/* run/ 2>/dev/null || true
+	cd run && ../build/bin/tavo
+
+bench: build
+	./bench/run
+
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
+
+clean:
+	rm -rf build build-asan build-fuzz

@@ -1,0 +1,25 @@
+#pragma once
+// Cell files: the 20 gene bytes of one cell as a bare byte image.
+//
+//   offset  size  content
+//   0       20    gene byte k at offset k - 1, raw values (13 is the byte 0x0D)
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tavo {
+
+inline constexpr int geneCount = 20;
+using GeneRecord = std::array<std::uint8_t, geneCount>;
+
+// Opens the file for writing (an existing one is replaced) and appends one byte per gene as
+// valueOfGene(1), ..., valueOfGene(20) deliver them. When valueOfGene throws, the file is closed
+// holding the genes accepted so far and the failure goes on.
+void writeCellFile(const std::string& name, const std::function<std::uint8_t(int gene)>& valueOfGene);
+
+// Reads the first 20 bytes, creating a missing file; genes past the end of the file are 0.
+GeneRecord loadCellRecord(const std::string& name);
+
+}  // namespace tavo

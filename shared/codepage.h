@@ -1,0 +1,26 @@
+#pragma once
+// Code page 865, the single-byte character set of every text inside the programs and in their
+// files. Only the terminal layer converts it, through the one table here.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavo {
+
+// The Unicode character a PC shows for each byte: codes 1 to 31 and 127 as their graphic
+// glyphs (smiley, hearts, arrows, ...), NUL as a blank.
+char32_t unicodeOfCp865(std::uint8_t byte);
+
+// The byte that shows `character`, if code page 865 has one.
+std::optional<std::uint8_t> cp865OfUnicode(char32_t character);
+
+// Code page 865 text to UTF-8 and back. Characters that have no byte are dropped on the way in.
+std::string utf8FromCp865(std::string_view text);
+std::string cp865FromUtf8(std::string_view text);
+
+// A name typed on screen (code page 865) as the file system gets it: in the terminal's encoding.
+std::string fileNameFromCp865(std::string_view name);
+
+}  // namespace tavo

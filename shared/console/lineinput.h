@@ -1,0 +1,18 @@
+#pragma once
+// Line input on the full screen: the prompt is written unchanged at the cursor, the user types
+// one line with the usual editing (Backspace, Delete, Left, Right, Home, End; as many characters
+// as fit on the row after the prompt) and ends it with Enter; the cursor then goes to column 1
+// of the next row. The typed characters are shown in the colours in force.
+
+#include <string>
+#include <string_view>
+
+#include "shared/console/keyboard.h"
+#include "shared/console/textscreen.h"
+
+namespace tavo {
+
+// Returns the typed text without the Enter, in code page 865, possibly empty.
+std::string lineInput(TextScreen& screen, Keyboard& keyboard, std::string_view prompt);
+
+}  // namespace tavo

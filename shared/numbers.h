@@ -1,0 +1,42 @@
+#pragma once
+// Numbers as the programs show, round and read them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavo {
+
+// The number text: sign character (a blank, or "-"), the digits of a whole value, one trailing
+// blank. 12 gives " 12 ", -3 gives "-3 ", 0 gives " 0 ".
+std::string numberText(double value);
+
+// The same without the trailing blank (" 12", "-3"), as inside drawing commands.
+std::string signedDigits(double value);
+
+// Nearest integer, a value exactly halfway going to the even neighbour (2.5 -> 2, 3.5 -> 4).
+double nearestEven(double value);
+
+// Nearest-even into a 16-bit signed integer; a result outside -32768..32767 is Failure 6.
+std::int16_t toInt16(double value);
+
+// The leading-number reader: blanks before the number are skipped; decimal digits with an
+// optional sign, decimal point and exponent; reading stops at the first character that cannot
+// continue the number. No number at the start gives 0.
+double readLeadingNumber(std::string_view text);
+
+// The whole-line reply reader: one number with optional blanks around it, and nothing else.
+// An empty line is 0. The value is rounded to the nearest integer (halves to even).
+enum class ReplyStatus { accepted, redoFromStart, overflow };
+struct Reply {
+  ReplyStatus status = ReplyStatus::accepted;
+  std::int16_t value = 0;
+};
+Reply readReply(std::string_view line);
+
+// The log-line reader: blanks and tabs are ignored wherever they stand; reading stops at the
+// first other character that cannot belong to the number. No number gives 0.
+double readLogLine(std::string_view line);
+
+}  // namespace tavo

@@ -1,0 +1,26 @@
+#pragma once
+// The operator console: the two menu lines, the free cursor over the map, the command loop.
+
+#include "simulator/simulator.h"
+
+namespace tavo {
+
+// Opens the console and runs commands until F; Esc ends the program (ProgramEnd).
+void openMenu(Simulator& sim);
+// The F1 handler: a tone and menuRequested.
+void onF1Pressed(Simulator& sim);
+// 80 blanks on rows 24 and 25 in 15 on 0.
+void blankBottomRows(TextScreen& screen);
+// Writes the row 24 menu line and the full (or short) row 25 line.
+enum class MenuForm { full, withoutStatistics };
+void writeMenuLines(TextScreen& screen, MenuForm form);
+
+// The cursor table: the place a cursor key moves to, or the same place when it cannot move.
+struct CursorPlace {
+  int row = 1;
+  int column = 1;
+  bool operator==(const CursorPlace&) const = default;
+};
+CursorPlace moveCursor(CursorPlace place, Key key);
+
+}  // namespace tavo

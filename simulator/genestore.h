@@ -1,0 +1,57 @@
+#pragma once
+// One gene database file: 1841 records of 128 bytes, record n for position n.
+//
+//   offset  size  content
+//   0       2     length of the gene string, 16-bit little-endian, always 20 (14 00)
+//   2       20    gene bytes 1 to 20
+//   22      106   never written by the simulator (zero in a new file), never read
+//
+// A file-backed store is preallocated and mapped shared, so every record lives in the file
+// while a cycle runs at memory speed. An in-memory store has the same bytes without a file
+// (benchmarks compare the two).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "shared/cellfile.h"
+#include "shared/posixfile.h"
+
+namespace tavo {
+
+inline constexpr int positionCount = 1840;
+inline constexpr int databaseRecords = 1841;
+inline constexpr int recordBytes = 128;
+
+enum class FileLock { none, exclusive };
+
+class GeneStore {
+ public:
+  GeneStore() = default;
+  // Opens or creates the file without truncating it, grows it to hold 1841 records and maps
+  // it. With FileLock::exclusive a file that another process holds is Failure 55.
+  static GeneStore openFile(const std::string& name, FileLock lock);
+  static GeneStore inMemory();
+
+  bool isOpen() const { return bytes_ != nullptr; }
+
+  // The stored length word of record n.
+  int storedLength(int position) const;
+  // The 20 gene bytes of record n (bytes beyond a shorter stored length read as 0).
+  GeneRecord read(int position) const;
+  // Writes the length word 20 and the 20 gene bytes of record n, nothing else.
+  void write(int position, const GeneRecord& genes);
+  // The 20 gene bytes of record n in place, for the hot loops.
+  const std::uint8_t* genes(int position) const { return bytes_ + (position - 1) * recordBytes + 2; }
+  // Copies records 1 to 1840 of `source` (length word and genes).
+  void copyRecordsFrom(const GeneStore& source);
+  // Unmaps and closes the file.
+  void close();
+
+ private:
+  struct Mapping;
+  std::shared_ptr<Mapping> mapping_;
+  std::uint8_t* bytes_ = nullptr;
+};
+
+}  // namespace tavo
