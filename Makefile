@@ -1,6 +1,6 @@
 # The two commands a user needs: `make run` and `make test`.
 PACKAGES := g++ cmake make pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev \
-            console-setup-linux libgtest-dev libbenchmark-dev tmux xvfb
+            console-setup-linux libgtest-dev libbenchmark-dev tmux xvfb xdotool
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps configure build test run bench asan clean
