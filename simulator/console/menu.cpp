@@ -1,0 +1,139 @@
+#include "simulator/console/menu.h"
+
+#include <string_view>
+
+#include "shared/failures.h"
+#include "simulator/console/commands.h"
+#include "simulator/console/statistics.h"
+#include "simulator/console/statusfile.h"
+
+namespace tavo {
+
+namespace {
+
+constexpr std::string_view topMenuLine =
+    "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
+constexpr std::string_view fullBottomMenuLine =
+    "L - Lagre status H - Hent status S - Statistikk  F - Fortsett sekvens";
+constexpr std::string_view shortBottomMenuLine =
+    "L - Lagre status         H - Hent status         F - Fortsett sekvens";
+
+std::uint8_t lowerCase(std::uint8_t character) {
+  return (character >= 'A' && character <= 'Z') ? static_cast<std::uint8_t>(character + 32)
+                                                 : character;
+}
+
+// Esc: nothing is saved. The statistics log is closed here so that a delayed write error still
+// reaches the error report; the gene database closes as the world goes.
+[[noreturn]] void endProgram(Simulator& sim) {
+  sim.screen.setColours(7, 0);
+  sim.screen.clear();
+  if (sim.world.statisticsLog.isOpen()) {
+    sim.world.statisticsOn = false;
+    sim.world.statisticsLog.close();
+  }
+  throw ProgramEnd{0};
+}
+
+void moveScreenCursor(Simulator& sim, Key key) {
+  const CursorPlace place = moveCursor({sim.console.cursorRow, sim.console.cursorColumn}, key);
+  sim.screen.locate(place.row, place.column);
+  sim.console.cursorPosition = positionAt(place.row, place.column);
+}
+
+bool isCursorKey(Key key) {
+  return key == keys::up || key == keys::down || key == keys::left || key == keys::right;
+}
+
+// The keys are tested in the order of the menu's key table; one key runs at most one command.
+void dispatch(Simulator& sim, Key key) {
+  if (key == Key::of(keys::escape)) endProgram(sim);
+  if (isCursorKey(key)) {
+    moveScreenCursor(sim, key);
+    return;
+  }
+  if (key.extended()) return;
+  switch (lowerCase(key.character)) {
+    case 's': toggleStatistics(sim); break;
+    case 'l': saveStatus(sim); break;
+    case 'h': loadStatus(sim); break;
+    case 'k': loadMap(sim); break;
+    case 'c': placeCell(sim); break;
+    case 'f': sim.console.leave = true; break;
+    case 'm': setMutationFrequency(sim); break;
+    case 'v': toggleGeneView(sim); break;
+    default: break;
+  }
+}
+
+void saveCursorPlace(Simulator& sim) {
+  sim.console.cursorRow = sim.screen.row();
+  sim.console.cursorColumn = sim.screen.column();
+}
+
+}  // namespace
+
+void writeMenuLines(TextScreen& screen, MenuForm form) {
+  screen.setColours(15, 0);
+  screen.locate(24, 1);
+  screen.write(topMenuLine);
+  screen.locate(25, 1);
+  screen.write(form == MenuForm::full ? fullBottomMenuLine : shortBottomMenuLine);
+}
+
+void blankBottomRows(TextScreen& screen) {
+  screen.setColours(15, 0);
+  screen.locate(24, 1);
+  screen.write(std::string(screenColumns, ' '));
+  // A character in the screen's last cell would scroll the whole screen up, so row 25 gets 79
+  // blanks; nothing ever writes its last column, which therefore stays blank.
+  screen.locate(25, 1);
+  screen.write(std::string(screenColumns - 1, ' '));
+}
+
+CursorPlace moveCursor(CursorPlace place, Key key) {
+  constexpr int lastMapRow = 23;
+  if (key == keys::up && place.row > 1) return {place.row - 1, place.column};
+  if (key == keys::down && place.row < lastMapRow) return {place.row + 1, place.column};
+  if (key == keys::left) {
+    if (place.column > 1) return {place.row, place.column - 1};
+    if (place.row > 1) return {place.row - 1, screenColumns};
+  }
+  if (key == keys::right) {
+    if (place.column < screenColumns) return {place.row, place.column + 1};
+    if (place.row < lastMapRow) return {place.row + 1, 1};
+  }
+  return place;
+}
+
+void openMenu(Simulator& sim) {
+  sim.world.menuRequested = false;
+  // While the console is open the space bar is an ordinary key.
+  sim.keyboard.spaceRaisesF1 = false;
+  writeMenuLines(sim.screen, MenuForm::full);
+  ConsoleState& console = sim.console;
+  if (console.cursorRow == 0) console.cursorRow = 1;
+  if (console.cursorColumn == 0) console.cursorColumn = 1;
+  sim.screen.locate(console.cursorRow, console.cursorColumn);
+  console.cursorPosition = positionAt(console.cursorRow, console.cursorColumn);
+  while (true) {
+    const Key key = sim.keyboard.waitKey();
+    saveCursorPlace(sim);
+    dispatch(sim, key);
+    saveCursorPlace(sim);
+    if (console.leave) {
+      console.leave = false;
+      blankBottomRows(sim.screen);
+      sim.keyboard.spaceRaisesF1 = true;
+      return;
+    }
+  }
+}
+
+void onF1Pressed(Simulator& sim) {
+  // The terminal bell stands in for the PC speaker's short tone.
+  sim.screen.bell();
+  sim.world.menuRequested = true;
+}
+
+}  // namespace tavo
