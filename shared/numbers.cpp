@@ -1,0 +1,156 @@
+#include "shared/numbers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "shared/failures.h"
+
+namespace tavo {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The longest prefix of `text` that spells a decimal number, taken apart so that a value too
+// large or too small for a double can still be told apart without undefined behaviour.
+struct ScannedNumber {
+  std::size_t length = 0;  // characters of `text` that belong to the number; 0: no number
+  bool negative = false;
+  std::string mantissa;    // digits and at most one point, as from_chars reads them
+  std::string exponent;    // "e" and a signed exponent, or empty
+  long magnitude = 0;      // rough decimal exponent of the value, for out-of-range results
+};
+
+ScannedNumber scanNumber(std::string_view text) {
+  ScannedNumber number;
+  std::size_t at = 0;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    number.negative = text[at] == '-';
+    ++at;
+  }
+  bool anyDigit = false;
+  bool seenNonZero = false;
+  long leadingDigits = 0;  // digits before the point from the first non-zero one
+  long zerosAfterPoint = 0;
+  bool afterPoint = false;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '.' && !afterPoint) {
+      afterPoint = true;
+    } else if (isDigit(c)) {
+      anyDigit = true;
+      if (c != '0') seenNonZero = true;
+      if (!afterPoint && seenNonZero) ++leadingDigits;
+      if (afterPoint && !seenNonZero) ++zerosAfterPoint;
+    } else {
+      break;
+    }
+    number.mantissa += c;
+  }
+  if (!anyDigit) return {};
+  number.length = at;
+  number.magnitude = leadingDigits > 0 ? leadingDigits : -zerosAfterPoint;
+
+  // An exponent counts only when at least one digit follows its letter and sign.
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    std::size_t digitsAt = at + 1;
+    bool negativeExponent = false;
+    if (digitsAt < text.size() && (text[digitsAt] == '+' || text[digitsAt] == '-')) {
+      negativeExponent = text[digitsAt] == '-';
+      ++digitsAt;
+    }
+    std::size_t end = digitsAt;
+    long exponentValue = 0;
+    constexpr long exponentLimit = 100000;  // far past any double, small enough never to wrap
+    while (end < text.size() && isDigit(text[end])) {
+      exponentValue = std::min(exponentLimit, exponentValue * 10 + (text[end] - '0'));
+      ++end;
+    }
+    if (end > digitsAt) {
+      if (negativeExponent) exponentValue = -exponentValue;
+      number.exponent = "e" + std::to_string(exponentValue);
+      number.magnitude += exponentValue;
+      number.length = end;
+    }
+  }
+  return number;
+}
+
+double valueOf(const ScannedNumber& number) {
+  const std::string digits = number.mantissa + number.exponent;
+  double value = 0;
+  const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value,
+                                      std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    value = number.magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  return number.negative ? -value : value;
+}
+
+std::string_view withoutBlanksAround(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool fitsInt16(double value) {
+  return value >= std::numeric_limits<std::int16_t>::min() &&
+         value <= std::numeric_limits<std::int16_t>::max();
+}
+
+}  // namespace
+
+std::string signedDigits(double value) {
+  // Precision 0 in fixed notation prints every digit of a whole double exactly, however large.
+  char digits[400];
+  const double magnitude = std::fabs(value);
+  const bool whole = magnitude == std::trunc(magnitude);
+  const auto result = whole ? std::to_chars(digits, digits + sizeof digits, magnitude,
+                                            std::chars_format::fixed, 0)
+                            : std::to_chars(digits, digits + sizeof digits, magnitude);
+  std::string text(1, value < 0 ? '-' : ' ');
+  text.append(digits, result.ptr);
+  return text;
+}
+
+std::string numberText(double value) { return signedDigits(value) + ' '; }
+
+double nearestEven(double value) {
+  // The programs never leave the default rounding mode, round to nearest with ties to even.
+  return std::nearbyint(value);
+}
+
+std::int16_t toInt16(double value) {
+  const double rounded = nearestEven(value);
+  if (!fitsInt16(rounded)) throw Failure(failure::overflow);
+  return static_cast<std::int16_t>(rounded);
+}
+
+double readLeadingNumber(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  const ScannedNumber number = scanNumber(text);
+  return number.length == 0 ? 0.0 : valueOf(number);
+}
+
+Reply readReply(std::string_view line) {
+  const std::string_view text = withoutBlanksAround(line);
+  if (text.empty()) return {};
+  const ScannedNumber number = scanNumber(text);
+  if (number.length == 0 || number.length != text.size()) return {ReplyStatus::redoFromStart, 0};
+  const double rounded = nearestEven(valueOf(number));
+  if (!fitsInt16(rounded)) return {ReplyStatus::overflow, 0};
+  return {ReplyStatus::accepted, static_cast<std::int16_t>(rounded)};
+}
+
+double readLogLine(std::string_view line) {
+  std::string packed;
+  for (const char c : line) {
+    if (!isBlank(c)) packed += c;
+  }
+  return readLeadingNumber(packed);
+}
+
+}  // namespace tavo

@@ -1,0 +1,122 @@
+#include "shared/posixfile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "shared/failures.h"
+
+namespace tavo {
+
+namespace {
+
+int flagsOf(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::readOnly:
+      return O_RDONLY;
+    case OpenMode::readWriteCreate:
+      return O_RDWR | O_CREAT;
+    case OpenMode::writeCreateTruncate:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenMode::appendCreate:
+      return O_WRONLY | O_CREAT | O_APPEND;
+  }
+  return O_RDONLY;
+}
+
+// EBADF on a descriptor that is open means it was opened for the other direction.
+[[noreturn]] void failOn(int descriptor, int errnoValue, const std::string& name) {
+  if (descriptor < 0) throw Failure(failure::badFileNameOrNumber);
+  if (errnoValue == EBADF) throw Failure(failure::badFileMode);
+  throwErrno(errnoValue, name);
+}
+
+}  // namespace
+
+PosixFile::PosixFile(const std::string& name, OpenMode mode) : name_(name) {
+  if (name.empty()) throw Failure(failure::badFileNameOrNumber);
+  // A NUL inside the name would silently cut it short at the system call.
+  if (name.find('\0') != std::string::npos) throw Failure(failure::badFileName);
+  constexpr mode_t newFilePermissions = 0666;  // narrowed by the user's umask
+  do {
+    descriptor_ = ::open(name.c_str(), flagsOf(mode) | O_CLOEXEC, newFilePermissions);
+  } while (descriptor_ < 0 && errno == EINTR);
+  if (descriptor_ < 0) throwErrno(errno, name_);
+}
+
+PosixFile::PosixFile(PosixFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), name_(std::move(other.name_)) {}
+
+PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = std::exchange(other.descriptor_, -1);
+    name_ = std::move(other.name_);
+  }
+  return *this;
+}
+
+PosixFile::~PosixFile() {
+  // A destructor may run while a failure travels to main; a second failure must not replace it.
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+std::size_t PosixFile::readAt(std::span<std::uint8_t> buffer, off_t offset) const {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t got = ::pread(descriptor_, buffer.data() + done, buffer.size() - done,
+                                offset + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      failOn(descriptor_, errno, name_);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+void PosixFile::writeAt(std::span<const std::uint8_t> bytes, off_t offset) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::pwrite(descriptor_, bytes.data() + done, bytes.size() - done,
+                                 offset + static_cast<off_t>(done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      failOn(descriptor_, errno, name_);
+    }
+    // A write that takes nothing and reports no error would loop for ever: the disk is full.
+    if (put == 0) throw Failure(failure::diskFull);
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void PosixFile::append(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(descriptor_, bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      failOn(descriptor_, errno, name_);
+    }
+    if (put == 0) throw Failure(failure::diskFull);
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+off_t PosixFile::length() const {
+  struct stat status {};
+  if (::fstat(descriptor_, &status) != 0) failOn(descriptor_, errno, name_);
+  return status.st_size;
+}
+
+void PosixFile::close() {
+  if (descriptor_ < 0) return;
+  // On Linux the descriptor is gone even when close() reports an error, so it is never retried.
+  const int result = ::close(std::exchange(descriptor_, -1));
+  if (result != 0 && errno != EINTR) throwErrno(errno, name_);
+}
+
+}  // namespace tavo
