@@ -1,8 +1,117 @@
 #include "simulator/console/statusfile.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <string_view>
+
 namespace tavo {
 
-void saveStatus(Simulator&) {}
-void loadStatus(Simulator&) {}
+namespace {
+
+constexpr int pieceLength = 126;
+constexpr int pieceCount = 15;
+constexpr int firstMapPiece = 1841;
+constexpr int firstEnergyPiece = 1856;
+constexpr int cycleRecord = 1871;
+constexpr int frequencyRecord = 1872;
+
+constexpr std::size_t offsetOf(int record) { return static_cast<std::size_t>(record - 1) * recordBytes; }
+
+void putWord(std::vector<std::uint8_t>& image, std::size_t offset, std::uint16_t value) {
+  image[offset] = static_cast<std::uint8_t>(value & 0xFF);
+  image[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+// A text value: its length word, then its bytes.
+void putText(std::vector<std::uint8_t>& image, int record, std::string_view text) {
+  const std::size_t offset = offsetOf(record);
+  putWord(image, offset, static_cast<std::uint16_t>(text.size()));
+  std::copy(text.begin(), text.end(), image.begin() + static_cast<std::ptrdiff_t>(offset + 2));
+}
+
+// Piece k (from 1) of a text: up to 126 characters from character 126 k - 125 on.
+std::string_view pieceOf(std::string_view text, int k) {
+  const std::size_t start = static_cast<std::size_t>(k - 1) * pieceLength;
+  if (start >= text.size()) return {};
+  return text.substr(start, pieceLength);
+}
+
+void putDouble(std::vector<std::uint8_t>& image, std::size_t offset, double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  for (int i = 0; i < 8; ++i) image[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+double doubleAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(bytes[offset + i]) << (8 * i);
+  return std::bit_cast<double>(bits);
+}
+
+// The pieces of one text, joined; nothing when a piece claims more than its record holds.
+std::optional<std::string> joinedPieces(std::span<const std::uint8_t> bytes, int firstRecord) {
+  std::string text;
+  for (int k = 0; k < pieceCount; ++k) {
+    const std::size_t offset = offsetOf(firstRecord + k);
+    const std::uint16_t length = wordAt(bytes, offset);
+    if (length > pieceLength) return std::nullopt;
+    const auto start = bytes.begin() + static_cast<std::ptrdiff_t>(offset + 2);
+    text.append(start, start + length);
+  }
+  return text;
+}
+
+}  // namespace
+
+SavedWorld savedWorldOf(const World& world) {
+  SavedWorld saved;
+  for (int position = 1; position <= positionCount; ++position) {
+    saved.genes[position - 1] = world.currentGeneration.read(position);
+  }
+  saved.map = world.map;
+  saved.energy = world.energy;
+  saved.cycleNumber = world.cycleNumber;
+  saved.mutationFrequency = world.mutationFrequency;
+  return saved;
+}
+
+void encodeStatus(const SavedWorld& saved, std::vector<std::uint8_t>& image) {
+  if (image.size() < statusFileLength) image.resize(statusFileLength, 0);
+  for (int position = 1; position <= positionCount; ++position) {
+    const GeneRecord& genes = saved.genes[position - 1];
+    putText(image, position, std::string_view(reinterpret_cast<const char*>(genes.data()), genes.size()));
+  }
+  const std::string_view energy(reinterpret_cast<const char*>(saved.energy.data()), saved.energy.size());
+  for (int k = 1; k <= pieceCount; ++k) {
+    putText(image, firstMapPiece - 1 + k, pieceOf(saved.map, k));
+    putText(image, firstEnergyPiece - 1 + k, pieceOf(energy, k));
+  }
+  putDouble(image, offsetOf(cycleRecord), saved.cycleNumber);
+  putWord(image, offsetOf(frequencyRecord), static_cast<std::uint16_t>(saved.mutationFrequency));
+}
+
+std::optional<SavedWorld> decodeStatus(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < statusFileLength) return std::nullopt;
+  SavedWorld saved;
+  for (int position = 1; position <= positionCount; ++position) {
+    const std::size_t offset = offsetOf(position);
+    if (wordAt(bytes, offset) != geneCount) return std::nullopt;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset + 2), geneCount,
+                saved.genes[position - 1].begin());
+  }
+  std::optional<std::string> map = joinedPieces(bytes, firstMapPiece);
+  std::optional<std::string> energy = joinedPieces(bytes, firstEnergyPiece);
+  if (!map || !energy || energy->size() != saved.energy.size()) return std::nullopt;
+  saved.map = std::move(*map);
+  std::copy(energy->begin(), energy->end(), saved.energy.begin());
+  saved.cycleNumber = doubleAt(bytes, offsetOf(cycleRecord));
+  if (!std::isfinite(saved.cycleNumber)) return std::nullopt;
+  saved.mutationFrequency = static_cast<std::int16_t>(wordAt(bytes, offsetOf(frequencyRecord)));
+  return saved;
+}
 
 }  // namespace tavo

@@ -1,0 +1,150 @@
+// The L and H commands: saving the whole world to a status file and loading it back.
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "shared/codepage.h"
+#include "shared/console/lineinput.h"
+#include "shared/failures.h"
+#include "shared/posixfile.h"
+#include "simulator/console/replacefile.h"
+#include "simulator/console/statusfile.h"
+#include "simulator/display.h"
+
+namespace tavo {
+
+namespace {
+
+void returnToCursor(Simulator& sim) {
+  sim.screen.locate(sim.console.cursorRow, sim.console.cursorColumn);
+}
+
+std::string askForName(Simulator& sim) {
+  sim.screen.setColours(15, 0);
+  sim.screen.locate(1, 1);
+  std::string name = lineInput(sim.screen, sim.keyboard, "Filnavn: ");
+  drawTopRow(sim);
+  return name;
+}
+
+// "Lagrer name..." or "Henter name..." in the colours drawTopRow left. A long name is cut at
+// the end of row 1 so that the text never reaches into the map's second row.
+void announce(Simulator& sim, const std::string& verb, const std::string& name) {
+  sim.screen.locate(1, 1);
+  sim.screen.write((verb + name + "...").substr(0, screenColumns));
+}
+
+// For a load, a name whose folder is missing is a typo like any other missing name; for a save
+// it is the failure "Path not found" once the file is to be made there.
+enum class MissingFolder { failsLater, meansMissing };
+
+// Whether something exists under the name; any error but a missing name is a failure.
+bool exists(const std::string& path, MissingFolder missingFolder) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) return true;
+  if (errno == ENOENT) return false;
+  if (errno == ENOTDIR && missingFolder == MissingFolder::meansMissing) return false;
+  throwErrno(errno, path);
+}
+
+bool confirmReplace(Simulator& sim) {
+  drawTopRow(sim);
+  sim.screen.setColours(15, 0);
+  sim.screen.locate(1, 1);
+  const std::string answer =
+      lineInput(sim.screen, sim.keyboard, "Filen eksisterer. Vil du erstatte denne (J/N)? ");
+  return answer == "j" || answer == "J";
+}
+
+// The old file is only read: the new status replaces it whole once it is safely on disk, and
+// it starts from the old bytes so that everything the layout does not write keeps its value.
+void writeStatus(Simulator& sim, const std::string& path, const PosixFile* old) {
+  std::vector<std::uint8_t> image(statusFileLength, 0);
+  if (old != nullptr) image.resize(old->readAt(image, 0));
+  encodeStatus(savedWorldOf(sim.world), image);
+  replaceFile(path, image, old);
+}
+
+std::optional<SavedWorld> readStatus(const std::string& path) {
+  if (path.empty()) throw Failure(failure::badFileNameOrNumber);
+  if (!exists(path, MissingFolder::meansMissing)) return std::nullopt;
+  PosixFile file(path, OpenMode::readOnly);
+  struct stat status {};
+  if (::fstat(file.descriptor(), &status) != 0) throwErrno(errno, path);
+  if (!S_ISREG(status.st_mode)) return std::nullopt;
+  std::vector<std::uint8_t> bytes(statusFileLength);
+  bytes.resize(file.readAt(bytes, 0));
+  file.close();
+  return decodeStatus(bytes);
+}
+
+void applyStatus(Simulator& sim, const SavedWorld& saved) {
+  World& world = sim.world;
+  for (int position = 1; position <= positionCount; ++position) {
+    world.currentGeneration.write(position, saved.genes[position - 1]);
+    world.nextGeneration.write(position, saved.genes[position - 1]);
+  }
+  world.map = saved.map;
+  world.energy = saved.energy;
+  world.cycleNumber = saved.cycleNumber;
+  world.mutationFrequency = saved.mutationFrequency;
+}
+
+void showNotAStatusFile(Simulator& sim) {
+  drawTopRow(sim);
+  sim.screen.setColours(15, 0);
+  sim.screen.locate(1, 1);
+  sim.screen.write("Filen er ikke en gyldig statusfil. Trykk en tast.");
+  sim.keyboard.waitKey();
+  drawTopRow(sim);
+}
+
+}  // namespace
+
+void saveStatus(Simulator& sim) {
+  const std::string name = askForName(sim);
+  if (!name.empty()) {
+    announce(sim, "Lagrer ", name);
+    const std::string path = fileNameFromCp865(name);
+    if (path.empty()) throw Failure(failure::badFileNameOrNumber);
+    if (!exists(path, MissingFolder::failsLater)) {
+      writeStatus(sim, path, nullptr);
+      drawTopRow(sim);
+    } else {
+      // Opened as the save itself would open it, so a file that may not be written is refused.
+      PosixFile old(path, OpenMode::readWriteCreate);
+      if (old.length() == 0 || confirmReplace(sim)) writeStatus(sim, path, &old);
+      old.close();
+      drawTopRow(sim);
+    }
+  }
+  returnToCursor(sim);
+}
+
+void loadStatus(Simulator& sim) {
+  const std::string name = askForName(sim);
+  if (name.empty()) {
+    returnToCursor(sim);
+    return;
+  }
+  announce(sim, "Henter ", name);
+  // The whole file is read and checked before anything changes: a typo or a wrong file loses
+  // nothing, and the world is never half loaded.
+  const std::optional<SavedWorld> saved = readStatus(fileNameFromCp865(name));
+  if (!saved) {
+    showNotAStatusFile(sim);
+    returnToCursor(sim);
+    return;
+  }
+  applyStatus(sim, *saved);
+  drawMap(sim);
+  sim.screen.locate(1, 1);
+  sim.console.cursorRow = 1;
+  sim.console.cursorColumn = 1;
+  sim.console.cursorPosition = 1;
+}
+
+}  // namespace tavo
