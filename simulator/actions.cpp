@@ -1,0 +1,149 @@
+#include "simulator/actions.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tavo {
+
+namespace {
+
+// Gene bytes are numbered 1 to 20 as in the record; the array counts from 0.
+constexpr int metabolismGene = 9;
+constexpr int reproductionGene = 10;
+constexpr int deathGene = 11;
+constexpr int leftTerrainGene = 12;
+constexpr int firstCostGene = 13;
+constexpr int toleranceGenes = 8;
+
+std::uint8_t gene(const GeneRecord& genes, int number) { return genes[std::size_t(number - 1)]; }
+
+bool isTerrainDigit(char terrain) { return terrain >= '0' && terrain <= '9'; }
+
+char terrainAt(const std::string& map, int position) {
+  return std::size_t(position) <= map.size() ? map[std::size_t(position - 1)] : '\0';
+}
+
+// Only "0" to "7" have a tolerance gene. A cell on a later digit cannot live there at all;
+// any other character is terrain 0 for the costs but never tests a tolerance.
+bool toleratesTerrain(const GeneRecord& genes, char terrain) {
+  if (!isTerrainDigit(terrain)) return true;
+  const int digit = terrain - '0';
+  return digit < toleranceGenes && gene(genes, digit + 1) != 0;
+}
+
+void starve(World& world, int position, const GeneRecord& genes) {
+  // A map shorter than the position has no character to replace.
+  if (std::size_t(position) <= world.nextMap.size()) {
+    world.nextMap[std::size_t(position - 1)] = char('0' + gene(genes, leftTerrainGene) % 10);
+  }
+  world.energy[std::size_t(position - 1)] = 255;
+  removeCell(world, position);
+}
+
+struct MutationRange {
+  int low = 0;
+  int high = 0;
+};
+
+MutationRange mutationRange(int number) {
+  if (number <= toleranceGenes) return {0, 1};
+  switch (number) {
+    case metabolismGene: return {1, 50};
+    case reproductionGene: return {1, 100};
+    case deathGene: return {1, 100};
+    case leftTerrainGene: return {0, 7};
+    default: return {1, 15};
+  }
+}
+
+void copyOrMutate(World& world, const GeneRecord& parent, GeneRecord& child, int number) {
+  const bool mutates = world.random.draw(1, 1000) < world.mutationFrequency;
+  if (!mutates) {
+    child[std::size_t(number - 1)] = gene(parent, number);
+    return;
+  }
+  const auto range = mutationRange(number);
+  child[std::size_t(number - 1)] = static_cast<std::uint8_t>(world.random.draw(range.low, range.high));
+}
+
+// A child never tolerates, with the value 1, the terrain it would leave behind when starving.
+void correctTolerance(GeneRecord& child) {
+  const int leftTerrain = gene(child, leftTerrainGene);
+  for (int j = 1; j <= toleranceGenes; ++j) {
+    if (gene(child, j) == 1 && leftTerrain == j - 1) child[std::size_t(j - 1)] = 0;
+  }
+}
+
+GeneRecord makeChild(World& world, const GeneRecord& parent) {
+  GeneRecord child{};
+  for (int number = 1; number <= leftTerrainGene; ++number) copyOrMutate(world, parent, child, number);
+  correctTolerance(child);
+  for (int number = firstCostGene; number <= geneCount; ++number) copyOrMutate(world, parent, child, number);
+  return child;
+}
+
+// Direction codes 0 to 3: left, right, up, down. 0 marks a neighbour that is missing or taken.
+std::array<int, 4> freeNeighbours(Simulator& sim, int position) {
+  const int row = rowOf(position);
+  const int column = columnOf(position);
+  const std::array<int, 4> candidates = {
+      column > 1 ? position - 1 : 0,
+      column < 80 ? position + 1 : 0,
+      position > 80 ? position - 80 : 0,
+      row < 23 ? position + 80 : 0,
+  };
+  std::array<int, 4> free{};
+  for (std::size_t direction = 0; direction < candidates.size(); ++direction) {
+    const int neighbour = candidates[direction];
+    if (neighbour != 0 && geneSum(sim, neighbour) == 0) free[direction] = neighbour;
+  }
+  return free;
+}
+
+}  // namespace
+
+void removeCell(World& world, int position) { world.nextGeneration.write(position, GeneRecord{}); }
+
+void reproduce(Simulator& sim, int position, const GeneRecord& parent) {
+  const GeneRecord child = makeChild(sim.world, parent);
+  const auto free = freeNeighbours(sim, position);
+  if (free == std::array<int, 4>{}) return;
+  for (;;) {
+    const int neighbour = free[std::size_t(sim.world.random.draw(0, 3))];
+    if (neighbour != 0) {
+      sim.world.nextGeneration.write(neighbour, child);
+      return;
+    }
+  }
+}
+
+void processPosition(Simulator& sim, int position) {
+  World& world = sim.world;
+  const char terrain = terrainAt(world.map, position);
+  const int digit = terrainValue(world.map, position);
+  if (geneSum(sim, position) == 0) return;
+  const GeneRecord genes = world.currentGeneration.read(position);
+
+  if (!toleratesTerrain(genes, terrain)) {
+    removeCell(world, position);
+    return;
+  }
+
+  // Hand-made genes can make the product large; a wide integer keeps the comparison exact.
+  const std::int64_t energy = world.energy[std::size_t(position - 1)];
+  const std::int64_t cost = std::int64_t{gene(genes, metabolismGene)} * gene(genes, firstCostGene + digit);
+  if (energy - cost > 0) {
+    world.energy[std::size_t(position - 1)] = static_cast<std::uint8_t>(energy - cost);
+  } else {
+    starve(world, position, genes);
+    return;
+  }
+
+  if (world.random.draw(1, 100) < gene(genes, deathGene)) {
+    removeCell(world, position);
+    return;
+  }
+  if (world.random.draw(1, 100) < gene(genes, reproductionGene)) reproduce(sim, position, genes);
+}
+
+}  // namespace tavo

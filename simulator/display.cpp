@@ -1,0 +1,44 @@
+#include "simulator/display.h"
+
+namespace tavo {
+
+namespace {
+
+void drawPosition(Simulator& sim, int position, int sum) {
+  sim.screen.setColours(cellColour(sum), terrainValue(sim.world.map, position));
+  sim.screen.write(cellSymbol(sum));
+}
+
+}  // namespace
+
+std::uint8_t cellSymbol(int geneSum) {
+  if (geneSum == 0) return ' ';
+  return static_cast<std::uint8_t>(geneSum / 26 + 81);
+}
+
+int cellColour(int geneSum) { return geneSum / 32 + 8; }
+
+void drawMap(Simulator& sim) {
+  sim.screen.locate(1, 1);
+  sim.world.individualCount = 0;
+  for (int position = 1; position <= positionCount; ++position) {
+    const int sum = geneSum(sim, position);
+    if (sum > 0) ++sim.world.individualCount;
+    drawPosition(sim, position, sum);
+    sim.keyboard.poll();
+  }
+}
+
+void drawTopRow(Simulator& sim) {
+  sim.screen.locate(1, 1);
+  for (int position = 1; position <= screenColumns; ++position) {
+    drawPosition(sim, position, geneSum(sim, position));
+  }
+}
+
+void drawCell(Simulator& sim, int position) {
+  sim.screen.locate(rowOf(position), columnOf(position));
+  drawPosition(sim, position, geneSum(sim, position));
+}
+
+}  // namespace tavo

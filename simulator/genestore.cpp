@@ -1,0 +1,120 @@
+#include "simulator/genestore.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <vector>
+
+#include "shared/failures.h"
+
+namespace tavo {
+
+namespace {
+
+constexpr std::size_t storeBytes = std::size_t{databaseRecords} * recordBytes;
+constexpr int lengthWordBytes = 2;
+
+std::size_t recordOffset(int position) {
+  if (position < 1 || position > databaseRecords) throw Failure(failure::badRecordNumber);
+  return std::size_t(position - 1) * recordBytes;
+}
+
+// A second simulator in the same folder must fail before it writes anything, so the lock is
+// taken before the file is grown or mapped.
+void lockExclusively(const PosixFile& file) {
+  int result = 0;
+  do {
+    result = ::flock(file.descriptor(), LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return;
+  if (errno == EWOULDBLOCK) throw Failure(failure::fileAlreadyOpen);
+  throwErrno(errno, file.name());
+}
+
+// Reserving the blocks now makes a full disk a failure at start-up instead of a SIGBUS on
+// some later write through the mapping. An existing longer file keeps its length.
+void reserveRecords(const PosixFile& file) {
+  int result = 0;
+  do {
+    result = ::posix_fallocate(file.descriptor(), 0, off_t(storeBytes));
+  } while (result == EINTR);
+  if (result != 0) throwErrno(result, file.name());
+}
+
+}  // namespace
+
+struct GeneStore::Mapping {
+  PosixFile file;
+  std::vector<std::uint8_t> memory;
+  void* address = nullptr;
+
+  Mapping() = default;
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  ~Mapping() {
+    if (address != nullptr) ::munmap(address, storeBytes);
+  }
+};
+
+GeneStore GeneStore::openFile(const std::string& name, FileLock lock) {
+  auto mapping = std::make_shared<Mapping>();
+  mapping->file = PosixFile(name, OpenMode::readWriteCreate);
+  if (lock == FileLock::exclusive) lockExclusively(mapping->file);
+  reserveRecords(mapping->file);
+  void* address = ::mmap(nullptr, storeBytes, PROT_READ | PROT_WRITE, MAP_SHARED,
+                         mapping->file.descriptor(), 0);
+  if (address == MAP_FAILED) throwErrno(errno, name);
+  mapping->address = address;
+
+  GeneStore store;
+  store.bytes_ = static_cast<std::uint8_t*>(address);
+  store.mapping_ = std::move(mapping);
+  return store;
+}
+
+GeneStore GeneStore::inMemory() {
+  auto mapping = std::make_shared<Mapping>();
+  mapping->memory.assign(storeBytes, 0);
+  GeneStore store;
+  store.bytes_ = mapping->memory.data();
+  store.mapping_ = std::move(mapping);
+  return store;
+}
+
+int GeneStore::storedLength(int position) const {
+  const std::uint8_t* record = bytes_ + recordOffset(position);
+  return record[0] | (record[1] << 8);
+}
+
+GeneRecord GeneStore::read(int position) const {
+  GeneRecord genes{};
+  const auto stored = std::clamp(storedLength(position), 0, geneCount);
+  std::memcpy(genes.data(), bytes_ + recordOffset(position) + lengthWordBytes, std::size_t(stored));
+  return genes;
+}
+
+void GeneStore::write(int position, const GeneRecord& genes) {
+  std::uint8_t* record = bytes_ + recordOffset(position);
+  record[0] = geneCount;
+  record[1] = 0;
+  std::memcpy(record + lengthWordBytes, genes.data(), genes.size());
+}
+
+void GeneStore::copyRecordsFrom(const GeneStore& source) {
+  // Only the length word and the genes: the rest of each record is never written.
+  constexpr std::size_t copied = lengthWordBytes + geneCount;
+  for (int position = 1; position <= positionCount; ++position) {
+    const std::size_t offset = recordOffset(position);
+    std::memcpy(bytes_ + offset, source.bytes_ + offset, copied);
+  }
+}
+
+void GeneStore::close() {
+  mapping_.reset();
+  bytes_ = nullptr;
+}
+
+}  // namespace tavo
