@@ -1,9 +1,10 @@
 #include "shared/codepage.h"
 
-#include <cerrno>
-#include <clocale>
 #include <gtest/gtest.h>
 #include <iconv.h>
+
+#include <cerrno>
+#include <clocale>
 #include <string>
 
 namespace tavo {
@@ -64,14 +65,16 @@ TEST(Codepage, WholeStrings) {
   EXPECT_EQ(cp865FromUtf8("avsluttet øØå ☺"), "avsluttet \x9B\x9D\x86 \x01");
   EXPECT_EQ(cp865FromUtf8("x€y"), "xy");
   EXPECT_EQ(cp865FromUtf8("a\xFF\xC3(b\xE2\x82"), "a(b");  // malformed sequences dropped
-  EXPECT_EQ(cp865FromUtf8("\xC0\xAF"), "");               // overlong form of "/"
+  EXPECT_EQ(cp865FromUtf8("\xC0\xAF"), "");                // overlong form of "/"
   std::string everyByte;
   for (int byte = 1; byte < 256; ++byte) everyByte += static_cast<char>(byte);
   EXPECT_EQ(cp865FromUtf8(utf8FromCp865(everyByte)), everyByte);
 }
 
 TEST(Codepage, FileNamesFollowTheTerminalEncoding) {
-  const std::string typed = "m\x9B" "nster.kart";
+  const std::string typed =
+      "m\x9B"
+      "nster.kart";
   const std::string previous = std::setlocale(LC_CTYPE, nullptr);
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   EXPECT_EQ(fileNameFromCp865(typed), "mønster.kart");

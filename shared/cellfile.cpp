@@ -1,0 +1,26 @@
+#include "shared/cellfile.h"
+
+#include "shared/posixfile.h"
+
+namespace tavo {
+
+void writeCellFile(const std::string& name,
+                   const std::function<std::uint8_t(int gene)>& valueOfGene) {
+  // When valueOfGene throws, the destructor closes the file with the genes accepted so far.
+  PosixFile file(name, OpenMode::writeCreateTruncate);
+  for (int gene = 1; gene <= geneCount; ++gene) {
+    const std::uint8_t value = valueOfGene(gene);
+    file.append({&value, 1});
+  }
+  file.close();
+}
+
+GeneRecord loadCellRecord(const std::string& name) {
+  PosixFile file(name, OpenMode::readWriteCreate);
+  GeneRecord record{};
+  file.readAt(record, 0);
+  file.close();
+  return record;
+}
+
+}  // namespace tavo

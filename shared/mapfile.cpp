@@ -1,0 +1,99 @@
+#include "shared/mapfile.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+
+#include "shared/failures.h"
+#include "shared/posixfile.h"
+
+namespace tavo {
+
+namespace {
+
+constexpr char nul = 0;
+constexpr char lineFeed = 10;
+constexpr char carriageReturn = 13;
+constexpr char endOfFile = 26;  // Ctrl-Z
+
+// Builds the first line byte by byte, so that a long file is read only as far as its first line.
+class FirstLine {
+ public:
+  // Takes the next byte; false once the line has ended.
+  bool take(char byte) {
+    if (ended_) return false;
+    if (byte == endOfFile) {
+      ended_ = true;
+    } else if (byte == carriageReturn && (line_.empty() || line_.back() != lineFeed)) {
+      // The LF that usually follows belongs to this line end; nothing after it is read.
+      ended_ = true;
+    } else if (byte != nul) {
+      line_ += byte;
+    }
+    return !ended_;
+  }
+
+  std::string& line() { return line_; }
+
+ private:
+  std::string line_;
+  bool ended_ = false;
+};
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+void failOnEmptyFile(char firstByte, bool fileIsEmpty) {
+  if (fileIsEmpty || firstByte == endOfFile) throw Failure(failure::inputPastEnd);
+}
+
+}  // namespace
+
+void writeMapFile(const std::string& name, const std::string& map) {
+  if (map.size() != static_cast<std::size_t>(mapLength)) {
+    throw std::invalid_argument("a map holds exactly 1840 characters");
+  }
+  PosixFile file(name, OpenMode::readWriteCreate);
+  file.writeAt(bytesOf(map), 0);
+  file.close();
+}
+
+std::string loadMapBlock(const std::string& name) {
+  PosixFile file(name, OpenMode::readWriteCreate);
+  std::string block(mapLength, nul);
+  file.readAt({reinterpret_cast<std::uint8_t*>(block.data()), block.size()}, 0);
+  file.close();
+  return block;
+}
+
+std::string loadMapLine(const std::string& name) {
+  PosixFile file(name, OpenMode::readOnly);
+  FirstLine builder;
+  std::array<std::uint8_t, 4096> chunk{};
+  off_t offset = 0;
+  bool reading = true;
+  while (reading) {
+    const std::size_t got = file.readAt(chunk, offset);
+    if (offset == 0) failOnEmptyFile(static_cast<char>(chunk[0]), got == 0);
+    for (std::size_t k = 0; k < got && reading; ++k) {
+      reading = builder.take(static_cast<char>(chunk[k]));
+    }
+    reading = reading && got == chunk.size();
+    offset += static_cast<off_t>(got);
+  }
+  file.close();
+  return std::move(builder.line());
+}
+
+std::string firstMapLine(const std::string& bytes) {
+  failOnEmptyFile(bytes.empty() ? nul : bytes.front(), bytes.empty());
+  FirstLine builder;
+  for (const char byte : bytes) {
+    if (!builder.take(byte)) break;
+  }
+  return std::move(builder.line());
+}
+
+}  // namespace tavo
