@@ -1,0 +1,22 @@
+#pragma once
+// The editor's command line, read as one text the way the user typed it after the program name.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tavo {
+
+enum class TailOption { none, lcd, help };
+
+// The arguments joined by single blanks.
+std::string commandTail(std::span<const std::string_view> arguments);
+
+// Leading blanks are skipped and a to z taken as A to Z; the rest must match an option exactly,
+// trailing blanks included, so "LCD /?" is no option at all.
+TailOption tailOption(std::string_view tail);
+
+// The three lines shown for "/?", code page 865, each ended by a line end.
+std::string helpText();
+
+}  // namespace tavo

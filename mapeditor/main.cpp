@@ -1,0 +1,60 @@
+// tavoedit: the full-screen map editor.
+
+#include <iostream>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "mapeditor/commandtail.h"
+#include "mapeditor/editor.h"
+#include "shared/codepage.h"
+#include "shared/console/terminal.h"
+#include "shared/failures.h"
+
+namespace {
+
+int runFullScreen(tavo::Editor& editor) {
+  tavo::TextScreen screen;
+  tavo::Keyboard keyboard;
+  tavo::TerminalSession session(screen, keyboard);
+  auto report = [&](int code) {
+    session.keepAfterExit(tavo::reportEditorFailure(editor, screen, code) + "\n\n");
+    return 1;
+  };
+  try {
+    tavo::startEditor(editor, screen);
+    tavo::runEditor(editor, screen, keyboard);
+  } catch (const tavo::Failure& failure) {
+    return report(failure.code());
+  } catch (const std::bad_alloc&) {
+    return report(tavo::failure::outOfMemory);
+  } catch (const tavo::ProgramEnd& end) {
+    return end.status;
+  } catch (const tavo::Interrupted& interrupted) {
+    return interrupted.status;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  tavo::Editor editor;
+  switch (tavo::tailOption(tavo::commandTail(arguments))) {
+    case tavo::TailOption::help:
+      std::cout << tavo::utf8FromCp865(tavo::helpText()) << std::flush;
+      return 0;
+    case tavo::TailOption::lcd:
+      editor.colours = tavo::lcdColours;
+      break;
+    case tavo::TailOption::none:
+      break;
+  }
+  try {
+    return runFullScreen(editor);
+  } catch (const std::runtime_error& error) {
+    std::cerr << "tavoedit: " << error.what() << '\n';
+    return 1;
+  }
+}
