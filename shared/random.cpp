@@ -1,0 +1,80 @@
+#include "shared/random.h"
+
+#include <ctime>
+#include <stdexcept>
+#include <string>
+
+namespace tavo {
+
+namespace {
+
+// The splitmix64 finaliser: every input bit reaches every output bit, so nanosecond times
+// that differ in their last digits give unrelated draws.
+std::uint64_t mix(std::uint64_t value) {
+  value += 0x9E3779B97F4A7C15u;
+  value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9u;
+  value = (value ^ (value >> 27)) * 0x94D049BB133111EBu;
+  return value ^ (value >> 31);
+}
+
+std::uint64_t nanosecondsSinceMidnight() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  ::localtime_r(&now.tv_sec, &local);
+  const auto seconds =
+      static_cast<std::uint64_t>((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec);
+  return seconds * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+void checkRange(int low, int high) {
+  if (low > high) {
+    throw std::invalid_argument("draw from " + std::to_string(low) + " to " +
+                                std::to_string(high) + ": an empty range");
+  }
+}
+
+}  // namespace
+
+int timeSeededDraw(int low, int high, std::uint64_t& counter) {
+  checkRange(low, high);
+  const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low) + 1;
+  // The first 2^64 mod span hash values would make the low results more likely than the
+  // others; they are hashed again until one lies above them.
+  const std::uint64_t biased = (0 - span) % span;
+  std::uint64_t hash = mix(nanosecondsSinceMidnight() ^ mix(counter++));
+  while (hash < biased) hash = mix(hash);
+  return static_cast<int>(low + static_cast<std::int64_t>(hash % span));
+}
+
+int RandomSource::draw(int low, int high) {
+  if (!scripted_) return timeSeededDraw(low, high, counter_);
+  checkRange(low, high);
+  if (!cyclic_) requested_.emplace_back(low, high);
+  if (next_ == script_.size() && cyclic_) next_ = 0;
+  if (next_ == script_.size()) {
+    throw std::logic_error("draw from " + std::to_string(low) + " to " + std::to_string(high) +
+                           " past the end of the script");
+  }
+  const int value = script_[next_++];
+  if (value < low || value > high) {
+    throw std::logic_error("scripted draw " + std::to_string(value) + " outside " +
+                           std::to_string(low) + " to " + std::to_string(high));
+  }
+  return value;
+}
+
+void RandomSource::script(std::vector<int> draws) {
+  scripted_ = true;
+  cyclic_ = false;
+  script_ = std::move(draws);
+  next_ = 0;
+  requested_.clear();
+}
+
+void RandomSource::scriptCyclic(std::vector<int> draws) {
+  script(std::move(draws));
+  cyclic_ = true;
+}
+
+}  // namespace tavo
