@@ -24,8 +24,8 @@ struct ScannedNumber {
   long magnitude = 0;      // rough decimal exponent of the value, for out-of-range results
 };
 
-ScannedNumber scanNumber(std::string_view text) {
-  ScannedNumber number;
+// Reads sign, digits and point from the start of `text` into `number`; false without a digit.
+bool scanMantissa(std::string_view text, ScannedNumber& number) {
   std::size_t at = 0;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
     number.negative = text[at] == '-';
@@ -33,16 +33,16 @@ ScannedNumber scanNumber(std::string_view text) {
   }
   bool anyDigit = false;
   bool seenNonZero = false;
-  long leadingDigits = 0;  // digits before the point from the first non-zero one
-  long zerosAfterPoint = 0;
   bool afterPoint = false;
+  long leadingDigits = 0;  // digits before the point, from the first non-zero one on
+  long zerosAfterPoint = 0;
   for (; at < text.size(); ++at) {
     const char c = text[at];
     if (c == '.' && !afterPoint) {
       afterPoint = true;
     } else if (isDigit(c)) {
       anyDigit = true;
-      if (c != '0') seenNonZero = true;
+      seenNonZero = seenNonZero || c != '0';
       if (!afterPoint && seenNonZero) ++leadingDigits;
       if (afterPoint && !seenNonZero) ++zerosAfterPoint;
     } else {
@@ -50,32 +50,38 @@ ScannedNumber scanNumber(std::string_view text) {
     }
     number.mantissa += c;
   }
-  if (!anyDigit) return {};
   number.length = at;
   number.magnitude = leadingDigits > 0 ? leadingDigits : -zerosAfterPoint;
+  return anyDigit;
+}
 
-  // An exponent counts only when at least one digit follows its letter and sign.
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    std::size_t digitsAt = at + 1;
-    bool negativeExponent = false;
-    if (digitsAt < text.size() && (text[digitsAt] == '+' || text[digitsAt] == '-')) {
-      negativeExponent = text[digitsAt] == '-';
-      ++digitsAt;
-    }
-    std::size_t end = digitsAt;
-    long exponentValue = 0;
-    constexpr long exponentLimit = 100000;  // far past any double, small enough never to wrap
-    while (end < text.size() && isDigit(text[end])) {
-      exponentValue = std::min(exponentLimit, exponentValue * 10 + (text[end] - '0'));
-      ++end;
-    }
-    if (end > digitsAt) {
-      if (negativeExponent) exponentValue = -exponentValue;
-      number.exponent = "e" + std::to_string(exponentValue);
-      number.magnitude += exponentValue;
-      number.length = end;
-    }
+// An exponent counts only when at least one digit follows its letter and sign.
+void scanExponent(std::string_view text, ScannedNumber& number) {
+  std::size_t at = number.length;
+  if (at >= text.size() || (text[at] != 'e' && text[at] != 'E')) return;
+  ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    ++at;
   }
+  const std::size_t digitsAt = at;
+  long exponent = 0;
+  constexpr long exponentLimit = 100000;  // far past any double, small enough never to wrap
+  for (; at < text.size() && isDigit(text[at]); ++at) {
+    exponent = std::min(exponentLimit, exponent * 10 + (text[at] - '0'));
+  }
+  if (at == digitsAt) return;
+  if (negative) exponent = -exponent;
+  number.exponent = "e" + std::to_string(exponent);
+  number.magnitude += exponent;
+  number.length = at;
+}
+
+ScannedNumber scanNumber(std::string_view text) {
+  ScannedNumber number;
+  if (!scanMantissa(text, number)) return {};
+  scanExponent(text, number);
   return number;
 }
 
