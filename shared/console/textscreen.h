@@ -42,9 +42,12 @@ class TextScreen {
   void lineEnd();
   // Clears all 25 rows to blanks in the current colours; the cursor goes to row 1, column 1.
   void clear();
+  // Sets one cell in the current colours and leaves the cursor where it is, so that an edited
+  // field may reach column 80 of row 25 without scrolling the screen.
+  void put(int row, int column, std::uint8_t character);
 
   // The text cursor, shown as an underline while visible.
-  void setCursorVisible(bool visible) { cursorVisible_ = visible; }
+  void setCursorVisible(bool visible);
   bool cursorVisible() const { return cursorVisible_; }
 
   // The console bell (BEL); the mirror sounds it when it presents.

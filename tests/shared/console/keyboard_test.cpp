@@ -1,0 +1,111 @@
+#include "shared/console/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tavo {
+namespace {
+
+TEST(Keyboard, F1RunsTheHandlerOrIsDropped) {
+  Keyboard keyboard;
+  keyboard.deliver(keys::f1);
+  EXPECT_FALSE(keyboard.hasKey());
+
+  int raised = 0;
+  keyboard.onF1 = [&] { ++raised; };
+  keyboard.deliver(Key::of('a'));
+  keyboard.deliver(keys::f1);
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(keyboard.waitKey(), Key::of('a'));
+  EXPECT_FALSE(keyboard.hasKey());
+}
+
+TEST(Keyboard, SpaceRaisesF1OnlyWhileAsked) {
+  Keyboard keyboard;
+  int raised = 0;
+  keyboard.onF1 = [&] { ++raised; };
+  keyboard.deliverText(" ");
+  EXPECT_EQ(raised, 0);
+  EXPECT_EQ(keyboard.waitKey(), Key::of(' '));
+
+  keyboard.spaceRaisesF1 = true;
+  keyboard.deliverText("x y");
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(keyboard.waitKey(), Key::of('x'));
+  EXPECT_EQ(keyboard.waitKey(), Key::of('y'));
+}
+
+TEST(Keyboard, ReadsInOrderAndPeeksWithoutTaking) {
+  Keyboard keyboard;
+  keyboard.deliver(keys::up);
+  keyboard.deliverText("\x9B");
+  EXPECT_EQ(keyboard.waitWithoutTaking(), keys::up);
+  EXPECT_EQ(keyboard.waitWithoutTaking(), keys::up);
+  EXPECT_EQ(keyboard.takeKey(), keys::up);
+  EXPECT_EQ(keyboard.waitKey(), Key::of(0x9B));
+  EXPECT_EQ(keyboard.takeKey(), std::nullopt);
+}
+
+TEST(Keyboard, WaitingWithoutPumpOrKeyEndsTheScript) {
+  Keyboard keyboard;
+  EXPECT_THROW(keyboard.waitKey(), ScriptEnded);
+  EXPECT_THROW(keyboard.waitWithoutTaking(), ScriptEnded);
+}
+
+TEST(Keyboard, WaitingPumpsUntilAKeyIsQueued) {
+  Keyboard keyboard;
+  int raised = 0;
+  keyboard.onF1 = [&] { ++raised; };
+  std::vector<Wait> calls;
+  // The first round brings only the F1 event, which queues nothing: the wait must go on.
+  keyboard.pump = [&](Keyboard& k, Wait wait) {
+    calls.push_back(wait);
+    k.deliver(calls.size() == 1 ? keys::f1 : Key::of('k'));
+  };
+  EXPECT_EQ(keyboard.waitWithoutTaking(), Key::of('k'));
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(calls, (std::vector<Wait>{Wait::yes, Wait::yes}));
+  EXPECT_EQ(keyboard.waitKey(), Key::of('k'));
+  EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST(Keyboard, TakingPumpsOnceWithoutWaitingAndOnlyWhenEmpty) {
+  Keyboard keyboard;
+  std::vector<Wait> calls;
+  keyboard.pump = [&](Keyboard&, Wait wait) { calls.push_back(wait); };
+  EXPECT_EQ(keyboard.takeKey(), std::nullopt);
+  EXPECT_EQ(calls, std::vector<Wait>{Wait::no});
+  keyboard.deliverText("q");
+  EXPECT_EQ(keyboard.takeKey(), Key::of('q'));
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST(Keyboard, PollPumpsAtMostOncePerInterval) {
+  Keyboard keyboard;
+  int pumped = 0;
+  keyboard.pump = [&](Keyboard&, Wait wait) {
+    EXPECT_EQ(wait, Wait::no);
+    ++pumped;
+  };
+  keyboard.pollInterval = std::chrono::hours(1);
+  keyboard.poll();
+  keyboard.poll();
+  keyboard.poll();
+  EXPECT_EQ(pumped, 1);
+
+  keyboard.pollInterval = std::chrono::microseconds(0);
+  keyboard.poll();
+  keyboard.poll();
+  EXPECT_EQ(pumped, 3);
+}
+
+TEST(Keyboard, PollWithoutPumpDoesNothing) {
+  Keyboard keyboard;
+  keyboard.pollInterval = std::chrono::microseconds(0);
+  keyboard.poll();
+  EXPECT_FALSE(keyboard.hasKey());
+}
+
+}  // namespace
+}  // namespace tavo
