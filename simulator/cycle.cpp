@@ -95,6 +95,7 @@ void startUp(Simulator& sim) {
   world.energy = World::filledEnergy();
   openGeneDatabase(world);
   writeTitle(sim.screen);
+  sim.keyboard.poll();
   clearGeneDatabase(world);
   sim.screen.clear();
   sim.screen.setColours(15, 0);

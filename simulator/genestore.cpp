@@ -17,7 +17,8 @@ namespace {
 constexpr std::size_t storeBytes = std::size_t{databaseRecords} * recordBytes;
 constexpr int lengthWordBytes = 2;
 
-std::size_t recordOffset(int position) {
+std::size_t recordOffset(const std::uint8_t* bytes, int position) {
+  if (bytes == nullptr) throw Failure(failure::badFileNameOrNumber);
   if (position < 1 || position > databaseRecords) throw Failure(failure::badRecordNumber);
   return std::size_t(position - 1) * recordBytes;
 }
@@ -85,19 +86,19 @@ GeneStore GeneStore::inMemory() {
 }
 
 int GeneStore::storedLength(int position) const {
-  const std::uint8_t* record = bytes_ + recordOffset(position);
+  const std::uint8_t* record = bytes_ + recordOffset(bytes_, position);
   return record[0] | (record[1] << 8);
 }
 
 GeneRecord GeneStore::read(int position) const {
   GeneRecord genes{};
   const auto stored = std::clamp(storedLength(position), 0, geneCount);
-  std::memcpy(genes.data(), bytes_ + recordOffset(position) + lengthWordBytes, std::size_t(stored));
+  std::memcpy(genes.data(), bytes_ + recordOffset(bytes_, position) + lengthWordBytes, std::size_t(stored));
   return genes;
 }
 
 void GeneStore::write(int position, const GeneRecord& genes) {
-  std::uint8_t* record = bytes_ + recordOffset(position);
+  std::uint8_t* record = bytes_ + recordOffset(bytes_, position);
   record[0] = geneCount;
   record[1] = 0;
   std::memcpy(record + lengthWordBytes, genes.data(), genes.size());
@@ -106,8 +107,9 @@ void GeneStore::write(int position, const GeneRecord& genes) {
 void GeneStore::copyRecordsFrom(const GeneStore& source) {
   // Only the length word and the genes: the rest of each record is never written.
   constexpr std::size_t copied = lengthWordBytes + geneCount;
+  if (source.bytes_ == nullptr) throw Failure(failure::badFileNameOrNumber);
   for (int position = 1; position <= positionCount; ++position) {
-    const std::size_t offset = recordOffset(position);
+    const std::size_t offset = recordOffset(bytes_, position);
     std::memcpy(bytes_ + offset, source.bytes_ + offset, copied);
   }
 }

@@ -1,0 +1,154 @@
+#include "simulator/genestore.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "shared/failures.h"
+#include "tests/simulator/worldfixture.h"
+
+namespace tavo {
+namespace {
+
+using testing::genesOf;
+using testing::ScratchFolder;
+
+std::vector<std::uint8_t> fileBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFileBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A record of distinct values, so that order and offset faults show.
+const GeneRecord distinctGenes =
+    genesOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 200});
+
+TEST(GeneStore, RecordLaysOutLengthWordAndGenesAtItsOffset) {
+  ScratchFolder folder;
+  {
+    GeneStore store = GeneStore::openFile("genes.dnm", FileLock::none);
+    store.write(3, distinctGenes);
+  }
+  const auto bytes = fileBytes("genes.dnm");
+  ASSERT_EQ(bytes.size(), std::size_t{databaseRecords} * recordBytes);
+  const std::size_t offset = 2 * recordBytes;
+  EXPECT_EQ(bytes[offset], 0x14);
+  EXPECT_EQ(bytes[offset + 1], 0x00);
+  for (std::size_t k = 0; k < distinctGenes.size(); ++k) {
+    EXPECT_EQ(bytes[offset + 2 + k], distinctGenes[k]) << "gene " << k + 1;
+  }
+  EXPECT_EQ(bytes[offset + 22], 0) << "the rest of the record is not written";
+  EXPECT_EQ(bytes[offset - 1], 0) << "nothing before the record is written";
+}
+
+TEST(GeneStore, ExistingLongerFileKeepsItsLengthAndUnwrittenBytes) {
+  ScratchFolder folder;
+  const std::size_t oldLength = 3000 * recordBytes;
+  std::vector<std::uint8_t> old(oldLength, 0xAB);
+  writeFileBytes("genes.dnm", old);
+  {
+    GeneStore store = GeneStore::openFile("genes.dnm", FileLock::none);
+    EXPECT_EQ(store.storedLength(1), 0xABAB);
+    store.write(1, distinctGenes);
+  }
+  const auto bytes = fileBytes("genes.dnm");
+  ASSERT_EQ(bytes.size(), oldLength);
+  EXPECT_EQ(bytes[22], 0xAB) << "bytes behind the genes are left as they were";
+  EXPECT_EQ(bytes[recordBytes], 0xAB) << "record 2 is not touched";
+  EXPECT_EQ(bytes.back(), 0xAB);
+}
+
+TEST(GeneStore, ShortFileGrowsToHoldEveryRecord) {
+  ScratchFolder folder;
+  writeFileBytes("genes.dnm", {0x14, 0x00, 7});
+  GeneStore store = GeneStore::openFile("genes.dnm", FileLock::none);
+  EXPECT_EQ(std::filesystem::file_size("genes.dnm"), std::size_t{databaseRecords} * recordBytes);
+  EXPECT_EQ(store.read(1)[0], 7);
+  EXPECT_EQ(store.storedLength(databaseRecords), 0) << "grown records read as length 0";
+}
+
+TEST(GeneStore, LockedFileRefusesASecondOpenWithoutChangingAByte) {
+  ScratchFolder folder;
+  writeFileBytes("genes.dnm", std::vector<std::uint8_t>(100, 0x5A));
+  GeneStore first = GeneStore::openFile("genes.dnm", FileLock::exclusive);
+  first.write(1, distinctGenes);
+  const auto before = fileBytes("genes.dnm");
+
+  try {
+    GeneStore::openFile("genes.dnm", FileLock::exclusive);
+    FAIL() << "the second open succeeded";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code(), failure::fileAlreadyOpen);
+  }
+  EXPECT_EQ(fileBytes("genes.dnm"), before);
+
+  first.close();
+  EXPECT_NO_THROW(GeneStore::openFile("genes.dnm", FileLock::exclusive)) << "closing releases the lock";
+}
+
+TEST(GeneStore, ShortStoredLengthReadsMissingGenesAsZero) {
+  ScratchFolder folder;
+  GeneStore store = GeneStore::openFile("genes.dnm", FileLock::none);
+  store.write(5, distinctGenes);
+  // A record as another program might leave it: only 3 genes stored.
+  const int descriptor = ::open("genes.dnm", O_WRONLY);
+  ASSERT_GE(descriptor, 0);
+  const std::uint8_t length[2] = {3, 0};
+  ASSERT_EQ(::pwrite(descriptor, length, 2, 4 * recordBytes), 2);
+  ::close(descriptor);
+
+  EXPECT_EQ(store.storedLength(5), 3) << "the mapping shows what the file holds";
+  EXPECT_EQ(store.read(5), genesOf({1, 2, 3}));
+}
+
+TEST(GeneStore, FileAndMemoryStoresHoldTheSameBytes) {
+  ScratchFolder folder;
+  GeneStore file = GeneStore::openFile("genes.dnm", FileLock::none);
+  GeneStore memory = GeneStore::inMemory();
+  for (GeneStore* store : {&file, &memory}) {
+    store->write(1, distinctGenes);
+    store->write(positionCount, genesOf({9}));
+  }
+  for (const int position : {1, 2, positionCount, databaseRecords}) {
+    EXPECT_EQ(file.storedLength(position), memory.storedLength(position)) << "record " << position;
+    EXPECT_EQ(file.read(position), memory.read(position)) << "record " << position;
+  }
+}
+
+TEST(GeneStore, CopyTakesRecordsOneTo1840AndLeavesRecord1841) {
+  GeneStore source = GeneStore::inMemory();
+  GeneStore target = GeneStore::inMemory();
+  source.write(1, distinctGenes);
+  source.write(positionCount, genesOf({0, 0, 77}));
+  source.write(databaseRecords, genesOf({5}));
+  target.write(2, genesOf({66}));
+
+  target.copyRecordsFrom(source);
+  EXPECT_EQ(target.read(1), distinctGenes);
+  EXPECT_EQ(target.storedLength(2), 0) << "record 2 is copied as the source holds it";
+  EXPECT_EQ(target.read(2), GeneRecord{});
+  EXPECT_EQ(target.read(positionCount), genesOf({0, 0, 77}));
+  EXPECT_EQ(target.storedLength(databaseRecords), 0);
+}
+
+TEST(GeneStore, RecordNumberBelowOneIsFailure63) {
+  GeneStore store = GeneStore::inMemory();
+  try {
+    store.write(0, distinctGenes);
+    FAIL() << "record 0 was written";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code(), failure::badRecordNumber);
+  }
+}
+
+}  // namespace
+}  // namespace tavo
