@@ -41,12 +41,12 @@ void announce(Simulator& sim, const std::string& verb, const std::string& name) 
 // it is the failure "Path not found" once the file is to be made there.
 enum class MissingFolder { failsLater, meansMissing };
 
-// Whether something exists under the name; any error but a missing name is a failure.
-bool exists(const std::string& path, MissingFolder missingFolder) {
+// What is under the name, or nothing when the name is missing; any other error is a failure.
+std::optional<struct stat> lookUp(const std::string& path, MissingFolder missingFolder) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) == 0) return true;
-  if (errno == ENOENT) return false;
-  if (errno == ENOTDIR && missingFolder == MissingFolder::meansMissing) return false;
+  if (::stat(path.c_str(), &status) == 0) return status;
+  if (errno == ENOENT) return std::nullopt;
+  if (errno == ENOTDIR && missingFolder == MissingFolder::meansMissing) return std::nullopt;
   throwErrno(errno, path);
 }
 
@@ -59,22 +59,32 @@ bool confirmReplace(Simulator& sim) {
   return answer == "j" || answer == "J";
 }
 
+bool isRegularFile(const PosixFile& file) {
+  struct stat status {};
+  if (::fstat(file.descriptor(), &status) != 0) throwErrno(errno, file.name());
+  return S_ISREG(status.st_mode);
+}
+
 // The old file is only read: the new status replaces it whole once it is safely on disk, and
 // it starts from the old bytes so that everything the layout does not write keeps its value.
-void writeStatus(Simulator& sim, const std::string& path, const PosixFile* old) {
+// Something that is not a plain file (a device) is written in place, never replaced.
+void writeStatus(Simulator& sim, const std::string& path, PosixFile* old) {
   std::vector<std::uint8_t> image(statusFileLength, 0);
   if (old != nullptr) image.resize(old->readAt(image, 0));
   encodeStatus(savedWorldOf(sim.world), image);
-  replaceFile(path, image, old);
+  if (old != nullptr && !isRegularFile(*old)) {
+    old->writeAt(image, 0);
+  } else {
+    replaceFile(path, image, old);
+  }
 }
 
+// Only a plain file can be a status file; a device or a pipe is never read (it might not end).
 std::optional<SavedWorld> readStatus(const std::string& path) {
   if (path.empty()) throw Failure(failure::badFileNameOrNumber);
-  if (!exists(path, MissingFolder::meansMissing)) return std::nullopt;
+  const std::optional<struct stat> found = lookUp(path, MissingFolder::meansMissing);
+  if (!found || !S_ISREG(found->st_mode)) return std::nullopt;
   PosixFile file(path, OpenMode::readOnly);
-  struct stat status {};
-  if (::fstat(file.descriptor(), &status) != 0) throwErrno(errno, path);
-  if (!S_ISREG(status.st_mode)) return std::nullopt;
   std::vector<std::uint8_t> bytes(statusFileLength);
   bytes.resize(file.readAt(bytes, 0));
   file.close();
@@ -110,7 +120,7 @@ void saveStatus(Simulator& sim) {
     announce(sim, "Lagrer ", name);
     const std::string path = fileNameFromCp865(name);
     if (path.empty()) throw Failure(failure::badFileNameOrNumber);
-    if (!exists(path, MissingFolder::failsLater)) {
+    if (!lookUp(path, MissingFolder::failsLater)) {
       writeStatus(sim, path, nullptr);
       drawTopRow(sim);
     } else {
