@@ -1,0 +1,113 @@
+#include "plotter/graphics/framebuffer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "plotter/graphics/font.h"
+#include "shared/failures.h"
+
+namespace tavo {
+
+namespace {
+
+// Far outside the screen, and small enough that the line arithmetic below cannot overflow.
+// Clamping keeps a horizontal or vertical line exactly what it was.
+constexpr std::int64_t farAway = std::int64_t{1} << 24;
+
+std::int64_t nearby(std::int64_t coordinate) {
+  return std::clamp(coordinate, -farAway, farAway);
+}
+
+// The pixel at step k of a line that makes `major` steps along its longer axis while moving
+// `minor` along the other: the minor offset rounded half up, as Bresenham's rule does.
+std::int64_t minorOffset(std::int64_t k, std::int64_t major, std::int64_t minor) {
+  const std::int64_t magnitude = (2 * k * std::abs(minor) + major) / (2 * major);
+  return minor < 0 ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+Framebuffer::Framebuffer() = default;
+
+int Framebuffer::pixel(int x, int y) const {
+  if (x < 0 || x >= frameWidth || y < 0 || y >= frameHeight) throw Failure(failure::illegalFunctionCall);
+  return pixels_[static_cast<std::size_t>(y) * frameWidth + x];
+}
+
+void Framebuffer::setClip(const ClipRectangle& clip) {
+  clip_.left = std::clamp<std::int64_t>(std::min(clip.left, clip.right), 0, frameWidth - 1);
+  clip_.right = std::clamp<std::int64_t>(std::max(clip.left, clip.right), 0, frameWidth - 1);
+  clip_.top = std::clamp<std::int64_t>(std::min(clip.top, clip.bottom), 0, frameHeight - 1);
+  clip_.bottom = std::clamp<std::int64_t>(std::max(clip.top, clip.bottom), 0, frameHeight - 1);
+}
+
+void Framebuffer::plot(std::int64_t x, std::int64_t y, int colour) {
+  if (x < clip_.left || x > clip_.right || y < clip_.top || y > clip_.bottom) return;
+  pixels_[static_cast<std::size_t>(y) * frameWidth + static_cast<std::size_t>(x)] =
+      static_cast<std::uint8_t>(colour & 0x0F);
+}
+
+void Framebuffer::drawLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                           int colour) {
+  x0 = nearby(x0), y0 = nearby(y0), x1 = nearby(x1), y1 = nearby(y1);
+  const std::int64_t dx = x1 - x0;
+  const std::int64_t dy = y1 - y0;
+  // Only the steps whose major coordinate lies inside the clip rectangle can show, so a line
+  // of any length costs at most one screen width of steps.
+  if (std::abs(dx) >= std::abs(dy)) {
+    if (dx == 0) return plot(x0, y0, colour);
+    const std::int64_t step = dx > 0 ? 1 : -1;
+    const std::int64_t lastX = dx > 0 ? std::min(x1, clip_.right) : std::max(x1, clip_.left);
+    const std::int64_t firstX = dx > 0 ? std::max(x0, clip_.left) : std::min(x0, clip_.right);
+    for (std::int64_t x = firstX; (x - lastX) * step <= 0; x += step) {
+      const std::int64_t k = (x - x0) * step;
+      plot(x, y0 + minorOffset(k, std::abs(dx), dy), colour);
+    }
+  } else {
+    const std::int64_t step = dy > 0 ? 1 : -1;
+    const std::int64_t lastY = dy > 0 ? std::min(y1, clip_.bottom) : std::max(y1, clip_.top);
+    const std::int64_t firstY = dy > 0 ? std::max(y0, clip_.top) : std::min(y0, clip_.bottom);
+    for (std::int64_t y = firstY; (y - lastY) * step <= 0; y += step) {
+      const std::int64_t k = (y - y0) * step;
+      plot(x0 + minorOffset(k, std::abs(dy), dx), y, colour);
+    }
+  }
+}
+
+void Framebuffer::fillBox(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                          int colour) {
+  const std::int64_t left = std::max(std::min(x0, x1), clip_.left);
+  const std::int64_t right = std::min(std::max(x0, x1), clip_.right);
+  const std::int64_t top = std::max(std::min(y0, y1), clip_.top);
+  const std::int64_t bottom = std::min(std::max(y0, y1), clip_.bottom);
+  for (std::int64_t y = top; y <= bottom; ++y) {
+    for (std::int64_t x = left; x <= right; ++x) plot(x, y, colour);
+  }
+}
+
+void Framebuffer::drawText(int row, int column, std::string_view text, int foreground,
+                           int background, const Font& font) {
+  if (row < 1 || row > 25 || column < 1 || column > 80) throw Failure(failure::illegalFunctionCall);
+  for (const char character : text) {
+    if (column > 80) break;
+    drawGlyph((column - 1) * cellWidth, (row - 1) * cellHeight,
+              static_cast<std::uint8_t>(character), foreground, background, font);
+    ++column;
+  }
+}
+
+void Framebuffer::drawGlyph(int left, int top, std::uint8_t character, int foreground,
+                            int background, const Font& font) {
+  const std::uint8_t* glyph = font.glyphOfCp865(character);
+  for (int y = 0; y < cellHeight; ++y) {
+    for (int x = 0; x < cellWidth; ++x) {
+      const bool set = x < font.width() && y < font.height() && font.isSet(glyph, x, y);
+      pixels_[static_cast<std::size_t>(top + y) * frameWidth + left + x] =
+          static_cast<std::uint8_t>((set ? foreground : background) & 0x0F);
+    }
+  }
+}
+
+void Framebuffer::clear() { std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0}); }
+
+}  // namespace tavo

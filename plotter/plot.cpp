@@ -1,0 +1,187 @@
+#include "plotter/plot.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "plotter/graphics/commands.h"
+#include "plotter/graphics/font.h"
+#include "plotter/graphics/framebuffer.h"
+#include "plotter/statlog.h"
+#include "shared/failures.h"
+#include "shared/numbers.h"
+
+namespace tavo {
+
+namespace {
+
+constexpr ClipRectangle plotArea{10, 50, 630, 300};
+constexpr double verticalSteps = 250;
+constexpr double horizontalSteps = 620;
+constexpr int curveCount = linesPerRecord - 1;
+// Passing over a long stretch of records still answers F1 this often.
+constexpr std::uint64_t linesPerSkipStep = std::uint64_t{1} << 16;
+
+// The curves in the order of their record lines, which is also the order they are drawn in:
+// where two meet on a pixel, the later one shows.
+std::array<std::string, curveCount> curvePrefixes() {
+  std::array<std::string, curveCount> prefixes;
+  prefixes[0] = "c15 bm";  // individuals
+  prefixes[1] = "c13 bm";  // mutation frequency
+  prefixes[2] = "c8 bm";   // terrain digit 0, black on the map, so dark grey here
+  for (int digit = 1; digit <= 7; ++digit) {
+    prefixes[2 + digit] = "c" + signedDigits(digit) + " bm";  // the terrain's own colour
+  }
+  prefixes[10] = "c14 bm";  // species
+  return prefixes;
+}
+
+struct Interrupted {};
+
+// The plot as the sequence of steps between which F1 is answered.
+class Plotter {
+ public:
+  Plotter(Framebuffer& frame, const Font& font, const PlotDisplay& display)
+      : frame_(frame), font_(font), display_(display) {}
+
+  void write(std::string_view text, int foreground) {
+    step();
+    frame_.drawText(row_, column_, text, foreground, 0, font_);
+    column_ += static_cast<int>(text.size());
+  }
+  void locate(int row, int column) {
+    row_ = row;
+    column_ = column;
+  }
+  void draw(std::string_view commands) {
+    step();
+    drawCommands(frame_, pen_, commands);
+  }
+  void fillPlotArea() {
+    step();
+    frame_.fillBox(plotArea.left, plotArea.top, plotArea.right, plotArea.bottom, 0);
+  }
+  std::optional<std::string_view> readLine(LogReader& reader) {
+    step();
+    return reader.nextLine();
+  }
+  // Passes over whole records; false when the file ended first.
+  bool skipRecords(LogReader& reader, std::uint64_t records) {
+    std::uint64_t lines = records * linesPerRecord;
+    while (lines > 0) {
+      step();
+      const std::uint64_t chunk = std::min(lines, linesPerSkipStep);
+      if (reader.skipLines(chunk) < chunk) return false;
+      lines -= chunk;
+    }
+    return true;
+  }
+  void step() {
+    if (display_.f1Pressed()) throw Interrupted{};
+  }
+
+ private:
+  Framebuffer& frame_;
+  const Font& font_;
+  const PlotDisplay& display_;
+  Pen pen_{};
+  int row_ = 1;
+  int column_ = 1;
+};
+
+void drawLegend(Plotter& plotter) {
+  plotter.locate(1, 1);
+  plotter.write("Antall individer ", 15);
+  plotter.write("Mutasjonsfrekvens ", 13);
+  plotter.write("Antall arter ", 14);
+}
+
+void drawRanges(Plotter& plotter, double horizontalMaximum) {
+  plotter.locate(3, 1);
+  plotter.write("X min:", 15);
+  plotter.write(numberText(0), 15);
+  plotter.write("  X maks:", 15);
+  plotter.write(numberText(horizontalMaximum), 15);
+  plotter.write("  Y min:", 15);
+  plotter.write(numberText(verticalMinimum), 15);
+  plotter.write("  Y max:", 15);
+  plotter.write(numberText(verticalMaximum), 15);
+}
+
+// One record's eleven dashes; false when the file ended inside the record.
+bool plotRecord(Plotter& plotter, LogReader& reader, std::int64_t scale) {
+  static const std::array<std::string, curveCount> prefixes = curvePrefixes();
+  const auto cycleLine = plotter.readLine(reader);
+  if (!cycleLine) return false;
+  // Whole cycle numbers are all a log holds; anything else is brought to a pixel column.
+  const double x = nearestEven(plotArea.left + readLogLine(*cycleLine));
+  if (!std::isfinite(x)) throw Failure(failure::overflow);
+  for (const std::string& prefix : prefixes) {
+    const auto valueLine = plotter.readLine(reader);
+    if (!valueLine) return false;
+    const int value = std::max(0, toInt16(readLogLine(*valueLine)) - verticalMinimum);
+    const double y = plotArea.bottom - std::floor(static_cast<double>(value) / static_cast<double>(scale));
+    plotter.draw(dashCommand(prefix, x, y));
+    plotter.draw("r1");
+  }
+  return true;
+}
+
+void plotRecords(Plotter& plotter, const std::string& path, std::uint64_t recordCount,
+                 std::int64_t thinning, std::int64_t scale) {
+  LogReader reader(path);
+  plotter.locate(24, 1);
+  plotter.write("X-akse: Tid      Y-akse: Mengde", 15);
+  // Records beyond the count of the first pass (a log that grew meanwhile) are left out, so the
+  // plot always agrees with its legend.
+  std::uint64_t record = 0;
+  while (record < recordCount) {
+    if (!plotRecord(plotter, reader, scale)) return;
+    ++record;
+    const std::uint64_t skip = std::min(static_cast<std::uint64_t>(thinning), recordCount - record);
+    if (skip == 0 || !plotter.skipRecords(reader, skip)) return;
+    record += skip;
+  }
+}
+
+}  // namespace
+
+std::int64_t verticalScale(double minimum, double maximum) {
+  const double range = maximum - minimum;
+  return range > verticalSteps ? static_cast<std::int64_t>(nearestEven(range / verticalSteps)) : 1;
+}
+
+std::int64_t thinningFactor(double minimum, double maximum) {
+  const double range = maximum - minimum;
+  return range > horizontalSteps ? static_cast<std::int64_t>(nearestEven(range / horizontalSteps))
+                                 : 1;
+}
+
+std::string dashCommand(const std::string& prefix, double x, double y) {
+  return prefix + signedDigits(x) + "," + signedDigits(y);
+}
+
+PlotEnd drawPlot(Framebuffer& frame, const Font& font, const std::string& path,
+                 std::uint64_t recordCount, const PlotDisplay& display) {
+  Plotter plotter(frame, font, display);
+  try {
+    plotter.step();
+    const double horizontalMaximum = nearestEven(static_cast<double>(recordCount));
+    drawLegend(plotter);
+    frame.setClip(plotArea);
+    drawRanges(plotter, horizontalMaximum);
+    plotter.fillPlotArea();
+    plotter.draw("c15 bm 10, 50");
+    plotter.draw("d250 r 620");
+    plotter.draw("bm 10, 299");
+    plotRecords(plotter, path, recordCount, thinningFactor(0, horizontalMaximum),
+                verticalScale(verticalMinimum, verticalMaximum));
+  } catch (const Interrupted&) {
+    return PlotEnd::interrupted;
+  }
+  return PlotEnd::finished;
+}
+
+}  // namespace tavo

@@ -1,0 +1,45 @@
+#pragma once
+// The plot of a statistics log: the legend, the ranges, the axes and a two-pixel dash per value
+// of every plotted record, drawn through drawing-command strings on the graphics screen.
+//
+// The plot area is x 10 to 630, y 50 to 300; a value v lies at y = 300 - floor(v / scale) and
+// the dashes of a record at x = 10 + its cycle number, so the plot shows cycles 0 to 620 and
+// values 0 to 2007. Only every (ThinningFactor + 1)th record is drawn.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tavo {
+
+class Font;
+class Framebuffer;
+
+inline constexpr std::int16_t verticalMinimum = 0;
+inline constexpr std::int16_t verticalMaximum = 2100;
+
+// 1, or the range divided by 250 to the nearest integer (halves to even) when it exceeds 250.
+std::int64_t verticalScale(double minimum, double maximum);
+
+// 1, or the range divided by 620 to the nearest integer (halves to even) when it exceeds 620:
+// the number of records passed over after each plotted one.
+std::int64_t thinningFactor(double minimum, double maximum);
+
+// The command string of one dash's start: the curve's prefix, then x and y.
+std::string dashCommand(const std::string& prefix, double x, double y);
+
+// How the plot reaches the screen it is drawn on.
+struct PlotDisplay {
+  // Asked between the steps of the plot (each line read, each text, each command string);
+  // true once F1 has been pressed. A window also shows the picture drawn so far here.
+  std::function<bool()> f1Pressed = [] { return false; };
+};
+
+enum class PlotEnd { finished, interrupted };
+
+// Draws the plot of the log at `path`, which holds `recordCount` whole records, on a cleared
+// screen. Reading and number failures travel as Failure; F1 stops the plot where it stands.
+PlotEnd drawPlot(Framebuffer& frame, const Font& font, const std::string& path,
+                 std::uint64_t recordCount, const PlotDisplay& display);
+
+}  // namespace tavo
