@@ -48,33 +48,33 @@ struct EditorPane {
 
 TEST(EditorTerminal, ShowsTheMapMovesSavesAndGivesTheTerminalBack) {
   EditorPane run;
-  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.started()) << run.pane.dump();
   EXPECT_EQ(run.pane.row(1), std::string(80, '0'));
   EXPECT_EQ(run.pane.row(23), std::string(80, '0'));
   EXPECT_EQ(run.pane.row(24), "");
   EXPECT_EQ(run.pane.cursor(), "1,1");
 
   run.pane.sendKeys({"Right"});
-  ASSERT_TRUE(run.pane.waitForRow(24, "Posisjon:  2"));
+  ASSERT_TRUE(run.pane.waitForRow(24, "Posisjon:  2")) << run.pane.dump();
   EXPECT_EQ(run.pane.cursor(), "1,2");
   run.pane.sendKeys({"Down", "Down"});
-  ASSERT_TRUE(run.pane.waitForRow(24, "Posisjon:  162"));
+  ASSERT_TRUE(run.pane.waitForRow(24, "Posisjon:  162")) << run.pane.dump();
   EXPECT_EQ(run.pane.cursor(), "3,2");
   run.pane.sendKeys({"Left", "Left"});
-  ASSERT_TRUE(run.pane.waitForRow(24, "Posisjon:  160"));
+  ASSERT_TRUE(run.pane.waitForRow(24, "Posisjon:  160")) << run.pane.dump();
   EXPECT_EQ(run.pane.cursor(), "2,80");
   run.pane.sendText("5");
-  ASSERT_TRUE(run.pane.waitForRow(24, "Posisjon:  161"));
+  ASSERT_TRUE(run.pane.waitForRow(24, "Posisjon:  161")) << run.pane.dump();
   EXPECT_EQ(run.pane.row(2), std::string(79, '0') + "5");
   EXPECT_EQ(run.pane.cursor(), "3,1");
 
   run.pane.sendKeys({"Tab"});
-  ASSERT_TRUE(run.pane.waitForText("Navn p\xC3\xA5 fil som skal lagres:"));
+  ASSERT_TRUE(run.pane.waitForText("Navn p\xC3\xA5 fil som skal lagres:")) << run.pane.dump();
   run.pane.sendText("kart");
   run.pane.sendKeys({"Enter"});
   ASSERT_TRUE(eventually([&] { return fileText(run.folder.path() / "kart").size() == 1840; }));
   EXPECT_EQ(fileText(run.folder.path() / "kart"), std::string(159, '0') + "5" + std::string(1680, '0'));
-  ASSERT_TRUE(run.pane.waitForRow(24, "Posisjon:  161"));
+  ASSERT_TRUE(run.pane.waitForRow(24, "Posisjon:  161")) << run.pane.dump();
   EXPECT_EQ(run.pane.row(1), std::string(80, '0'));
   EXPECT_EQ(run.pane.row(25), "");
   EXPECT_EQ(run.pane.cursor(), "3,1");
@@ -88,14 +88,14 @@ TEST(EditorTerminal, ShowsTheMapMovesSavesAndGivesTheTerminalBack) {
 TEST(EditorTerminal, EnterLoadsAMapAndPutsTheCursorHome) {
   EditorPane run;
   std::ofstream(run.folder.path() / "lite") << std::string(80, '3') << "1234";
-  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.started()) << run.pane.dump();
   run.pane.sendKeys({"Down", "Right"});
-  ASSERT_TRUE(run.pane.waitForRow(24, "Posisjon:  82"));
+  ASSERT_TRUE(run.pane.waitForRow(24, "Posisjon:  82")) << run.pane.dump();
   run.pane.sendKeys({"Enter"});
-  ASSERT_TRUE(run.pane.waitForText("Navn p\xC3\xA5 fil som skal hentes:"));
+  ASSERT_TRUE(run.pane.waitForText("Navn p\xC3\xA5 fil som skal hentes:")) << run.pane.dump();
   run.pane.sendText("lite");
   run.pane.sendKeys({"Enter"});
-  ASSERT_TRUE(run.pane.waitForRow(24, "Posisjon:  1"));
+  ASSERT_TRUE(run.pane.waitForRow(24, "Posisjon:  1")) << run.pane.dump();
   EXPECT_EQ(run.pane.row(1), std::string(80, '3'));
   EXPECT_EQ(run.pane.row(2), "1234");
   EXPECT_EQ(run.pane.row(25), "");
@@ -107,7 +107,7 @@ TEST(EditorTerminal, EnterLoadsAMapAndPutsTheCursorHome) {
 TEST(EditorTerminal, LcdColoursTheScreenBlackOnLightGrey) {
   // An eight-colour terminal makes the colour codes plain: black 30, light grey background 47.
   EditorPane run("lcd", "screen");
-  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.started()) << run.pane.dump();
   const std::string top = run.pane.rows(testing::WithColours::yes)[0];
   EXPECT_NE(top.find("30"), std::string::npos) << top;
   EXPECT_NE(top.find("47"), std::string::npos) << top;
@@ -125,21 +125,21 @@ TEST(EditorTerminal, LcdColoursTheScreenBlackOnLightGrey) {
 
 TEST(EditorTerminal, AnEmptyFileNameLeavesTheReportReadable) {
   EditorPane run;
-  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.started()) << run.pane.dump();
   run.pane.sendKeys({"Tab"});
-  ASSERT_TRUE(run.pane.waitForText("Navn p\xC3\xA5 fil som skal lagres:"));
+  ASSERT_TRUE(run.pane.waitForText("Navn p\xC3\xA5 fil som skal lagres:")) << run.pane.dump();
   run.pane.sendKeys({"Enter"});
   EXPECT_EQ(run.status(), "1");
   EXPECT_TRUE(run.terminalGivenBack());
-  EXPECT_TRUE(run.pane.waitForText("En feil oppstod i programmet. Kode: 52"));
+  EXPECT_TRUE(run.pane.waitForText("En feil oppstod i programmet. Kode: 52")) << run.pane.dump();
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(run.pane.row(row).find("KARTTEGNER"), std::string::npos);
 }
 
 TEST(EditorTerminal, CtrlCEndsAtOnceWithoutSaving) {
   EditorPane run;
-  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.started()) << run.pane.dump();
   run.pane.sendText("77");
-  ASSERT_TRUE(run.pane.waitForRow(24, "Posisjon:  3"));
+  ASSERT_TRUE(run.pane.waitForRow(24, "Posisjon:  3")) << run.pane.dump();
   run.pane.sendKeys({"C-c"});
   EXPECT_EQ(run.status(), "130");
   EXPECT_TRUE(run.terminalGivenBack());

@@ -132,8 +132,8 @@ TEST(EditorTyping, TheLastPositionKeepsTheCursor) {
   run.press(keys::right, 78);
   run.type("ABC");
   run.run();
-  EXPECT_EQ(run.editor.editMap.substr(1838), "BC");
-  EXPECT_EQ(run.screen.rowText(23), std::string(78, '0') + "BC");
+  EXPECT_EQ(run.editor.editMap.substr(1838), "AC");
+  EXPECT_EQ(run.screen.rowText(23), std::string(78, '0') + "AC");
   EXPECT_EQ(run.editor.editPosition, 1840);
   EXPECT_EQ(run.screen.row(), 23);
   EXPECT_EQ(run.screen.column(), 80);
@@ -189,7 +189,7 @@ TEST(EditorSave, ThePromptCoversTheTopOfTheMapOnly) {
   run.press(keys::right);
   run.type("\tn\x9B");
   run.run();
-  EXPECT_EQ(run.screen.trimmedRow(1), "Navn p\x86 fil som skal lagres: n\x9B");
+  EXPECT_EQ(run.screen.rowText(1), "Navn p\x86 fil som skal lagres: n\x9B" + std::string(49, '0'));
   EXPECT_EQ(run.editor.editMap, std::string(mapLength, '0'));
 }
 

@@ -58,7 +58,10 @@ class TmuxPane {
     static std::atomic<int> counter{0};
     socket_ = "tavo-preptools-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     const std::filesystem::path scriptFile = folder / "pane.sh";
-    std::ofstream(scriptFile) << "export LC_ALL=C.UTF-8 TERM=" << term << "\n" << script << "\nexec sleep 600\n";
+    // A trap (not an ignored signal, which the program would inherit) keeps the shell alive
+    // through a Ctrl-C meant for the program, so it can still note the exit status.
+    std::ofstream(scriptFile) << "trap : INT\nexport LC_ALL=C.UTF-8 TERM=" << term << "\n"
+                              << script << "\nexec sleep 600\n";
     tmux("new-session -d -x 80 -y 25 -c " + shellQuoted(folder.string()) + " " +
          shellQuoted("sh " + shellQuoted(scriptFile.string())));
   }
@@ -72,7 +75,7 @@ class TmuxPane {
     for (const std::string& name : names) command += " " + name;
     tmux(command);
   }
-  void sendText(const std::string& text) { tmux("send-keys -t 0 -l " + shellQuoted(text)); }
+  void sendText(const std::string& text) { tmux("send-keys -t 0 -l -- " + shellQuoted(text)); }
 
   // The 25 rows of the pane, one line each; with colours, the SGR sequences tmux knows for them.
   std::vector<std::string> rows(WithColours colours = WithColours::no) {
@@ -82,6 +85,12 @@ class TmuxPane {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     lines.resize(25);
     return lines;
+  }
+  // The pane as text, for failure messages.
+  std::string dump() {
+    std::string text = "\n";
+    for (const std::string& line : rows()) text += "|" + line + "\n";
+    return text;
   }
   // Row 1 to 25, trailing blanks removed.
   std::string row(int number) {
