@@ -190,7 +190,12 @@ Font::Font(int width, int height, std::vector<std::uint8_t> glyphs, UnicodeTable
     return std::nullopt;
   }();
   for (int byte = 0; byte < 256; ++byte) {
-    const auto found = glyphOf(unicodeOfCp865(static_cast<std::uint8_t>(byte)));
+    // A font without a table is laid out in code page order: the byte is the glyph number.
+    const auto found = unicodeTable_.empty()
+                           ? (static_cast<std::size_t>(byte) < glyphCount()
+                                  ? std::optional<std::uint32_t>(byte)
+                                  : std::nullopt)
+                           : glyphOf(unicodeOfCp865(static_cast<std::uint8_t>(byte)));
     cp865Glyphs_[byte] = found ? found : fallback;
   }
 }
@@ -202,7 +207,6 @@ std::size_t Font::glyphCount() const {
 
 std::optional<std::uint32_t> Font::glyphOf(char32_t character) const {
   if (unicodeTable_.empty()) {
-    // A font without a table is laid out in code page order.
     const auto byte = cp865OfUnicode(character);
     if (!byte || *byte >= glyphCount()) return std::nullopt;
     return *byte;
