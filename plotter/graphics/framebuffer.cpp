@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "plotter/graphics/font.h"
 #include "shared/failures.h"
@@ -50,26 +51,19 @@ void Framebuffer::plot(std::int64_t x, std::int64_t y, int colour) {
 void Framebuffer::drawLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
                            int colour) {
   x0 = nearby(x0), y0 = nearby(y0), x1 = nearby(x1), y1 = nearby(y1);
-  const std::int64_t dx = x1 - x0;
-  const std::int64_t dy = y1 - y0;
-  // Only the steps whose major coordinate lies inside the clip rectangle can show, so a line
-  // of any length costs at most one screen width of steps.
-  if (std::abs(dx) >= std::abs(dy)) {
-    if (dx == 0) return plot(x0, y0, colour);
-    const std::int64_t step = dx > 0 ? 1 : -1;
-    const std::int64_t lastX = dx > 0 ? std::min(x1, clip_.right) : std::max(x1, clip_.left);
-    const std::int64_t firstX = dx > 0 ? std::max(x0, clip_.left) : std::min(x0, clip_.right);
-    for (std::int64_t x = firstX; (x - lastX) * step <= 0; x += step) {
-      const std::int64_t k = (x - x0) * step;
-      plot(x, y0 + minorOffset(k, std::abs(dx), dy), colour);
+  // Drawn from the end with the smaller major coordinate, so that a line is the same set of
+  // pixels whichever way it was given. Only the steps whose major coordinate lies inside the
+  // clip rectangle can show, so a line of any length costs at most a screen width of steps.
+  if (std::abs(x1 - x0) >= std::abs(y1 - y0)) {
+    if (x1 < x0) std::swap(x0, x1), std::swap(y0, y1);
+    if (x1 == x0) return plot(x0, y0, colour);
+    for (std::int64_t x = std::max(x0, clip_.left); x <= std::min(x1, clip_.right); ++x) {
+      plot(x, y0 + minorOffset(x - x0, x1 - x0, y1 - y0), colour);
     }
   } else {
-    const std::int64_t step = dy > 0 ? 1 : -1;
-    const std::int64_t lastY = dy > 0 ? std::min(y1, clip_.bottom) : std::max(y1, clip_.top);
-    const std::int64_t firstY = dy > 0 ? std::max(y0, clip_.top) : std::min(y0, clip_.bottom);
-    for (std::int64_t y = firstY; (y - lastY) * step <= 0; y += step) {
-      const std::int64_t k = (y - y0) * step;
-      plot(x0 + minorOffset(k, std::abs(dy), dx), y, colour);
+    if (y1 < y0) std::swap(x0, x1), std::swap(y0, y1);
+    for (std::int64_t y = std::max(y0, clip_.top); y <= std::min(y1, clip_.bottom); ++y) {
+      plot(x0 + minorOffset(y - y0, y1 - y0, x1 - x0), y, colour);
     }
   }
 }
