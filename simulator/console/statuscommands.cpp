@@ -65,14 +65,31 @@ bool isRegularFile(const PosixFile& file) {
   return S_ISREG(status.st_mode);
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The gene database and the statistics log must stay the files the program holds open: the
+// database's lock keeps a second simulator out of this folder, and the census appends to the
+// log through its open descriptor. A save over one of them is written into it in place.
+bool heldOpen(const World& world, const PosixFile& file) {
+  struct stat target {};
+  if (::fstat(file.descriptor(), &target) != 0) throwErrno(errno, file.name());
+  struct stat held {};
+  for (const char* name : {currentGenerationFile, nextGenerationFile}) {
+    if (::stat(name, &held) == 0 && sameFile(held, target)) return true;
+  }
+  return world.statisticsLog.isOpen() && ::fstat(world.statisticsLog.descriptor(), &held) == 0 &&
+         sameFile(held, target);
+}
+
 // The old file is only read: the new status replaces it whole once it is safely on disk, and
 // it starts from the old bytes so that everything the layout does not write keeps its value.
-// Something that is not a plain file (a device) is written in place, never replaced.
+// Something that is not a plain file (a device), or that the program holds open, is written
+// in place instead of being replaced.
 void writeStatus(Simulator& sim, const std::string& path, PosixFile* old) {
   std::vector<std::uint8_t> image(statusFileLength, 0);
   if (old != nullptr) image.resize(old->readAt(image, 0));
   encodeStatus(savedWorldOf(sim.world), image);
-  if (old != nullptr && !isRegularFile(*old)) {
+  if (old != nullptr && (!isRegularFile(*old) || heldOpen(sim.world, *old))) {
     old->writeAt(image, 0);
   } else {
     replaceFile(path, image, old);

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "simulator/census.h"
 #include "simulator/console/statusfile.h"
 #include "tests/simulator/console/consoletest.h"
 
@@ -247,6 +248,30 @@ TEST_F(StatusFileTest, ALoadOfSomethingElseChangesNothingAndSaysSo) {
     EXPECT_EQ(sim.world.map[0], '0') << c.name;
   }
   EXPECT_EQ(filesIn(folder.path()), files) << "no file is created";
+}
+
+// A save over a file the program holds open is written into it: the database keeps its lock
+// and its records, and the census goes on appending to the log that is open.
+TEST_F(StatusFileTest, ASaveOverAFileTheProgramHoldsOpenIsWrittenInPlace) {
+  makeDistinctWorld();
+  runConsole({std::string("slogg") + enter, std::string("f")});
+  sim.keyboard.spaceRaisesF1 = false;
+  struct stat before {};
+  ASSERT_EQ(::stat("currdna.dnm", &before), 0);
+  for (const char* name : {"currdna.dnm", "newdna.dnm"}) {
+    typeInConsole({std::string("l") + name + enter, std::string("j") + enter});
+  }
+  typeInConsole({std::string("llogg") + enter});
+  struct stat after {};
+  ASSERT_EQ(::stat("currdna.dnm", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_THROW(GeneStore::openFile("currdna.dnm", FileLock::exclusive), Failure) << "still locked";
+  EXPECT_EQ(sim.world.currentGeneration.read(1000), sim.world.nextGeneration.read(1000));
+  EXPECT_EQ(sim.world.currentGeneration.read(1000)[0], static_cast<std::uint8_t>(1000));
+  EXPECT_EQ(bytesOf("currdna.dnm").substr(recordAt(1872), 2), std::string("\x0A\x00", 2));
+  EXPECT_EQ(bytesOf("logg").size(), std::size_t(statusFileLength)) << "an empty log is written without a question";
+  TakeCensus(sim);
+  EXPECT_GT(bytesOf("logg").size(), std::size_t(statusFileLength)) << "the census still reaches the log";
 }
 
 TEST(StatusLayout, DecodeTakesBackWhatEncodeWrote) {
