@@ -22,6 +22,6 @@ TailOption tailOption(std::string_view tail) {
   return TailOption::none;
 }
 
-std::string helpText() { return "Karttegner for TAVO.\n\nav Lidvang.\n"; }
+std::array<std::string_view, 3> helpLines() { return {"Karttegner for TAVO.", "", "av Lidvang."}; }
 
 }  // namespace tavo

@@ -1,6 +1,7 @@
 #pragma once
 // The editor's command line, read as one text the way the user typed it after the program name.
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ std::string commandTail(std::span<const std::string_view> arguments);
 // trailing blanks included, so "LCD /?" is no option at all.
 TailOption tailOption(std::string_view tail);
 
-// The three lines shown for "/?", code page 865, each ended by a line end.
-std::string helpText();
+// The three lines shown for "/?", code page 865, without their line ends.
+std::array<std::string_view, 3> helpLines();
 
 }  // namespace tavo

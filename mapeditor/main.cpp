@@ -18,8 +18,11 @@ int runFullScreen(tavo::Editor& editor) {
   tavo::TextScreen screen;
   tavo::Keyboard keyboard;
   tavo::TerminalSession session(screen, keyboard);
+  // The report is kept as two messages, the message and an empty line: the session ends each
+  // kept message with a line end of its own.
   auto report = [&](int code) {
-    session.keepAfterExit(tavo::reportEditorFailure(editor, screen, code) + "\n\n");
+    session.keepAfterExit(tavo::reportEditorFailure(editor, screen, code));
+    session.keepAfterExit("");
     return 1;
   };
   try {
@@ -43,7 +46,7 @@ int main(int argc, char** argv) {
   tavo::Editor editor;
   switch (tavo::tailOption(tavo::commandTail(arguments))) {
     case tavo::TailOption::help:
-      std::cout << tavo::utf8FromCp865(tavo::helpText()) << std::flush;
+      for (std::string_view line : tavo::helpLines()) std::cout << tavo::utf8FromCp865(line) << '\n';
       return 0;
     case tavo::TailOption::lcd:
       editor.colours = tavo::lcdColours;

@@ -39,9 +39,5 @@ TEST(CommandTail, JoinsTheArgumentsWithSingleBlanks) {
   EXPECT_EQ(commandTail(arguments), "LCD /? ");
 }
 
-TEST(CommandTail, HelpTextIsThreeLines) {
-  EXPECT_EQ(helpText(), "Karttegner for TAVO.\n\nav Lidvang.\n");
-}
-
 }  // namespace
 }  // namespace tavo

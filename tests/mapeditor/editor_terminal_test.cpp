@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/mapeditor/scratchfolder.h"
 #include "tests/mapeditor/tmuxpane.h"
@@ -108,15 +110,18 @@ TEST(EditorTerminal, LcdColoursTheScreenBlackOnLightGrey) {
   // An eight-colour terminal makes the colour codes plain: black 30, light grey background 47.
   EditorPane run("lcd", "screen");
   ASSERT_TRUE(run.started()) << run.pane.dump();
-  const std::string top = run.pane.rows(testing::WithColours::yes)[0];
-  EXPECT_NE(top.find("30"), std::string::npos) << top;
-  EXPECT_NE(top.find("47"), std::string::npos) << top;
-  EXPECT_NE(top.find("0000000000"), std::string::npos) << top;
+  // tmux shows a colour code only where the colours change: the two codes before the first cell
+  // and none after them mean that all 25 rows are black on light grey.
+  const std::vector<std::string> rows = run.pane.rows(testing::WithColours::yes);
+  EXPECT_EQ(rows[0], "\x1b[30m\x1b[47m" + std::string(80, '0')) << run.pane.dump();
+  std::size_t codes = 0;
+  for (const std::string& row : rows) codes += static_cast<std::size_t>(std::count(row.begin(), row.end(), '\x1b'));
+  EXPECT_EQ(codes, 2u) << run.pane.dump();
 
   EditorPane plain("", "screen");
   ASSERT_TRUE(plain.started());
   const std::string plainTop = plain.pane.rows(testing::WithColours::yes)[0];
-  EXPECT_EQ(plainTop.find("47"), std::string::npos) << plainTop;
+  EXPECT_EQ(plainTop.find("47m"), std::string::npos) << plainTop;
   run.pane.sendKeys({"Escape"});
   plain.pane.sendKeys({"Escape"});
   EXPECT_EQ(run.status(), "0");
@@ -132,6 +137,10 @@ TEST(EditorTerminal, AnEmptyFileNameLeavesTheReportReadable) {
   EXPECT_EQ(run.status(), "1");
   EXPECT_TRUE(run.terminalGivenBack());
   EXPECT_TRUE(run.pane.waitForText("En feil oppstod i programmet. Kode: 52")) << run.pane.dump();
+  // On the normal screen, which was empty before the editor started: the message on a row of its
+  // own and the empty line after it.
+  EXPECT_EQ(run.pane.row(1), "En feil oppstod i programmet. Kode: 52") << run.pane.dump();
+  EXPECT_EQ(run.pane.row(2), "") << run.pane.dump();
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(run.pane.row(row).find("KARTTEGNER"), std::string::npos);
 }
 
