@@ -72,10 +72,14 @@ TEST(EditorTerminal, ShowsTheMapMovesSavesAndGivesTheTerminalBack) {
 
   run.pane.sendKeys({"Tab"});
   ASSERT_TRUE(run.pane.waitForText("Navn p\xC3\xA5 fil som skal lagres:")) << run.pane.dump();
-  run.pane.sendText("kart");
+  // The name is typed with a letter outside ASCII: the file system gets it in the terminal's
+  // encoding, UTF-8 here.
+  run.pane.sendText("kart\xC3\xB8");
+  ASSERT_TRUE(run.pane.waitForText("lagres: kart\xC3\xB8")) << run.pane.dump();
   run.pane.sendKeys({"Enter"});
-  ASSERT_TRUE(eventually([&] { return fileText(run.folder.path() / "kart").size() == 1840; }));
-  EXPECT_EQ(fileText(run.folder.path() / "kart"), std::string(159, '0') + "5" + std::string(1680, '0'));
+  const std::filesystem::path saved = run.folder.path() / "kart\xC3\xB8";
+  ASSERT_TRUE(eventually([&] { return fileText(saved).size() == 1840; })) << run.pane.dump();
+  EXPECT_EQ(fileText(saved), std::string(159, '0') + "5" + std::string(1680, '0'));
   ASSERT_TRUE(run.pane.waitForRow(24, "Posisjon:  161")) << run.pane.dump();
   EXPECT_EQ(run.pane.row(1), std::string(80, '0'));
   EXPECT_EQ(run.pane.row(25), "");
