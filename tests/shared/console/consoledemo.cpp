@@ -1,11 +1,13 @@
 // A small full-screen program for the real-terminal tests of the console layer: it draws text
 // with code page 865 glyphs in colours, shows each key it gets as its code, counts F1 events,
-// and ends on Esc (status 0), with a failure on "f" (status 1, message kept after exit), or
-// when a signal interrupts it.
+// and ends on Esc (status 0), with a failure on "f" (status 1, message kept after exit), with a
+// crash on "k", or when a signal interrupts it. "n" shows how many bytes a frame that changes
+// one cell sends.
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -35,7 +37,17 @@ void showLine(tavo::TextScreen& screen, int row, const std::string& text) {
   screen.locate(10, 5);
 }
 
-int run(tavo::TextScreen& screen, tavo::Keyboard& keyboard) {
+std::uint64_t oneCellFrameBytes(tavo::TextScreen& screen, tavo::TerminalSession& session) {
+  session.present();
+  const std::uint64_t before = session.bytesWritten();
+  screen.locate(20, 40);
+  screen.write('#');
+  screen.locate(10, 5);
+  session.present();
+  return session.bytesWritten() - before;
+}
+
+int run(tavo::TextScreen& screen, tavo::Keyboard& keyboard, tavo::TerminalSession& session) {
   int f1Count = 0;
   keyboard.onF1 = [&] { showLine(screen, 4, "F1 " + std::to_string(++f1Count)); };
   drawStatic(screen);
@@ -46,6 +58,10 @@ int run(tavo::TextScreen& screen, tavo::Keyboard& keyboard) {
     if (key == tavo::Key::of(tavo::keys::escape)) return 0;
     if (key == tavo::Key::of('f')) throw tavo::Failure(tavo::failure::fileNotFound);
     if (key == tavo::Key::of('s')) keyboard.spaceRaisesF1 = true;
+    if (key == tavo::Key::of('k')) std::abort();
+    if (key == tavo::Key::of('n')) {
+      showLine(screen, 5, "frame bytes " + std::to_string(oneCellFrameBytes(screen, session)));
+    }
     showLine(screen, 3, keyText(key));
   }
 }
@@ -59,7 +75,7 @@ int main() {
   try {
     tavo::TerminalSession session(screen, keyboard);
     try {
-      return run(screen, keyboard);
+      return run(screen, keyboard, session);
     } catch (const tavo::Failure& failure) {
       session.keepAfterExit("En feil oppstod. Kode: " + std::to_string(failure.code()) + " (\x9B\x86)");
       return 1;

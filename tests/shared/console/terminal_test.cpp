@@ -101,7 +101,7 @@ TEST(Terminal, GivesTheTerminalBackOnEveryWayOut) {
       {"Esc", "keys:Escape", "status 0"},        {"failure", "keys:f", "status 1"},
       {"Ctrl-C", "keys:C-c", "status 130"},      {"SIGINT", "signal:INT", "status 130"},
       {"SIGTERM", "signal:TERM", "status 143"},  {"SIGHUP", "signal:HUP", "status 129"},
-      {"SIGQUIT", "signal:QUIT", "status 131"},
+      {"SIGQUIT", "signal:QUIT", "status 131"},  {"crash", "keys:k", "status 134"},
   };
   for (const WayOut& c : cases) {
     DemoPane pane;
@@ -120,6 +120,22 @@ TEST(Terminal, GivesTheTerminalBackOnEveryWayOut) {
     EXPECT_EQ(pane.format("#{cursor_flag} #{alternate_on}"), "1 0") << c.name;
     EXPECT_EQ(pane.rows()[0].find("Gr\xC3\xB8nn"), std::string::npos) << c.name << ": the demo's screen stayed";
   }
+}
+
+// A full repaint would send every one of the 2000 cells; one changed cell is a cursor move, its
+// colours and its character.
+TEST(Terminal, AFrameSendsOnlyTheChangedCells) {
+  DemoPane pane;
+  ASSERT_TRUE(pane.waitForRow(1, glyphRow));
+  pane.sendKeys("n");
+  ASSERT_TRUE(pane.waitForText("frame bytes "));
+  const std::string shown = pane.row(5);
+  const int bytes = std::stoi(shown.substr(shown.find("bytes ") + 6));
+  EXPECT_GT(bytes, 0);
+  EXPECT_LT(bytes, 80) << shown;
+  EXPECT_EQ(pane.rows()[19].substr(39, 1), "#");
+  pane.sendKeys("Escape");
+  EXPECT_TRUE(pane.waitForText("status 0"));
 }
 
 TEST(Terminal, KeepsTheFailureMessageAfterExit) {
