@@ -190,6 +190,7 @@ struct TerminalSession::State {
   std::vector<std::string> kept;
 
   void open();
+  void prepareCrashRestore() const;
   void installSignals();
   void restoreSignals();
   void close();
@@ -234,7 +235,11 @@ void TerminalSession::State::open() {
   if (::has_colors()) ::start_color();
   shapesCursor = terminalShapesCursor();
   if (shapesCursor) ::putp("\033[4 q");
+  prepareCrashRestore();
+}
 
+// Made ready in advance: a crash handler may not build strings or ask terminfo.
+void TerminalSession::State::prepareCrashRestore() const {
   const std::string reset = capability("rmcup") + capability("cnorm") + capability("sgr0") +
                             (shapesCursor ? "\033[0 q" : "");
   crashResetLength = std::min(reset.size(), sizeof crashReset);

@@ -110,19 +110,17 @@ std::string TextScreen::trimmedRow(int row) const {
 }
 
 std::string TextScreen::foregroundRow(int row) const {
-  requireOnScreen(row, 1);
-  std::string digits;
+  std::string digits = rowText(row);
   for (int column = 1; column <= screenColumns; ++column) {
-    digits += hexDigit(cells_[indexOf(row, column)].foreground);
+    digits[column - 1] = hexDigit(cells_[indexOf(row, column)].foreground);
   }
   return digits;
 }
 
 std::string TextScreen::backgroundRow(int row) const {
-  requireOnScreen(row, 1);
-  std::string digits;
+  std::string digits = rowText(row);
   for (int column = 1; column <= screenColumns; ++column) {
-    digits += hexDigit(cells_[indexOf(row, column)].background);
+    digits[column - 1] = hexDigit(cells_[indexOf(row, column)].background);
   }
   return digits;
 }
