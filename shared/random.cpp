@@ -34,6 +34,14 @@ void checkRange(int low, int high) {
   }
 }
 
+// A long run asks for draws nobody can list in advance, so a cyclic script's values are
+// brought into whatever range is asked for; a value already inside it stays as it is.
+int foldIntoRange(int value, int low, int high) {
+  const std::int64_t span = std::int64_t{high} - low + 1;
+  const std::int64_t offset = ((std::int64_t{value} - low) % span + span) % span;
+  return static_cast<int>(low + offset);
+}
+
 }  // namespace
 
 int timeSeededDraw(int low, int high, std::uint64_t& counter) {
@@ -57,6 +65,7 @@ int RandomSource::draw(int low, int high) {
                            " past the end of the script");
   }
   const int value = script_[next_++];
+  if (cyclic_) return foldIntoRange(value, low, high);
   if (value < low || value > high) {
     throw std::logic_error("scripted draw " + std::to_string(value) + " outside " +
                            std::to_string(low) + " to " + std::to_string(high));

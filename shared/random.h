@@ -19,8 +19,10 @@ class RandomSource {
   // From now on the draws come from `draws`, in order. A scripted draw outside the range asked
   // for, or a draw past the end of the script, throws std::logic_error (a test fault).
   void script(std::vector<int> draws);
-  // Scripted draws come round again from the start instead of running out (benchmarks). The
-  // ranges asked for are not recorded then, so that a long run does not grow without bound.
+  // Scripted draws come round again from the start instead of running out (benchmarks). Each
+  // value is folded into the range asked for (low + (value - low) mod its width), since the
+  // ranges a long run asks for cannot be foreseen. The ranges are not recorded then, so that a
+  // long run does not grow without bound.
   void scriptCyclic(std::vector<int> draws);
   bool scripted() const { return scripted_; }
   std::size_t scriptedLeft() const { return script_.size() - next_; }

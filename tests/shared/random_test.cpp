@@ -92,6 +92,22 @@ TEST(RandomSource, CyclicScriptComesRound) {
   EXPECT_THROW(random.draw(1, 2), std::logic_error) << "an empty cycle has nothing to give";
 }
 
+TEST(RandomSource, CyclicScriptFoldsValuesIntoTheRangeAsked) {
+  const struct {
+    const char* what;
+    int value;
+    Range range;
+    int expected;
+  } cases[] = {{"inside stays", 7, {0, 7}, 7},     {"above wraps", 8, {0, 7}, 0},
+               {"far above", 1001, {1, 1000}, 1},  {"below wraps", 0, {1, 100}, 100},
+               {"negative", -1, {0, 3}, 3},        {"large", 2147483647, {0, 1}, 1}};
+  for (const auto& testCase : cases) {
+    RandomSource random;
+    random.scriptCyclic({testCase.value});
+    EXPECT_EQ(random.draw(testCase.range.first, testCase.range.second), testCase.expected) << testCase.what;
+  }
+}
+
 TEST(TimeSeededDraw, CountsItsDraws) {
   std::uint64_t counter = 41;
   const int value = timeSeededDraw(1, 6, counter);

@@ -1,0 +1,177 @@
+#pragma once
+// What the benchmark programs share: a scratch folder, the full world they run, and a reporter
+// that keeps the measured times so each program can print its ratios after the table.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "simulator/cycle.h"
+#include "simulator/simulator.h"
+
+namespace tavo::bench {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavo-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+enum class Storage { file, memory };
+
+inline constexpr int speciesInFullWorld = 36;
+inline constexpr int warmUpCycles = 300;
+
+// Species k: tolerant of every terrain, a small metabolism, eager to breed, a death rate of a
+// few percent, and its own terrain to leave behind when it starves, so the map stays varied.
+inline GeneRecord speciesGenes(int k) {
+  GeneRecord genes{};
+  for (int terrain = 0; terrain < 8; ++terrain) genes[std::size_t(terrain)] = std::uint8_t(2 + (k + terrain) % 3);
+  genes[8] = std::uint8_t(1 + k % 3);       // metabolism
+  genes[9] = std::uint8_t(90 + k % 11);     // reproduction
+  genes[10] = std::uint8_t(4 + k % 5);      // death
+  genes[11] = std::uint8_t(k % 8);          // terrain left behind
+  for (int terrain = 0; terrain < 8; ++terrain) genes[std::size_t(12 + terrain)] = std::uint8_t(1 + (k * 7 + terrain) % 3);
+  return genes;
+}
+
+// Terrain digits 0 to 7 in patches of 10 x 4 positions.
+inline std::string patchedMap() {
+  std::string map(positionCount, '0');
+  for (int position = 1; position <= positionCount; ++position) {
+    const int patch = (rowOf(position) - 1) / 4 + (columnOf(position) - 1) / 10;
+    map[std::size_t(position - 1)] = char('0' + patch % 8);
+  }
+  return map;
+}
+
+// One sequence of draws for every run, so that the file-backed and the in-memory world do the
+// same work cycle for cycle. A cyclic script folds each value into the range asked for.
+inline std::vector<int> benchmarkDraws() {
+  std::mt19937 generator(20240607u);
+  std::vector<int> draws(100003);
+  for (int& draw : draws) draw = static_cast<int>(generator() >> 1);
+  return draws;
+}
+
+inline GeneStore openStore(Storage storage, const ScratchFolder& folder, const char* name, FileLock lock) {
+  return storage == Storage::file ? GeneStore::openFile(folder.file(name), lock) : GeneStore::inMemory();
+}
+
+// Every position holds a cell of one of the species, in bands across the map; statistics go to
+// a log in `folder`. No terminal and no console: the cycles run back to back.
+inline void makeFullWorld(Simulator& sim, Storage storage, const ScratchFolder& folder) {
+  World& world = sim.world;
+  world.currentGeneration = openStore(storage, folder, currentGenerationFile, FileLock::exclusive);
+  world.nextGeneration = openStore(storage, folder, nextGenerationFile, FileLock::none);
+  for (int record = 1; record <= databaseRecords; ++record) {
+    world.currentGeneration.write(record, GeneRecord{});
+    world.nextGeneration.write(record, GeneRecord{});
+  }
+  for (int position = 1; position <= positionCount; ++position) {
+    const GeneRecord genes = speciesGenes((position - 1) / 51 % speciesInFullWorld);
+    world.currentGeneration.write(position, genes);
+    world.nextGeneration.write(position, genes);
+  }
+  world.map = patchedMap();
+  world.energy = World::filledEnergy();
+  world.cycleNumber = 1;
+  world.statisticsOn = true;
+  world.statisticsLog = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
+  world.menuRequested = false;
+  world.mutationFrequency = 2;
+  world.random.scriptCyclic(benchmarkDraws());
+  sim.screen.clear();
+}
+
+// The world after the cycles that take it from its tidy start to its steady mix.
+inline void warmUp(Simulator& sim) {
+  for (int cycle = 0; cycle < warmUpCycles; ++cycle) runCycle(sim);
+}
+
+inline int livingCells(const World& world) {
+  int count = 0;
+  for (int position = 1; position <= positionCount; ++position) count += geneSumOf(world.currentGeneration.genes(position)) != 0;
+  return count;
+}
+
+// Keeps every run's seconds per iteration and counters, by benchmark name and arguments.
+class KeepingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+      const std::string key = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+      seconds_[key].push_back(run.real_accumulated_time / double(run.iterations));
+      for (const auto& [name, counter] : run.counters) counters_[key][name] = counter.value;
+    }
+  }
+
+  // The median over the repetitions; 0 when the benchmark did not run.
+  double secondsPerIteration(const std::string& key) const {
+    const auto found = seconds_.find(key);
+    if (found == seconds_.end()) return 0;
+    std::vector<double> values = found->second;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  }
+  double counter(const std::string& key, const std::string& name) const {
+    const auto found = counters_.find(key);
+    if (found == counters_.end()) return 0;
+    const auto value = found->second.find(name);
+    return value == found->second.end() ? 0 : value->second;
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> seconds_;
+  std::map<std::string, std::map<std::string, double>> counters_;
+};
+
+// The summary after the table: a heading, figures, and one line per target that bench/run
+// collects ("target ...: holds" or "target ...: MISSED").
+inline void printHeading(const char* title) { std::printf("\n== %s\n", title); }
+inline void printFigure(const char* what, double value, const char* unit) { std::printf("  %-44s %12.3f %s\n", what, value, unit); }
+inline bool printTarget(const std::string& what, bool holds) {
+  std::printf("  target %s: %s\n", what.c_str(), holds ? "holds" : "MISSED");
+  return holds;
+}
+
+// Runs the registered benchmarks and then `summarise`; the exit status tells whether every
+// target held.
+template <typename Summary>
+int runBenchmarks(int argc, char** argv, Summary summarise) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  KeepingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const bool allHold = summarise(reporter);
+  std::fflush(stdout);
+  return allHold ? 0 : 1;
+}
+
+}  // namespace tavo::bench
