@@ -30,6 +30,7 @@ void TextScreen::locate(int row, int column) {
   requireOnScreen(row, column);
   row_ = row;
   column_ = column;
+  wrapPending_ = false;
   ++changeCount_;
 }
 
@@ -42,16 +43,18 @@ void TextScreen::setColours(int foreground, int background) {
 }
 
 void TextScreen::write(std::uint8_t character) {
+  if (wrapPending_) lineEnd();
   at(row_, column_) = ScreenCell{character, static_cast<std::uint8_t>(foreground_),
                                  static_cast<std::uint8_t>(background_)};
   ++changeCount_;
   if (column_ < screenColumns) {
     ++column_;
-    return;
+  } else if (row_ < screenRows) {
+    ++row_;
+    column_ = 1;
+  } else {
+    wrapPending_ = true;
   }
-  // Only a character written in the bottom row's last column pushes the screen up; the map's
-  // 1840th character, in row 23, leaves the cursor at the start of row 24.
-  lineEnd();
 }
 
 void TextScreen::write(std::string_view text) {
@@ -59,6 +62,7 @@ void TextScreen::write(std::string_view text) {
 }
 
 void TextScreen::lineEnd() {
+  wrapPending_ = false;
   if (row_ < screenRows) {
     ++row_;
   } else {
@@ -73,6 +77,7 @@ void TextScreen::clear() {
                          static_cast<std::uint8_t>(background_)});
   row_ = 1;
   column_ = 1;
+  wrapPending_ = false;
   ++changeCount_;
 }
 

@@ -34,8 +34,10 @@ class TextScreen {
   int background() const { return background_; }
 
   // Writes at the cursor in the current colours. A character in column 80 moves the cursor to
-  // column 1 of the next row; past row 25 the screen scrolls up one row, but a character in
-  // row 23, column 80 never scrolls (the map fills rows 1 to 23 exactly).
+  // column 1 of the next row, so the map fills rows 1 to 23 exactly. A character in the very
+  // last cell (row 25, column 80) leaves the cursor there and scrolls nothing yet: only the
+  // next character (or line end) scrolls the screen up one row, so a full bottom row can be
+  // written without moving what is above it.
   void write(std::uint8_t character);
   void write(std::string_view text);
   // Moves to column 1 of the next row, scrolling when the cursor is on row 25.
@@ -76,6 +78,7 @@ class TextScreen {
   int foreground_ = 7;
   int background_ = 0;
   bool cursorVisible_ = false;
+  bool wrapPending_ = false;  // the last cell was written; the next character scrolls first
   std::uint64_t bellCount_ = 0;
   std::uint64_t changeCount_ = 0;
 };

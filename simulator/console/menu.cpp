@@ -85,10 +85,8 @@ void blankBottomRows(TextScreen& screen) {
   screen.setColours(15, 0);
   screen.locate(24, 1);
   screen.write(std::string(screenColumns, ' '));
-  // A character in the screen's last cell would scroll the whole screen up, so row 25 gets 79
-  // blanks; nothing ever writes its last column, which therefore stays blank.
   screen.locate(25, 1);
-  screen.write(std::string(screenColumns - 1, ' '));
+  screen.write(std::string(screenColumns, ' '));
 }
 
 CursorPlace moveCursor(CursorPlace place, Key key) {

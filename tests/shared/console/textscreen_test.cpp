@@ -84,25 +84,41 @@ TEST(TextScreen, TheBottomRowScrollsInTheCurrentColours) {
     const char* name;
     bool byLineEnd;
   };
-  for (const Case c : {Case{"character in 25,80", false}, Case{"line end on row 25", true}}) {
+  for (const Case c : {Case{"character after 25,80", false}, Case{"line end on row 25", true}}) {
     TextScreen screen;
     screen.write("top");
     screen.locate(2, 1);
     screen.write("second");
     screen.locate(25, 80);
     screen.setColours(0, 3);
+    screen.write('y');
+    EXPECT_EQ(screen.trimmedRow(1), "top") << c.name << ": the last cell alone scrolls nothing";
+    EXPECT_EQ(screen.row(), 25) << c.name;
+    EXPECT_EQ(screen.column(), 80) << c.name;
     if (c.byLineEnd) {
       screen.lineEnd();
     } else {
       screen.write('z');
     }
     EXPECT_EQ(screen.trimmedRow(1), "second") << c.name;
-    EXPECT_EQ(screen.trimmedRow(24), c.byLineEnd ? "" : std::string(79, ' ') + "z") << c.name;
-    EXPECT_EQ(screen.rowText(25), std::string(80, ' ')) << c.name;
+    EXPECT_EQ(screen.trimmedRow(24), std::string(79, ' ') + "y") << c.name;
+    EXPECT_EQ(screen.trimmedRow(25), c.byLineEnd ? "" : "z") << c.name;
     EXPECT_EQ(screen.backgroundRow(25), std::string(80, '3')) << c.name;
     EXPECT_EQ(screen.row(), 25) << c.name;
-    EXPECT_EQ(screen.column(), 1) << c.name;
+    EXPECT_EQ(screen.column(), c.byLineEnd ? 1 : 2) << c.name;
   }
+}
+
+TEST(TextScreen, AFullBottomRowWrittenFromColumnOneScrollsNothing) {
+  TextScreen screen;
+  screen.write("top");
+  screen.locate(25, 1);
+  screen.write(std::string(80, '-'));
+  EXPECT_EQ(screen.trimmedRow(1), "top");
+  EXPECT_EQ(screen.rowText(25), std::string(80, '-'));
+  screen.locate(1, 1);
+  screen.write('x');
+  EXPECT_EQ(screen.trimmedRow(1), "xop") << "a locate ends the pending wrap";
 }
 
 TEST(TextScreen, LineEndAboveTheBottomMovesDownWithoutScrolling) {
