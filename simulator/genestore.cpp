@@ -91,9 +91,14 @@ int GeneStore::storedLength(int position) const {
 }
 
 GeneRecord GeneStore::read(int position) const {
-  GeneRecord genes{};
-  const auto stored = std::clamp(storedLength(position), 0, geneCount);
-  std::memcpy(genes.data(), bytes_ + recordOffset(bytes_, position) + lengthWordBytes, std::size_t(stored));
+  // All 20 bytes in one fixed-size copy (they lie inside the record whatever its length word
+  // says), then the ones beyond a shorter stored length cleared: the census and the turns
+  // read every record of every cycle.
+  const std::uint8_t* record = bytes_ + recordOffset(bytes_, position);
+  GeneRecord genes;
+  std::memcpy(genes.data(), record + lengthWordBytes, genes.size());
+  const int stored = record[0] | (record[1] << 8);
+  if (stored < geneCount) std::fill(genes.begin() + stored, genes.end(), std::uint8_t{0});
   return genes;
 }
 

@@ -1,0 +1,109 @@
+// The parts of a full-world cycle, each as a share of the whole: the turns of all positions,
+// the commit, the map draw, and a census of 1840 distinct records.
+
+#include "bench/benchsupport.h"
+#include "simulator/actions.h"
+#include "simulator/census.h"
+#include "simulator/display.h"
+
+namespace tavo::bench {
+namespace {
+
+constexpr double censusShareLimit = 0.05;
+
+// A world in the steady state of the cycle benchmark, on the files as the program runs it.
+struct SteadyWorld {
+  ScratchFolder folder;
+  Simulator sim;
+  SteadyWorld() {
+    makeFullWorld(sim, Storage::file, folder);
+    warmUp(sim);
+  }
+};
+
+void wholeCycle(benchmark::State& state) {
+  SteadyWorld steady;
+  for (auto _ : state) runCycle(steady.sim);
+}
+
+// The turns alone; what the cycle does between them is done untimed, so every timed pass
+// works on a world that moves on as it does in the program.
+void turnsOfAllPositions(benchmark::State& state) {
+  SteadyWorld steady;
+  World& world = steady.sim.world;
+  for (auto _ : state) {
+    state.PauseTiming();
+    world.nextMap = world.map;
+    state.ResumeTiming();
+    for (int position = 1; position <= positionCount; ++position) processPosition(steady.sim, position);
+    state.PauseTiming();
+    commitGeneration(world);
+    world.map = world.nextMap;
+    world.cycleNumber += 1;
+    state.ResumeTiming();
+  }
+}
+
+void commit(benchmark::State& state) {
+  SteadyWorld steady;
+  for (auto _ : state) commitGeneration(steady.sim.world);
+}
+
+void mapDraw(benchmark::State& state) {
+  SteadyWorld steady;
+  for (auto _ : state) drawMap(steady.sim);
+}
+
+// Record n holds the genes of a species of its own: every pair of records differs.
+void fillWithDistinctRecords(World& world) {
+  for (int position = 1; position <= positionCount; ++position) {
+    GeneRecord genes = speciesGenes(position % speciesInFullWorld);
+    genes[18] = std::uint8_t(position & 0xFF);
+    genes[19] = std::uint8_t(1 + (position >> 8));
+    world.currentGeneration.write(position, genes);
+  }
+}
+
+void censusOfDistinctRecords(benchmark::State& state) {
+  SteadyWorld steady;
+  fillWithDistinctRecords(steady.sim.world);
+  for (auto _ : state) TakeCensus(steady.sim);
+  state.counters["species"] = steady.sim.world.speciesCount;
+}
+
+BENCHMARK(wholeCycle)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(turnsOfAllPositions)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(commit)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(mapDraw)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(censusOfDistinctRecords)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+bool summarise(const KeepingReporter& results) {
+  const double cycle = results.secondsPerIteration("wholeCycle");
+  if (cycle <= 0) return true;  // filtered out
+  printHeading("parts of a full-world cycle (medians of 3 runs)");
+  printFigure("whole cycle", cycle * 1e6, "us");
+  const struct {
+    const char* key;
+    const char* what;
+  } parts[] = {{"turnsOfAllPositions", "turns of all positions"},
+               {"commit", "commit of the next generation"},
+               {"mapDraw", "map draw"},
+               {"censusOfDistinctRecords", "census of 1840 distinct records"}};
+  for (const auto& part : parts) {
+    const double seconds = results.secondsPerIteration(part.key);
+    char what[80];
+    std::snprintf(what, sizeof what, "%s (%.1f us)", part.what, seconds * 1e6);
+    printFigure(what, 100 * seconds / cycle, "% of the cycle");
+  }
+  const double census = results.secondsPerIteration("censusOfDistinctRecords");
+  if (census <= 0) return true;
+  char what[96];
+  std::snprintf(what, sizeof what, "census of 1840 distinct records at most %.0f%% of a cycle (%.1f%%)",
+                100 * censusShareLimit, 100 * census / cycle);
+  return printTarget(what, census / cycle <= censusShareLimit);
+}
+
+}  // namespace
+}  // namespace tavo::bench
+
+int main(int argc, char** argv) { return tavo::bench::runBenchmarks(argc, argv, tavo::bench::summarise); }
