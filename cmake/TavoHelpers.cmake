@@ -10,6 +10,12 @@ function(tavo_set_options target)
                                              -fno-sanitize-recover=all)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(TAVO_FUZZERS)
+    # Coverage for libFuzzer in everything the fuzz targets link; the targets add the driver.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+                                             -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+  endif()
 endfunction()
 
 # A static library of program logic that the program and its tests both link.

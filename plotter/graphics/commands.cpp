@@ -43,7 +43,9 @@ class CommandReader {
     std::int64_t magnitude = 0;
     bool anyDigit = false;
     for (skipBlanks(); at_ < commands_.size() && isDigit(commands_[at_]); skipBlanks()) {
-      magnitude = std::min(largestCoordinate, magnitude * 10 + (commands_[at_++] - '0'));
+      const int digit = commands_[at_++] - '0';
+      // Saturated before the multiplication could overflow on a long run of digits.
+      magnitude = magnitude > (largestCoordinate - digit) / 10 ? largestCoordinate : magnitude * 10 + digit;
       anyDigit = true;
     }
     if (!anyDigit) fail();

@@ -1,0 +1,89 @@
+// The statistics log reader against a plain model of its line rule, with buffers small enough
+// that lines, CR LF pairs and overlong lines straddle every refill. The first two input bytes
+// choose the buffer size and the mix of reads and skips; the rest is the log.
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plotter/statlog.h"
+#include "shared/failures.h"
+#include "tests/fuzz/fuzzinput.h"
+
+namespace {
+
+using tavo::fuzzing::check;
+
+// A line ends at CR, with an LF right after it belonging to it, or at a lone LF; text after the
+// last line end is a last line of its own.
+std::vector<std::string> linesOf(std::string_view log) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t at = 0; at < log.size(); ++at) {
+    const char c = log[at];
+    if (c != '\r' && c != '\n') {
+      line += c;
+      continue;
+    }
+    if (c == '\r' && at + 1 < log.size() && log[at + 1] == '\n') ++at;
+    lines.push_back(std::move(line));
+    line.clear();
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+// A small generator for the sequence of reads, so that the input's own bytes stay the log.
+class Steps {
+ public:
+  explicit Steps(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
+  std::uint32_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  static tavo::fuzzing::MemoryFile file;
+  const std::size_t bufferBytes = 2 + data[0] % 40;
+  Steps steps(data[1]);
+  const std::string_view log(reinterpret_cast<const char*>(data + 2), size - 2);
+  const std::vector<std::string> lines = linesOf(log);
+  const std::string& path = file.hold(data + 2, size - 2);
+
+  tavo::LogReader reader(path, bufferBytes);
+  std::size_t at = 0;  // lines of the model read or skipped so far
+  for (;;) {
+    if (steps.next() % 3 == 0) {
+      const std::uint64_t count = steps.next() % 30;
+      const std::uint64_t skipped = reader.skipLines(count);
+      const std::uint64_t left = lines.size() - at;
+      check(skipped == std::min(count, left), "skipLines skips the lines there are, up to count");
+      at += skipped;
+      continue;
+    }
+    const std::optional<std::string_view> line = reader.nextLine();
+    if (at == lines.size()) {
+      check(!line.has_value(), "nothing after the last line");
+      break;
+    }
+    check(line.has_value(), "a line while lines are left");
+    check(*line == std::string_view(lines[at]).substr(0, bufferBytes),
+          "each line as the model has it, an overlong one cut to the buffer");
+    ++at;
+  }
+  check(tavo::countRecords(path) == lines.size() / tavo::linesPerRecord,
+        "the first pass counts whole twelve-line records");
+  return 0;
+}
