@@ -44,7 +44,7 @@ struct LogToPlot {
   std::uint64_t records = 0;
 };
 
-LogToPlot askForLog(LineConsole& console) {
+LogToPlot askForLog(LineConsole& console, std::ostream& output) {
   console.lineEnd();
   console.write("TAVOSTAT");
   console.lineEnd();
@@ -53,6 +53,8 @@ LogToPlot askForLog(LineConsole& console) {
   LogToPlot log;
   log.path = console.readLine();
   console.write("Bearbeider...");
+  // Shown while the log is read, not only when the program ends.
+  output.flush();
   log.records = countRecords(log.path);
   return log;
 }
@@ -86,7 +88,7 @@ int plotInWindow(std::istream& input, std::ostream& output, std::ostream& errors
   LineConsole console(input, output);
   try {
     const Font font = loadFont(defaultFontPath);
-    const LogToPlot log = askForLog(console);
+    const LogToPlot log = askForLog(console, output);
     showPlot(*window, font, log);
   } catch (const Failure& failure) {
     window.reset();

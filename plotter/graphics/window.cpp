@@ -76,6 +76,11 @@ std::unique_ptr<GraphicsWindow> GraphicsWindow::start(std::string& whyNot) {
     whyNot = "no graphics display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return nullptr;
   }
+  // Unasked, SDL tries every driver it has and ends on its invisible offscreen one; the desktop
+  // the environment names is the one to use.
+  if (!isSet("SDL_VIDEODRIVER")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, isSet("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     whyNot = std::string("no graphics display (") + SDL_GetError() + ")";
     return nullptr;
@@ -100,7 +105,7 @@ void GraphicsWindow::open(const Framebuffer& frame) {
   const int scale = roomy ? 3 : 2;
   state.window = SDL_CreateWindow("TAVOSTAT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   shapeWidth * scale / 2, shapeHeight * scale / 2,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (state.window == nullptr) throw std::runtime_error(SDL_GetError());
   state.renderer = SDL_CreateRenderer(state.window, -1, 0);
   if (state.renderer == nullptr) throw std::runtime_error(SDL_GetError());
@@ -110,6 +115,10 @@ void GraphicsWindow::open(const Framebuffer& frame) {
   state.texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ARGB8888,
                                     SDL_TEXTUREACCESS_STREAMING, frameWidth, frameHeight);
   if (state.texture == nullptr) throw std::runtime_error(SDL_GetError());
+  // Shown only now: making the renderer may replace the window by one of another kind, and
+  // nobody should see (or send keys to) the one that goes away.
+  present();
+  SDL_ShowWindow(state.window);
   SDL_RaiseWindow(state.window);
   present();
 }
