@@ -12,13 +12,6 @@ namespace {
 
 const GeneRecord emptyRecord{};
 
-// The console treats Space as an ordinary key; only running cycles take it for F1.
-void openConsole(Simulator& sim) {
-  sim.keyboard.spaceRaisesF1 = false;
-  openMenu(sim);
-  sim.keyboard.spaceRaisesF1 = true;
-}
-
 void writeTitle(TextScreen& screen) {
   screen.lineEnd();
   screen.write("TAVO av Lidvang");
@@ -82,7 +75,7 @@ void runCycle(Simulator& sim) {
   world.map = world.nextMap;
   drawMap(sim);
   TakeCensus(sim);
-  if (world.menuRequested) openConsole(sim);
+  if (world.menuRequested) openMenu(sim);
 }
 
 void startUp(Simulator& sim) {
@@ -101,7 +94,7 @@ void startUp(Simulator& sim) {
   sim.screen.setColours(15, 0);
   drawMap(sim);
   world.energy = World::filledEnergy();
-  openConsole(sim);
+  openMenu(sim);
   sim.keyboard.onF1 = [&sim] { onF1Pressed(sim); };
   if (world.cycleNumber == 0) world.cycleNumber = 1;
   for (;;) runCycle(sim);
