@@ -28,17 +28,34 @@ const char* findLineEnd(const char* from, const char* to) {
 
 #if defined(__SSE2__)
 constexpr std::size_t blockBytes = 16;
+// Blocks counted together in byte-wide counters, which must not overflow.
+constexpr std::size_t blocksPerRun = 255;
 
-// The line ends among the 16 bytes at `block`; `block[16]` must be readable, because a CR
-// followed by an LF ends its line at the LF, which may stand in the next block.
-int lineEndsInBlock(const char* block) {
+// Marks (0xFF) on the bytes of the block at `block` that end a line: every LF, and every CR
+// not followed by an LF. `block[16]` must be readable, because a CR LF across two blocks ends
+// its line at the LF.
+__m128i lineEndMarks(const char* block) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
   const __m128i following = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 1));
-  const int crs = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
-  const int lfs = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
-  const int lfsFollowing = _mm_movemask_epi8(_mm_cmpeq_epi8(following, _mm_set1_epi8('\n')));
-  return __builtin_popcount(static_cast<unsigned>(lfs)) +
-         __builtin_popcount(static_cast<unsigned>(crs & ~lfsFollowing));
+  const __m128i lfs = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
+  const __m128i crs = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
+  const __m128i lfsFollowing = _mm_cmpeq_epi8(following, _mm_set1_epi8('\n'));
+  return _mm_or_si128(lfs, _mm_andnot_si128(lfsFollowing, crs));
+}
+
+std::uint64_t sumOfBytes(__m128i counters) {
+  const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+         static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+}
+
+// The line ends among `blocks` blocks from `start`.
+std::uint64_t lineEndsInBlocks(const char* start, std::size_t blocks) {
+  __m128i counters = _mm_setzero_si128();
+  for (std::size_t block = 0; block < blocks; ++block) {
+    counters = _mm_sub_epi8(counters, lineEndMarks(start + block * blockBytes));
+  }
+  return sumOfBytes(counters);
 }
 #endif
 
@@ -143,16 +160,23 @@ std::optional<std::string_view> LogReader::nextLine() {
 std::uint64_t LogReader::skipWholeBlocks(std::uint64_t count) {
   std::uint64_t skipped = 0;
 #if defined(__SSE2__)
-  // Whole blocks go while they end fewer lines than are still to skip, so the last line end
-  // is always found byte by byte afterwards. A CR LF across two blocks counts at its LF.
+  // Blocks go while they end fewer lines than are still to skip, so the last line end is
+  // always found byte by byte afterwards: in runs too short to reach the count even if full
+  // of line ends, at the last one by one. The byte after a block must be in the buffer.
   while (end_ - begin_ > blockBytes) {
-    const char* block = buffer_.data() + begin_;
-    const auto ends = static_cast<std::uint64_t>(lineEndsInBlock(block));
+    const std::size_t available = (end_ - begin_ - 1) / blockBytes;
+    const std::uint64_t left = count - skipped;
+    // A run of fewer than left / 16 blocks cannot hold `left` line ends.
+    const std::uint64_t safeBlocks = (left - 1) / blockBytes;
+    const std::size_t blocks = std::max<std::size_t>(
+        1, static_cast<std::size_t>(std::min<std::uint64_t>({available, blocksPerRun, safeBlocks})));
+    const char* start = buffer_.data() + begin_;
+    const std::uint64_t ends = lineEndsInBlocks(start, blocks);
     if (skipped + ends >= count) break;
     skipped += ends;
-    begin_ += blockBytes;
-    const char last = block[blockBytes - 1];
-    midLine_ = !(last == '\n' || (last == '\r' && block[blockBytes] != '\n'));
+    begin_ += blocks * blockBytes;
+    const char last = buffer_[begin_ - 1];
+    midLine_ = !(last == '\n' || (last == '\r' && buffer_[begin_] != '\n'));
   }
 #endif
   return skipped;

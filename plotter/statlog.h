@@ -38,7 +38,9 @@ class LogReader {
   // Reads past up to `count` lines without looking at them; gives how many there were.
   std::uint64_t skipLines(std::uint64_t count);
 
-  static constexpr std::size_t defaultBufferBytes = std::size_t{1} << 20;
+  // Small enough to stay in the cache and be reused, large enough that the system calls
+  // cost little beside the scanning.
+  static constexpr std::size_t defaultBufferBytes = std::size_t{1} << 16;
 
  private:
   // Makes sure unread bytes are in the buffer; false at the end of the file.

@@ -117,7 +117,7 @@ TEST(Tavostat, WithoutADisplayNamesThePngFormBeforeAsking) {
   for (const char* display : {"-u DISPLAY", "DISPLAY=:64999"}) {
     const int status = runScript("cd " + folder.file("") +
                                  " && printf 'stat.log\\n' | env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                                 display + " " + tavostatPath + " >out.txt 2>err.txt");
+                                 display + " " + testing::withoutLeakCheck + tavostatPath + " >out.txt 2>err.txt");
     EXPECT_EQ(status, 1) << display;
     EXPECT_EQ(TempFolder::contents(folder.file("out.txt")), "") << display;
     const std::string errors = TempFolder::contents(folder.file("err.txt"));
@@ -145,7 +145,7 @@ class WindowTest : public ::testing::Test {
     const std::string script =
         "cd " + folder_.file("") + "; export DISPLAY=" + display_.display() +
         "; unset WAYLAND_DISPLAY SDL_VIDEODRIVER; "
-        "( printf '" + typed + "' | timeout 60 " + tavostatPath +
+        "( printf '" + typed + "' | " + testing::withoutLeakCheck + "timeout 60 " + tavostatPath +
         " >out.txt 2>err.txt; echo $? >status.txt ) & " +
         (key.empty() ? std::string()
                      : "id=$(timeout 60 xdotool search --sync --onlyvisible --classname tavostat | head -1); "

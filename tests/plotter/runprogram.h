@@ -21,6 +21,11 @@ inline int runScript(const std::string& script) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// For runs that start the video system: SDL, D-Bus and the X libraries that SDL loads and
+// unloads keep small allocations to the end, which a leak check under the sanitizers would
+// report as tavostat's own. Memory errors are still caught.
+inline const std::string withoutLeakCheck = "LSAN_OPTIONS=detect_leaks=0 ";
+
 inline bool commandExists(const std::string& name) {
   return runScript("command -v " + name + " >/dev/null 2>&1") == 0;
 }
