@@ -1,0 +1,239 @@
+// Failures of the two full-screen programs, tavo and tavoedit, in a real terminal: each case
+// provokes one failure the platform can produce and checks the program's numbered message, kept
+// on the normal screen after the program has given the terminal back, its exit status 1, and
+// that every file that was on disk before is unchanged.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/reliability/faultcase.h"
+
+namespace tavo::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string tavoMenuLine = "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
+const std::string editorHelpLine = "KARTTEGNER - TAB = Lagre            Enter = Hente fil.";
+const std::string someMap(1840, '3');
+const std::string someStatus(239490, '\x14');
+
+struct ScreenFault {
+  std::string name;
+  Needs needs = Needs::nothing;
+  std::function<bool(Scratch&)> prepare = [](Scratch&) { return true; };
+  std::function<void(Pane&, Scratch&)> drive;
+  int code = 0;
+  std::set<std::string> mayAppear = {};
+};
+
+std::ostream& operator<<(std::ostream& out, const ScreenFault& fault) { return out << fault.name; }
+
+// The program runs in a child shell that notes its process id, so that its limits can be
+// changed while it runs; the pane's own shell then notes the exit status.
+std::string startScript(const std::string& programName, RunAs runAs) {
+  const std::string command = (runAs == RunAs::nobody ? asNobody : "") + shellQuoted(program(programName));
+  const std::string chmodTerminal = runAs == RunAs::nobody ? "chmod 666 \"$(tty)\"\n" : "";
+  return chmodTerminal + finishedScript("sh -c " + shellQuoted("echo $$ > pid.txt; exec " + command));
+}
+
+// tavo's console: a command letter, its prompt on row 1, the answer.
+void answerPrompt(Pane& pane, const std::string& letter, const std::string& prompt, const std::string& answer) {
+  pane.type(letter);
+  ASSERT_TRUE(pane.waitForRowStart(1, prompt)) << pane.dump();
+  pane.type(answer);
+  pane.keys("Enter");
+}
+
+std::function<void(Pane&, Scratch&)> tavoCommand(const std::string& letter, const std::string& prompt, const std::string& answer) {
+  return [=](Pane& pane, Scratch&) { answerPrompt(pane, letter, prompt, answer); };
+}
+
+// L over an existing file: the name, then J to the question whether to replace it. (A file
+// that may not be written fails before the question.)
+std::function<void(Pane&, Scratch&)> tavoSaveOver(const std::string& name) {
+  return [=](Pane& pane, Scratch&) {
+    answerPrompt(pane, "l", "Filnavn:", name);
+    ASSERT_TRUE(pane.waitForRowStart(1, "Filen eksisterer.")) << pane.dump();
+    pane.type("j");
+    pane.keys("Enter");
+  };
+}
+
+// S with a log, then F: the first record is written at the end of the first cycle.
+std::function<void(Pane&, Scratch&)> tavoLogAndRun(const std::string& name) {
+  return [=](Pane& pane, Scratch& scratch) {
+    answerPrompt(pane, "s", "Statistikkfil:", name);
+    ASSERT_TRUE(eventually([&] { return pane.row(1).rfind("Statistikkfil:", 0) != 0; })) << pane.dump();
+    (void)scratch;
+    pane.type("f");
+  };
+}
+
+template <typename Drive>
+std::function<void(Pane&, Scratch&)> withNoFreeDescriptor(Drive drive) {
+  return [=](Pane& pane, Scratch& scratch) {
+    ASSERT_TRUE(exhaustDescriptors(scratch.path()));
+    drive(pane, scratch);
+  };
+}
+
+bool withFiles(Scratch& scratch) {
+  makeFile(scratch / "kart.txt", someMap);
+  makeFile(scratch / "celle.cel", std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14", 20));
+  makeFile(scratch / "gammel.sav", someStatus);
+  makeFile(scratch / "logg.txt", " 2 \r\n 1 \r\n");
+  return true;
+}
+
+const ScreenFault tavoFaults[] = {
+    {"EmptyLogName", Needs::nothing, withFiles, tavoCommand("s", "Statistikkfil:", ""), 52},
+    {"MissingMapFile", Needs::nothing, withFiles, tavoCommand("k", "Filnavn:", "mangler.kart"), 53},
+    {"MapInMissingFolder", Needs::nothing, withFiles, tavoCommand("k", "Filnavn:", "borte/kart.txt"), 76},
+    {"CellInMissingFolder", Needs::nothing, withFiles, tavoCommand("c", "Filnavn:", "borte/celle.cel"), 76},
+    {"SaveInMissingFolder", Needs::nothing, withFiles, tavoCommand("l", "Filnavn:", "borte/ny.sav"), 76},
+    {"LogInMissingFolder", Needs::nothing, withFiles, tavoCommand("s", "Statistikkfil:", "borte/logg.txt"), 76},
+    {"LogOnFullDevice", Needs::nothing, withFiles, tavoLogAndRun("/dev/full"), 61},
+    {"SaveOverAStatusOnAFullDisk", Needs::root,
+     [](Scratch& scratch) {
+       withFiles(scratch);
+       if (!scratch.mountTmpfs("full", "size=400k")) return false;
+       makeFile(scratch / "full" / "gammel.sav", someStatus);
+       runCommand("dd if=/dev/zero of=" + shellQuoted((scratch / "full" / "fyll").string()) + " bs=4096 2>/dev/null");
+       return true;
+     },
+     tavoSaveOver("full/gammel.sav"), 61},
+    {"LogOnAFullDisk", Needs::root,
+     [](Scratch& scratch) { return withFiles(scratch) && mountFullFileSystem(scratch, "full"); },
+     tavoLogAndRun("full/logg.txt"), 61, {"full/logg.txt"}},
+    {"SaveOverAStatusOnAReadOnlyDisk", Needs::root,
+     [](Scratch& scratch) { return withFiles(scratch) && mountReadOnlyFileSystem(scratch, "vern", {{"gammel.sav", someStatus}}); },
+     tavoCommand("l", "Filnavn:", "vern/gammel.sav"), 70},
+    {"UnreadableMapAsNobody", Needs::nobody,
+     [](Scratch& scratch) {
+       withFiles(scratch);
+       makeRootFile(scratch / "kart.txt", someMap, fs::perms::none);
+       return true;
+     },
+     tavoCommand("k", "Filnavn:", "kart.txt"), 70},
+    {"SaveOverAReadOnlyStatusAsNobody", Needs::nobody,
+     [](Scratch& scratch) {
+       withFiles(scratch);
+       makeRootFile(scratch / "gammel.sav", someStatus, fs::perms::owner_read | fs::perms::others_read);
+       return true;
+     },
+     tavoCommand("l", "Filnavn:", "gammel.sav"), 70},
+    {"SaveInAClosedFolderAsNobody", Needs::nobody,
+     [](Scratch& scratch) {
+       withFiles(scratch);
+       fs::create_directory(scratch / "laast");
+       fs::permissions(scratch / "laast", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+       return true;
+     },
+     tavoCommand("l", "Filnavn:", "laast/ny.sav"), 70},
+    {"UnreadableStatusAsNobody", Needs::nobody,
+     [](Scratch& scratch) {
+       withFiles(scratch);
+       makeRootFile(scratch / "gammel.sav", someStatus, fs::perms::owner_read);
+       return true;
+     },
+     tavoCommand("h", "Filnavn:", "gammel.sav"), 70},
+    {"MapWithNoDescriptorLeft", Needs::nothing, withFiles,
+     withNoFreeDescriptor(tavoCommand("k", "Filnavn:", "kart.txt")), 67},
+};
+
+// tavoedit's dialogs: Tab saves, Enter loads; each asks for a name on row 1.
+std::function<void(Pane&, Scratch&)> editorDialog(const std::string& key, const std::string& name) {
+  return [=](Pane& pane, Scratch&) {
+    pane.keys(key);
+    ASSERT_TRUE(pane.waitForRowStart(1, "Navn p\xC3\xA5 fil som skal")) << pane.dump();
+    pane.type(name);
+    pane.keys("Enter");
+  };
+}
+
+bool withMap(Scratch& scratch) {
+  makeFile(scratch / "kart.txt", someMap);
+  return true;
+}
+
+// A link that leads into a folder that is not there: the name exists, the file cannot.
+bool withBrokenLink(Scratch& scratch) {
+  withMap(scratch);
+  fs::create_symlink("borte/kart.txt", scratch / "lenke");
+  return true;
+}
+
+const ScreenFault editorFaults[] = {
+    {"SaveUnderAnEmptyName", Needs::nothing, withMap, editorDialog("Tab", ""), 52},
+    {"LoadUnderAnEmptyName", Needs::nothing, withMap, editorDialog("Enter", ""), 52},
+    {"SaveInMissingFolder", Needs::nothing, withMap, editorDialog("Tab", "borte/kart.txt"), 76},
+    {"LoadFromMissingFolder", Needs::nothing, withMap, editorDialog("Enter", "borte/kart.txt"), 76},
+    {"SaveThroughABrokenLink", Needs::nothing, withBrokenLink, editorDialog("Tab", "lenke"), 53},
+    {"SaveOnFullDevice", Needs::nothing, withMap, editorDialog("Tab", "/dev/full"), 61},
+    {"SaveOnAFullDisk", Needs::root,
+     [](Scratch& scratch) { return withMap(scratch) && mountFullFileSystem(scratch, "full"); },
+     editorDialog("Tab", "full/ny.kart"), 61, {"full/ny.kart"}},
+    {"SaveOverAMapOnAReadOnlyDisk", Needs::root,
+     [](Scratch& scratch) { return withMap(scratch) && mountReadOnlyFileSystem(scratch, "vern", {{"kart.txt", someMap}}); },
+     editorDialog("Tab", "vern/kart.txt"), 70},
+    {"SaveOverAReadOnlyMapAsNobody", Needs::nobody,
+     [](Scratch& scratch) {
+       makeRootFile(scratch / "kart.txt", someMap, fs::perms::owner_read | fs::perms::others_read);
+       return true;
+     },
+     editorDialog("Tab", "kart.txt"), 70},
+    {"LoadAnUnreadableMapAsNobody", Needs::nobody,
+     [](Scratch& scratch) {
+       makeRootFile(scratch / "kart.txt", someMap, fs::perms::none);
+       return true;
+     },
+     editorDialog("Enter", "kart.txt"), 70},
+    {"SaveWithNoDescriptorLeft", Needs::nothing, withMap, withNoFreeDescriptor(editorDialog("Tab", "ny.kart")), 67},
+};
+
+const std::set<std::string> programsOwnFiles = {"pid.txt", "exit.txt", "exit.tmp", "currdna.dnm", "newdna.dnm"};
+
+void runFault(const ScreenFault& fault, const std::string& programName, const std::string& readyRow,
+              int readyRowNumber, const std::string& message) {
+  if (!available(fault.needs)) GTEST_SKIP() << "needs root or the user nobody";
+  Scratch scratch;
+  if (!fault.prepare(scratch)) GTEST_SKIP() << "the file system for this case cannot be mounted here";
+  const FolderSnapshot before = snapshotOf(scratch.path(), programsOwnFiles);
+  const RunAs runAs = fault.needs == Needs::nobody ? RunAs::nobody : RunAs::tester;
+  Pane pane(scratch.path(), startScript(programName, runAs));
+  ASSERT_TRUE(pane.waitForRow(readyRowNumber, readyRow)) << pane.dump();
+
+  fault.drive(pane, scratch);
+  ASSERT_TRUE(waitForExit(scratch.path())) << pane.dump();
+  EXPECT_EQ(exitStatus(scratch.path()), 1);
+  const std::string expected = message + " " + std::to_string(fault.code);
+  EXPECT_TRUE(pane.waitForText(expected)) << pane.dump();
+  EXPECT_EQ(pane.row(1), expected) << "the report stays on the normal screen" << pane.dump();
+  EXPECT_FALSE(pane.onAlternateScreen());
+  EXPECT_TRUE(pane.cursorShown());
+  const FolderSnapshot after = snapshotOf(scratch.path(), programsOwnFiles);
+  EXPECT_EQ(changesBetween(before, after, fault.mayAppear), "");
+  for (const auto& entry : fs::directory_iterator(scratch.path())) {
+    EXPECT_EQ(entry.path().filename().string().rfind(".tavo-save-", 0), std::string::npos) << "temporary file left";
+  }
+}
+
+class TavoFault : public ::testing::TestWithParam<ScreenFault> {};
+TEST_P(TavoFault, ReportsItsCodeAndDamagesNothing) {
+  runFault(GetParam(), "tavo", tavoMenuLine, 24, "En feil oppstod i programmet. Feilkode:");
+}
+INSTANTIATE_TEST_SUITE_P(Faults, TavoFault, ::testing::ValuesIn(tavoFaults),
+                         [](const auto& testCase) { return testCase.param.name; });
+
+class EditorFault : public ::testing::TestWithParam<ScreenFault> {};
+TEST_P(EditorFault, ReportsItsCodeAndDamagesNothing) {
+  runFault(GetParam(), "tavoedit", editorHelpLine, 25, "En feil oppstod i programmet. Kode:");
+}
+INSTANTIATE_TEST_SUITE_P(Faults, EditorFault, ::testing::ValuesIn(editorFaults),
+                         [](const auto& testCase) { return testCase.param.name; });
+
+}  // namespace
+}  // namespace tavo::reliability
