@@ -63,6 +63,8 @@ std::uint64_t lineEndsInBlocks(const char* start, std::size_t blocks) {
 
 LogReader::LogReader(const std::string& path, std::size_t bufferBytes)
     : buffer_(std::max<std::size_t>(bufferBytes, 2)) {
+  // The system would call an empty name missing; it is a bad name, as everywhere else.
+  if (path.empty()) throw Failure(failure::badFileNameOrNumber);
   do {
     descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (descriptor_ < 0 && errno == EINTR);
