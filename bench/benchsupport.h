@@ -45,16 +45,18 @@ enum class Storage { file, memory };
 inline constexpr int speciesInFullWorld = 36;
 inline constexpr int warmUpCycles = 300;
 
-// Species k: tolerant of every terrain, a small metabolism, eager to breed, a death rate of a
-// few percent, and its own terrain to leave behind when it starves, so the map stays varied.
+// Species k: tolerant of every terrain, a small metabolism, eager to breed, and its own terrain
+// to leave behind when it starves, so the map stays varied. All die at the same rate, 2 percent
+// a cycle as the example grass does: with rates of their own the long-lived ones would take the
+// world over and the share that dies would fall from cycle to cycle.
 inline GeneRecord speciesGenes(int k) {
   GeneRecord genes{};
   for (int terrain = 0; terrain < 8; ++terrain) genes[std::size_t(terrain)] = std::uint8_t(2 + (k + terrain) % 3);
-  genes[8] = std::uint8_t(1 + k % 3);       // metabolism
+  genes[8] = 1;                             // metabolism
   genes[9] = std::uint8_t(90 + k % 11);     // reproduction
-  genes[10] = std::uint8_t(4 + k % 5);      // death
+  genes[10] = 3;                            // death
   genes[11] = std::uint8_t(k % 8);          // terrain left behind
-  for (int terrain = 0; terrain < 8; ++terrain) genes[std::size_t(12 + terrain)] = std::uint8_t(1 + (k * 7 + terrain) % 3);
+  for (int terrain = 0; terrain < 8; ++terrain) genes[std::size_t(12 + terrain)] = std::uint8_t(1 + (k * 7 + terrain) % 2);
   return genes;
 }
 
@@ -97,7 +99,9 @@ inline void makeFullWorld(Simulator& sim, Storage storage, const ScratchFolder& 
     world.nextGeneration.write(position, genes);
   }
   world.map = patchedMap();
-  world.energy = World::filledEnergy();
+  // Energies as a long run leaves them, spread out: the same energy everywhere would make the
+  // whole world starve in the same cycle.
+  for (int position = 1; position <= positionCount; ++position) world.energy[std::size_t(position - 1)] = std::uint8_t(1 + position * 97 % 255);
   world.cycleNumber = 1;
   world.statisticsOn = true;
   world.statisticsLog = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
