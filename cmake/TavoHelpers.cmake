@@ -12,7 +12,8 @@ function(tavo_set_options target)
   endif()
   if(TAVO_FUZZERS)
     # Coverage for libFuzzer in everything the fuzz targets link; the targets add the driver.
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+    # Optimised whatever the build type, since the runs per second are what finds faults.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -O1
                                              -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
   endif()

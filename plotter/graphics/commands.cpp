@@ -9,8 +9,9 @@ namespace tavo {
 
 namespace {
 
-// Coordinates far beyond any screen saturate here instead of overflowing.
-constexpr std::int64_t largestCoordinate = std::int64_t{1} << 62;
+// Coordinates far beyond any screen saturate here instead of overflowing; small enough that the
+// sum of two of them still fits.
+constexpr std::int64_t largestCoordinate = std::int64_t{1} << 61;
 
 class CommandReader {
  public:

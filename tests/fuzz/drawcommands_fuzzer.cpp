@@ -12,6 +12,26 @@
 #include "shared/failures.h"
 #include "tests/fuzz/fuzzinput.h"
 
+namespace {
+
+// Every pixel outside the clip rectangle still 0. Left out of the coverage, which would
+// otherwise trace each of the screen's pixels on every run and take most of the time.
+__attribute__((no_sanitize("coverage"))) bool blankOutside(const tavo::Framebuffer& frame,
+                                                            const tavo::ClipRectangle& clip) {
+  const std::uint8_t* row = frame.pixels().data();
+  bool blank = true;
+  for (int y = 0; y < tavo::frameHeight; ++y, row += tavo::frameWidth) {
+    const bool rowInside = y >= clip.top && y <= clip.bottom;
+    for (int x = 0; x < tavo::frameWidth; ++x) {
+      const bool inside = rowInside && x >= clip.left && x <= clip.right;
+      blank = blank && (inside || row[x] == 0);
+    }
+  }
+  return blank;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using tavo::fuzzing::check;
   if (size < 8) return 0;
@@ -21,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tavo::Framebuffer frame;
   frame.setClip({coordinate(0, tavo::frameWidth), coordinate(1, tavo::frameHeight),
                  coordinate(2, tavo::frameWidth), coordinate(3, tavo::frameHeight)});
-  const tavo::ClipRectangle clip = frame.clip();
   tavo::Pen pen;
   std::string_view commands(reinterpret_cast<const char*>(data + 8), size - 8);
   while (!commands.empty()) {
@@ -34,11 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(pen.colour >= 0 && pen.colour <= 15, "the pen keeps a colour of the sixteen");
     commands.remove_prefix(std::min(end + 1, commands.size()));
   }
-  for (int y = 0; y < tavo::frameHeight; ++y) {
-    for (int x = 0; x < tavo::frameWidth; ++x) {
-      const bool inside = x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
-      if (!inside) check(frame.pixel(x, y) == 0, "nothing is drawn outside the clip rectangle");
-    }
-  }
+  check(blankOutside(frame, frame.clip()), "nothing is drawn outside the clip rectangle");
   return 0;
 }
