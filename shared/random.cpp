@@ -17,14 +17,17 @@ std::uint64_t mix(std::uint64_t value) {
   return value ^ (value >> 31);
 }
 
-std::uint64_t nanosecondsSinceMidnight() {
+std::uint64_t nanosecondsSinceMidnight(SeedState& seed) {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  ::localtime_r(&now.tv_sec, &local);
-  const auto seconds =
-      static_cast<std::uint64_t>((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec);
-  return seconds * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+  if (now.tv_sec != seed.epochSecond) {
+    std::tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    seed.epochSecond = now.tv_sec;
+    seed.secondsSinceMidnight =
+        static_cast<std::uint64_t>((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec);
+  }
+  return seed.secondsSinceMidnight * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
 void checkRange(int low, int high) {
@@ -44,19 +47,19 @@ int foldIntoRange(int value, int low, int high) {
 
 }  // namespace
 
-int timeSeededDraw(int low, int high, std::uint64_t& counter) {
+int timeSeededDraw(int low, int high, SeedState& seed) {
   checkRange(low, high);
   const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low) + 1;
   // The first 2^64 mod span hash values would make the low results more likely than the
   // others; they are hashed again until one lies above them.
   const std::uint64_t biased = (0 - span) % span;
-  std::uint64_t hash = mix(nanosecondsSinceMidnight() ^ mix(counter++));
+  std::uint64_t hash = mix(nanosecondsSinceMidnight(seed) ^ mix(seed.counter++));
   while (hash < biased) hash = mix(hash);
   return static_cast<int>(low + static_cast<std::int64_t>(hash % span));
 }
 
 int RandomSource::draw(int low, int high) {
-  if (!scripted_) return timeSeededDraw(low, high, counter_);
+  if (!scripted_) return timeSeededDraw(low, high, seed_);
   checkRange(low, high);
   if (!cyclic_) requested_.emplace_back(low, high);
   if (next_ == script_.size() && cyclic_) next_ = 0;

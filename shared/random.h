@@ -11,6 +11,15 @@
 
 namespace tavo {
 
+// What time-seeded draws keep from one draw to the next: the draw counter, and the local time
+// of day of the whole second seen last (turning the clock into local time costs more than all
+// the rest of a draw, and its result changes only from one second to the next).
+struct SeedState {
+  std::uint64_t counter = 0;
+  std::int64_t epochSecond = -1;
+  std::uint64_t secondsSinceMidnight = 0;
+};
+
 class RandomSource {
  public:
   // An integer from low to high, both included, uniform without modulo bias.
@@ -30,7 +39,7 @@ class RandomSource {
   const std::vector<std::pair<int, int>>& requested() const { return requested_; }
 
  private:
-  std::uint64_t counter_ = 0;
+  SeedState seed_;
   bool scripted_ = false;
   bool cyclic_ = false;
   std::vector<int> script_;
@@ -39,6 +48,6 @@ class RandomSource {
 };
 
 // One seeded draw from the time of day; exposed for the benchmark of its cost.
-int timeSeededDraw(int low, int high, std::uint64_t& counter);
+int timeSeededDraw(int low, int high, SeedState& seed);
 
 }  // namespace tavo

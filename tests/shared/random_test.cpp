@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ctime>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -108,11 +109,17 @@ TEST(RandomSource, CyclicScriptFoldsValuesIntoTheRangeAsked) {
   }
 }
 
-TEST(TimeSeededDraw, CountsItsDraws) {
-  std::uint64_t counter = 41;
-  const int value = timeSeededDraw(1, 6, counter);
+TEST(TimeSeededDraw, CountsItsDrawsAndKeepsTheLocalTimeOfItsSecond) {
+  SeedState seed;
+  seed.counter = 41;
+  const int value = timeSeededDraw(1, 6, seed);
   EXPECT_TRUE(value >= 1 && value <= 6);
-  EXPECT_EQ(counter, 42u);
+  EXPECT_EQ(seed.counter, 42u);
+  std::tm local{};
+  const std::time_t second = seed.epochSecond;
+  ::localtime_r(&second, &local);
+  EXPECT_EQ(seed.secondsSinceMidnight,
+            static_cast<std::uint64_t>((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec));
 }
 
 }  // namespace
