@@ -127,15 +127,22 @@ class Pane {
     tmux("new-session -d -x 80 -y 25 -c " + shellQuoted(folder.string()) + " " +
          shellQuoted("sh " + shellQuoted(scriptFile.string())));
   }
-  ~Pane() { tmux("kill-server"); }
+  ~Pane() {
+    tmux("kill-server");
+    ::unlink(("/tmp/tmux-" + std::to_string(::getuid()) + "/" + socket_).c_str());
+  }
   Pane(const Pane&) = delete;
   Pane& operator=(const Pane&) = delete;
 
   // Key names as tmux knows them ("F1", "Escape", "C-c", "Tab", "Enter", "Down").
   void keys(const std::string& names) { tmux("send-keys -t 0 " + names); }
   void type(const std::string& text) { tmux("send-keys -t 0 -l -- " + shellQuoted(text)); }
-  // Replaces what runs in the pane with `command` (a new program in the same terminal).
-  void respawn(const std::string& command) { tmux("respawn-pane -k -t 0 " + shellQuoted(command)); }
+  // Replaces what runs in the pane with `command` (a new program in the same terminal). The
+  // pane stays when a program in it dies, so that the next one can be started there.
+  void respawn(const std::string& command) {
+    tmux("set-option -t 0 remain-on-exit on");
+    tmux("respawn-pane -k -t 0 " + shellQuoted(command));
+  }
 
   std::vector<std::string> rows() {
     std::istringstream in(tmux("capture-pane -p -N -t 0"));
