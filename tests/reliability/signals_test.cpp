@@ -1,0 +1,162 @@
+// Every way out of the interactive programs gives the terminal back as it was: Esc, the error
+// report, Ctrl-C, and the signals SIGINT, SIGTERM and SIGHUP. Each case runs the program in a
+// tmux pane between two `stty -g` taken in the same pane, and checks that the modes are the
+// same, the cursor is shown, the normal screen and the shell are back, and the exit status tells
+// the way out. tavo also closes its files: a new tavo can start in the same folder.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "tests/reliability/pane.h"
+#include "tests/reliability/virtualdisplay.h"
+
+namespace tavo::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string tavoMenuLine = "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
+const std::string shellBack = "skallet er tilbake";
+
+// One program as the cases drive it: how it starts, when it is ready, how it ends by itself
+// and how it fails.
+struct Subject {
+  std::string name;
+  std::string programName;
+  bool needsDisplay = false;
+  std::function<void(Pane&)> getReady;
+  std::function<void(Pane&)> escape;  // empty where Esc is no way out (a line dialogue)
+  std::function<void(Pane&)> fail;
+};
+
+void waitForRow(Pane& pane, int row, const std::string& text) { ASSERT_TRUE(pane.waitForRow(row, text)) << pane.dump(); }
+void waitForPrompt(Pane& pane, const std::string& prompt) { ASSERT_TRUE(pane.waitForText(prompt)) << pane.dump(); }
+
+// tavo with its statistics log open and the cycles running, so that a signal meets it where it
+// has most in hand.
+void tavoRunning(Pane& pane) {
+  waitForRow(pane, 24, tavoMenuLine);
+  pane.type("s");
+  ASSERT_TRUE(pane.waitForRowStart(1, "Statistikkfil:")) << pane.dump();
+  pane.type("logg.txt");
+  pane.keys("Enter");
+  ASSERT_TRUE(eventually([&] { return pane.row(1).empty(); })) << pane.dump();
+  pane.type("f");
+  ASSERT_TRUE(pane.waitForRowStart(24, "Syklus nr.")) << pane.dump();
+}
+
+void tavoToConsole(Pane& pane) {
+  pane.keys("F1");
+  waitForRow(pane, 24, tavoMenuLine);
+}
+
+const Subject subjects[] = {
+    {"tavo", "tavo", false, tavoRunning,
+     [](Pane& pane) {
+       tavoToConsole(pane);
+       pane.keys("Escape");
+     },
+     [](Pane& pane) {
+       tavoToConsole(pane);
+       pane.type("k");
+       ASSERT_TRUE(pane.waitForRowStart(1, "Filnavn:")) << pane.dump();
+       pane.type("mangler.kart");
+       pane.keys("Enter");
+     }},
+    {"tavoedit", "tavoedit", false,
+     [](Pane& pane) { waitForRow(pane, 25, "KARTTEGNER - TAB = Lagre            Enter = Hente fil."); },
+     [](Pane& pane) { pane.keys("Escape"); },
+     [](Pane& pane) {
+       pane.keys("Tab");
+       ASSERT_TRUE(pane.waitForRowStart(1, "Navn p")) << pane.dump();
+       pane.keys("Enter");
+     }},
+    {"tavostat", "tavostat", true, [](Pane& pane) { waitForPrompt(pane, "Skriv inn filnavn:"); }, nullptr,
+     [](Pane& pane) {
+       pane.type("mangler.txt");
+       pane.keys("Enter");
+     }},
+    {"tavodyr", "tavodyr", false, [](Pane& pane) { waitForPrompt(pane, "Skriv inn navn p\xC3\xA5 ny fil:"); }, nullptr,
+     [](Pane& pane) { pane.keys("Enter"); }},
+};
+
+std::ostream& operator<<(std::ostream& out, const Subject& subject) { return out << subject.name; }
+
+enum class WayOut { escape, errorReport, controlC, sigint, sigterm, sighup };
+
+struct Way {
+  std::string name;
+  WayOut way = WayOut::escape;
+  int exitStatus = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const Way& way) { return out << way.name; }
+
+const Way ways[] = {
+    {"Esc", WayOut::escape, 0},          {"ErrorReport", WayOut::errorReport, 1},
+    {"CtrlC", WayOut::controlC, 130},    {"SIGINT", WayOut::sigint, 130},
+    {"SIGTERM", WayOut::sigterm, 143},   {"SIGHUP", WayOut::sighup, 129},
+};
+
+void sendSignal(const fs::path& folder, int signal) {
+  const int pid = std::atoi(fileBytes(folder / "pid.txt").c_str());
+  ASSERT_GT(pid, 0);
+  ::kill(pid, signal);
+}
+
+class WaysOut : public ::testing::TestWithParam<std::tuple<Subject, Way>> {};
+
+TEST_P(WaysOut, GiveTheTerminalBackAsItWas) {
+  const auto& [subject, way] = GetParam();
+  if (way.way == WayOut::escape && !subject.escape) GTEST_SKIP() << "Esc is no way out of a line dialogue";
+  Scratch scratch;
+  std::unique_ptr<VirtualDisplay> display;
+  std::string environment;
+  if (subject.needsDisplay) {
+    display = std::make_unique<VirtualDisplay>();
+    if (display->display().empty()) GTEST_SKIP() << "no X server for the window";
+    environment = "DISPLAY=" + display->display() + " ";
+  }
+  const std::string run = environment + "sh -c " + shellQuoted("echo $$ > pid.txt; exec " + shellQuoted(program(subject.programName)));
+  Pane pane(scratch.path(), "stty -g > before.txt\n" + run + "\necho $? > exit.tmp\nstty -g > after.txt\necho " +
+                                shellBack + "\nmv exit.tmp exit.txt\n");
+  ASSERT_NO_FATAL_FAILURE(subject.getReady(pane));
+  ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "pid.txt"); }));
+
+  switch (way.way) {
+    case WayOut::escape: subject.escape(pane); break;
+    case WayOut::errorReport: subject.fail(pane); break;
+    case WayOut::controlC: pane.keys("C-c"); break;
+    case WayOut::sigint: sendSignal(scratch.path(), SIGINT); break;
+    case WayOut::sigterm: sendSignal(scratch.path(), SIGTERM); break;
+    case WayOut::sighup: sendSignal(scratch.path(), SIGHUP); break;
+  }
+  ASSERT_TRUE(waitForExit(scratch.path())) << pane.dump();
+  EXPECT_EQ(exitStatus(scratch.path()), way.exitStatus);
+  EXPECT_EQ(fileBytes(scratch / "after.txt"), fileBytes(scratch / "before.txt")) << "the terminal modes";
+  EXPECT_TRUE(pane.waitForText(shellBack)) << pane.dump();
+  EXPECT_FALSE(pane.onAlternateScreen());
+  EXPECT_TRUE(pane.cursorShown());
+
+  if (subject.programName == "tavo") {
+    // The gene database is no longer held: a new tavo starts in the same folder.
+    Pane next(scratch.path(), finishedScript(shellQuoted(program("tavo"))).replace(0, 0, "rm -f exit.txt\n"));
+    ASSERT_TRUE(next.waitForRow(24, tavoMenuLine)) << next.dump();
+    next.keys("Escape");
+    ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "exit.txt") && exitStatus(scratch.path()) == 0; }));
+    EXPECT_FALSE(fileBytes(scratch / "logg.txt").empty()) << "the log holds the records written before the end";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WaysOut, ::testing::Combine(::testing::ValuesIn(subjects), ::testing::ValuesIn(ways)),
+                         [](const auto& testCase) {
+                           return std::get<0>(testCase.param).name + "_" + std::get<1>(testCase.param).name;
+                         });
+
+}  // namespace
+}  // namespace tavo::reliability
