@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "shared/codepage.h"
+#include "shared/console/framescan.h"
 #include "shared/console/terminalcolour.h"
 
 namespace tavo {
@@ -58,6 +59,14 @@ void restoreOnCrash(int signal) {
 }
 
 constexpr auto frameInterval = std::chrono::milliseconds(16);
+// While cycles run, a frame sends at most this many changed cells. A cell that stands alone
+// costs about twice what it costs in a repaint (a cursor move and both colours before it), so
+// a twentieth of the screen keeps a frame under a tenth of a full repaint, however fast the
+// world changes. Cells beyond the budget follow in the next frames; a frame before the program
+// waits for input is whole.
+constexpr int changedCellsPerRunningFrame = screenRows * screenColumns / 20;
+
+enum class Frame { whole, withinBudget };
 constexpr int waitSliceMs = 100;
 
 enum class Charset { utf8, ascii };
@@ -179,7 +188,8 @@ struct TerminalSession::State {
   std::array<struct sigaction, terminationSignals.size()> previousTermination{};
   std::array<struct sigaction, crashSignals.size()> previousCrash{};
 
-  std::array<ScreenCell, screenRows * screenColumns> shown{};
+  ScreenCells shown{};
+  FrameScan scan;
   bool repaintAll = true;
   std::uint64_t presentedChanges = ~std::uint64_t{0};
   std::uint64_t soundedBells = 0;
@@ -195,8 +205,8 @@ struct TerminalSession::State {
   void restoreSignals();
   void close();
   bool tooSmall() const { return LINES < screenRows || COLS < screenColumns; }
-  void present();
-  void drawScreen();
+  void present(Frame frame);
+  void drawScreen(Frame frame);
   void drawNotice();
   void drawCell(int row, int column, const ScreenCell& cell);
   short pairOf(const ScreenCell& cell, attr_t& attributes);
@@ -342,21 +352,20 @@ void TerminalSession::State::drawCell(int row, int column, const ScreenCell& cel
   mvwadd_wch(stdscr, row - 1, column - 1, &shape);
 }
 
-void TerminalSession::State::drawScreen() {
+void TerminalSession::State::drawScreen(Frame frame) {
   const bool unchanged = !repaintAll && presentedChanges == screen.changeCount();
   if (!unchanged) {
-    for (int row = 1; row <= screenRows; ++row) {
-      for (int column = 1; column <= screenColumns; ++column) {
-        const ScreenCell& cell = screen.cell(row, column);
-        ScreenCell& before = shown[static_cast<std::size_t>((row - 1) * screenColumns + column - 1)];
-        if (!repaintAll && cell == before) continue;
-        drawCell(row, column, cell);
-        before = cell;
-      }
-    }
+    const int budget = frame == Frame::whole || repaintAll ? static_cast<int>(shown.size())
+                                                           : changedCellsPerRunningFrame;
+    const auto send = [&](std::size_t index) {
+      const int row = static_cast<int>(index) / screenColumns + 1;
+      const int column = static_cast<int>(index) % screenColumns + 1;
+      drawCell(row, column, screen.cells()[index]);
+    };
+    const bool complete = scanFrame(screen.cells(), shown, scan, budget, repaintAll, send);
+    if (complete) presentedChanges = screen.changeCount();
   }
   repaintAll = false;
-  presentedChanges = screen.changeCount();
   if (screen.cursorVisible()) {
     ::curs_set(1);
     ::wmove(stdscr, screen.row() - 1, screen.column() - 1);
@@ -375,11 +384,11 @@ void TerminalSession::State::drawNotice() {
   repaintAll = true;
 }
 
-void TerminalSession::State::present() {
+void TerminalSession::State::present(Frame frame) {
   if (tooSmall()) {
     drawNotice();
   } else {
-    drawScreen();
+    drawScreen(frame);
   }
   if (screen.bellCount() != soundedBells) {
     soundedBells = screen.bellCount();
@@ -403,7 +412,7 @@ void TerminalSession::State::handle(int result, wint_t character) {
     ::werase(stdscr);
     repaintAll = true;
     ::clearok(curscr, TRUE);
-    present();
+    present(Frame::whole);
     return;
   }
   const std::optional<Key> key = result == KEY_CODE_YES ? keyOfFunctionCode(static_cast<int>(character))
@@ -456,12 +465,12 @@ void TerminalSession::State::skipSequence(wint_t introducer) {
 void TerminalSession::State::pump(Wait wait) {
   checkSignals();
   if (wait == Wait::no) {
-    if (std::chrono::steady_clock::now() - lastFrame >= frameInterval) present();
+    if (std::chrono::steady_clock::now() - lastFrame >= frameInterval) present(Frame::withinBudget);
     readKeys(0);
     checkSignals();
     return;
   }
-  present();
+  present(Frame::whole);
   while (!readKeys(waitSliceMs)) checkSignals();
   checkSignals();
 }
@@ -477,7 +486,7 @@ TerminalSession::~TerminalSession() {
   state_->close();
 }
 
-void TerminalSession::present() { state_->present(); }
+void TerminalSession::present() { state_->present(Frame::whole); }
 
 void TerminalSession::keepAfterExit(std::string cp865Text) { state_->kept.push_back(std::move(cp865Text)); }
 

@@ -19,7 +19,9 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // Presents the screen now, whatever the frame rate.
+  // Presents the whole screen now, whatever the frame rate. (While cycles run, the pump presents
+  // at most about 60 frames a second, each sending a bounded share of the changed cells; the
+  // frame before the program waits for input is always whole.)
   void present();
 
   // A message that must stay visible after the program ends (an error report): written to the

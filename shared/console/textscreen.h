@@ -57,6 +57,8 @@ class TextScreen {
   std::uint64_t bellCount() const { return bellCount_; }
 
   const ScreenCell& cell(int row, int column) const;
+  // All cells, row by row.
+  const std::array<ScreenCell, screenRows * screenColumns>& cells() const { return cells_; }
   // The 80 characters of a row, code page 865 bytes.
   std::string rowText(int row) const;
   // The same with trailing blanks removed, for readable test literals.

@@ -1,0 +1,27 @@
+#pragma once
+// Which cells a frame sends to the terminal: those that differ from what the terminal shows,
+// found by a scan that goes round the screen and, when a frame may send only so many cells,
+// goes on in the next frame where it stopped, so every part of the screen is brought up to
+// date in turn.
+
+#include <array>
+#include <cstddef>
+#include <functional>
+
+#include "shared/console/textscreen.h"
+
+namespace tavo {
+
+using ScreenCells = std::array<ScreenCell, screenRows * screenColumns>;
+
+struct FrameScan {
+  std::size_t start = 0;  // the cell index where the next scan begins
+};
+
+// Calls send(index) for each cell of `model` that differs from `shown` (every cell when
+// `everything`), at most `budget` of them, and records them as shown. True when the scan went
+// round the whole screen, so that `shown` equals `model`.
+bool scanFrame(const ScreenCells& model, ScreenCells& shown, FrameScan& scan, int budget,
+               bool everything, const std::function<void(std::size_t index)>& send);
+
+}  // namespace tavo
