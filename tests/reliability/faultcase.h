@@ -89,6 +89,16 @@ inline int lowestFreeDescriptor(const std::string& pid) {
   return free;
 }
 
+// The sanitizers' runtime opens files of its own while it checks a process (its memory map),
+// so a sanitized program without a free descriptor fails inside the checker, not in its own
+// code: the cases that take every descriptor away run only in an ordinary build.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool sanitizedBuild = true;
+#else
+inline constexpr bool sanitizedBuild = false;
+#endif
+inline constexpr const char* sanitizerNeedsDescriptors = "the sanitizer runtime needs descriptors of its own";
+
 // Leaves the running program `pid` no room for another open file.
 inline bool exhaustDescriptors(const std::filesystem::path& folder) {
   if (!eventually([&] { return std::filesystem::exists(folder / "pid.txt"); })) return false;

@@ -95,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, DesignerFault, ::testing::ValuesIn(designerFaul
 // The program needs its descriptors to start at all, so the limit is lowered only once it
 // waits for the file name.
 TEST(DesignerFaultWhileRunning, NoDescriptorLeftForTheCellFile) {
+  if (sanitizedBuild) GTEST_SKIP() << sanitizerNeedsDescriptors;
   Scratch scratch;
   withCell(scratch);
   const FolderSnapshot before = snapshotOf(scratch.path(), {});

@@ -75,6 +75,7 @@ std::function<void(Pane&, Scratch&)> tavoLogAndRun(const std::string& name) {
 template <typename Drive>
 std::function<void(Pane&, Scratch&)> withNoFreeDescriptor(Drive drive) {
   return [=](Pane& pane, Scratch& scratch) {
+    if (sanitizedBuild) GTEST_SKIP() << sanitizerNeedsDescriptors;
     ASSERT_TRUE(exhaustDescriptors(scratch.path()));
     drive(pane, scratch);
   };
@@ -207,6 +208,7 @@ void runFault(const ScreenFault& fault, const std::string& programName, const st
   ASSERT_TRUE(pane.waitForRow(readyRowNumber, readyRow)) << pane.dump();
 
   fault.drive(pane, scratch);
+  if (::testing::Test::IsSkipped()) return;
   ASSERT_TRUE(waitForExit(scratch.path())) << pane.dump();
   EXPECT_EQ(exitStatus(scratch.path()), 1);
   const std::string expected = message + " " + std::to_string(fault.code);
