@@ -239,3 +239,39 @@ INSTANTIATE_TEST_SUITE_P(Faults, EditorFault, ::testing::ValuesIn(editorFaults),
 
 }  // namespace
 }  // namespace tavo::reliability
+
+namespace tavo::reliability {
+namespace {
+
+// The gene database of a running tavo is held: a second tavo in the same folder reports 55,
+// touches none of the first one's files, and the first one goes on as if nothing had happened.
+TEST(SecondTavo, InTheSameFolderReports55AndTheFirstGoesOn) {
+  Scratch scratch;
+  const fs::path first = scratch / "first";
+  const fs::path second = scratch / "second";
+  fs::create_directories(first);
+  fs::create_directories(second);
+  // Both panes work in the same folder; each notes its exit status in a folder of its own.
+  const std::string inFolder = "cd " + shellQuoted(scratch.path().string()) + "\n";
+  Pane running(scratch.path(), inFolder + shellQuoted(program("tavo")) + "\necho $? > first/exit.tmp\nmv first/exit.tmp first/exit.txt\n");
+  ASSERT_TRUE(running.waitForRow(24, tavoMenuLine)) << running.dump();
+  const FolderSnapshot before = snapshotOf(scratch.path(), {});
+
+  Pane late(scratch.path(), inFolder + shellQuoted(program("tavo")) + "\necho $? > second/exit.tmp\nmv second/exit.tmp second/exit.txt\n");
+  ASSERT_TRUE(waitForExit(second)) << late.dump();
+  EXPECT_EQ(exitStatus(second), 1);
+  ASSERT_TRUE(late.waitForText("Feilkode:")) << late.dump();
+  EXPECT_EQ(late.row(1), "En feil oppstod i programmet. Feilkode: 55");
+  EXPECT_EQ(changesBetween(before, snapshotOf(scratch.path(), {"second/exit.txt"}), {}), "");
+
+  running.type("f");
+  ASSERT_TRUE(running.waitForRowStart(24, "Syklus nr.")) << running.dump();
+  running.keys("F1");
+  ASSERT_TRUE(running.waitForRow(24, tavoMenuLine)) << running.dump();
+  running.keys("Escape");
+  ASSERT_TRUE(waitForExit(first)) << running.dump();
+  EXPECT_EQ(exitStatus(first), 0);
+}
+
+}  // namespace
+}  // namespace tavo::reliability
