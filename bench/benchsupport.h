@@ -1,44 +1,24 @@
 #pragma once
-// What the benchmark programs share: a scratch folder, the full world they run, and a reporter
-// that keeps the measured times so each program can print its ratios after the table.
+// What the benchmark programs share: the tests' temporary folder, the full world they run, and a
+// reporter that keeps the measured times so each program can print its ratios after the table.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "simulator/cycle.h"
 #include "simulator/simulator.h"
+#include "tests/support/tempfolder.h"
 
 namespace tavo::bench {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavo-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using testing::TempFolder;
 
 enum class Storage { file, memory };
 
@@ -79,13 +59,13 @@ inline std::vector<int> benchmarkDraws() {
   return draws;
 }
 
-inline GeneStore openStore(Storage storage, const ScratchFolder& folder, const char* name, FileLock lock) {
+inline GeneStore openStore(Storage storage, const TempFolder& folder, const char* name, FileLock lock) {
   return storage == Storage::file ? GeneStore::openFile(folder.file(name), lock) : GeneStore::inMemory();
 }
 
 // Every position holds a cell of one of the species, in bands across the map; statistics go to
 // a log in `folder`. No terminal and no console: the cycles run back to back.
-inline void makeFullWorld(Simulator& sim, Storage storage, const ScratchFolder& folder) {
+inline void makeFullWorld(Simulator& sim, Storage storage, const TempFolder& folder) {
   World& world = sim.world;
   world.currentGeneration = openStore(storage, folder, currentGenerationFile, FileLock::exclusive);
   world.nextGeneration = openStore(storage, folder, nextGenerationFile, FileLock::none);

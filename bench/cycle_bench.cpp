@@ -10,7 +10,7 @@ constexpr int measuredCycles = 1000;
 constexpr double fileCostLimit = 1.25;
 
 void fullWorldCycle(benchmark::State& state, Storage storage) {
-  ScratchFolder folder;
+  TempFolder folder;
   Simulator sim;
   makeFullWorld(sim, storage, folder);
   warmUp(sim);

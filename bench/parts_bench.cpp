@@ -13,7 +13,7 @@ constexpr double censusShareLimit = 0.05;
 
 // A world in the steady state of the cycle benchmark, on the files as the program runs it.
 struct SteadyWorld {
-  ScratchFolder folder;
+  TempFolder folder;
   Simulator sim;
   SteadyWorld() {
     makeFullWorld(sim, Storage::file, folder);

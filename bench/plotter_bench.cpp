@@ -76,7 +76,7 @@ ChildRun runProgram(std::vector<std::string> arguments) {
 }
 
 struct Logs {
-  ScratchFolder folder;
+  TempFolder folder;
   std::string shortPath = folder.file("short.log");
   std::string longPath = folder.file("long.log");
   std::string picture = folder.file("plot.png");

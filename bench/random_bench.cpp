@@ -22,7 +22,7 @@ void mersenneTwisterDraws(benchmark::State& state) {
 // A full-world cycle as the program runs it, with draws seeded from the time of day; the number
 // of draws a cycle makes is counted on the scripted world first.
 void cycleWithSeededDraws(benchmark::State& state) {
-  ScratchFolder folder;
+  TempFolder folder;
   Simulator sim;
   makeFullWorld(sim, Storage::file, folder);
   warmUp(sim);

@@ -93,7 +93,7 @@ void emptyTheWorld(World& world) {
 
 // In the child, whose controlling terminal is the pseudo-terminal.
 MirrorFigures measureInTerminal() {
-  ScratchFolder folder;
+  TempFolder folder;
   Simulator sim;
   makeFullWorld(sim, Storage::file, folder);
   warmUp(sim);

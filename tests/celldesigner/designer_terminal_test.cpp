@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "tests/mapeditor/scratchfolder.h"
-#include "tests/mapeditor/tmuxpane.h"
+#include "tests/support/tempfolder.h"
+#include "tests/support/tmuxpane.h"
 
 namespace tavo {
 namespace {
@@ -31,14 +31,14 @@ std::string bytesOneToTwenty() {
 }
 
 // Runs the program in `folder` with `input` on a pipe; the output followed by "status N".
-std::string pipedRun(const testing::ScratchFolder& folder, const std::string& input) {
+std::string pipedRun(const testing::TempFolder& folder, const std::string& input) {
   std::ofstream(folder.path() / "input.txt") << input;
   return testing::commandOutput("cd " + shellQuoted(folder.path().string()) + " && LC_ALL=C.UTF-8 " +
                                 shellQuoted(program) + " < input.txt; echo status $?");
 }
 
 TEST(DesignerProgram, PipedRepliesWriteTheCellAndATranscript) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   std::string expected = title + "celle\n";
   for (int gene = 1; gene <= 20; ++gene) {
     expected += " " + std::to_string(gene) + " ? " + std::to_string(gene) + "\n";
@@ -48,7 +48,7 @@ TEST(DesignerProgram, PipedRepliesWriteTheCellAndATranscript) {
 }
 
 TEST(DesignerProgram, AValueOutsideAByteEndsWithTheReportAndStatus1) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   const std::string expected = title + "c\n 1 ? 9\n 2 ? 256\n" +
                                "En feil oppstod. Sjekk at filnavnet er gyldig,\n"
                                "og at filen ikke er i bruk. Kode: 5 \nstatus 1\n";
@@ -57,7 +57,7 @@ TEST(DesignerProgram, AValueOutsideAByteEndsWithTheReportAndStatus1) {
 }
 
 TEST(DesignerProgram, InputEndingEarlyKeepsTheGenesAccepted) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   const std::string output = pipedRun(folder, "c\n4\n5\n");
   EXPECT_NE(output.find(" 3 ? \nEn feil oppstod."), std::string::npos) << output;
   EXPECT_NE(output.find("Kode: 62 \nstatus 1\n"), std::string::npos) << output;
@@ -65,7 +65,7 @@ TEST(DesignerProgram, InputEndingEarlyKeepsTheGenesAccepted) {
 }
 
 TEST(DesignerTerminal, PipedRepliesReadAsTheDialogue) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   std::ofstream(folder.path() / "input.txt") << "celle\n" << repliesOneToTwenty();
   testing::TmuxPane pane(folder.path(), shellQuoted(program) + " < input.txt\necho status $?");
   ASSERT_TRUE(pane.waitForText("status 0")) << pane.dump();
@@ -79,7 +79,7 @@ TEST(DesignerTerminal, PipedRepliesReadAsTheDialogue) {
 }
 
 TEST(DesignerTerminal, TypedRepliesAreAskedForAgainUntilTheyFit) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   testing::TmuxPane pane(folder.path(), shellQuoted(program) + "\necho status $?");
   ASSERT_TRUE(pane.waitForText("Skriv inn navn p\xC3\xA5 ny fil: ")) << pane.dump();
   pane.sendText("c\xC3\xB8");
@@ -115,7 +115,7 @@ TEST(DesignerTerminal, TypedRepliesAreAskedForAgainUntilTheyFit) {
 }
 
 TEST(DesignerTerminal, CtrlCEndsAtOnce) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   testing::TmuxPane pane(folder.path(), shellQuoted(program) + "\necho status $?");
   ASSERT_TRUE(pane.waitForText("Skriv inn navn p\xC3\xA5 ny fil: ")) << pane.dump();
   pane.sendText("c");

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "shared/failures.h"
-#include "tests/mapeditor/scratchfolder.h"
+#include "tests/support/tempfolder.h"
 
 namespace tavo {
 namespace {
@@ -46,7 +46,7 @@ std::string repliesOneToTwenty() {
 }
 
 TEST(Designer, WritesTwentyGenesAndShowsTheDialogue) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   const Outcome outcome = runDesignerOn("celle\n" + repliesOneToTwenty());
   EXPECT_EQ(outcome.failureCode, 0);
   std::string expected = title + "celle\n";
@@ -60,7 +60,7 @@ TEST(Designer, WritesTwentyGenesAndShowsTheDialogue) {
 }
 
 TEST(Designer, ATerminalEchoesTheRepliesItself) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   const Outcome outcome = runDesignerOn("c\n" + repliesOneToTwenty(), ReplyEcho::byTerminal);
   std::string expected = title;
   for (int gene = 1; gene <= 20; ++gene) expected += " " + std::to_string(gene) + " ? ";
@@ -68,7 +68,7 @@ TEST(Designer, ATerminalEchoesTheRepliesItself) {
 }
 
 TEST(Designer, TwentyEmptyRepliesGiveTwentyZeroBytes) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   const Outcome outcome = runDesignerOn("tom\n" + std::string(20, '\n'));
   EXPECT_EQ(outcome.failureCode, 0);
   EXPECT_EQ(folder.read("tom"), std::string(20, '\0'));
@@ -86,7 +86,7 @@ TEST(Designer, AcceptedRepliesAreRoundedHalfToEven) {
       {"0", 0},      {"255.4", 255}, {".5", 0},  {"254.5", 254}, 
   };
   for (const ValueCase& c : cases) {
-    testing::ScratchFolder folder;
+    testing::TempFolder folder{testing::MakeCurrent::yes};
     const Outcome outcome = runDesignerOn("g\n" + c.reply + "\n" + std::string(19, '\n'));
     EXPECT_EQ(outcome.failureCode, 0) << "reply \"" << c.reply << "\"";
     const std::string bytes = folder.read("g");
@@ -112,7 +112,7 @@ TEST(Designer, ARejectedReplyIsAskedForAgainForTheSameGene) {
       {"1e9", "Overflow\nRedo from start\n"},
   };
   for (const RedoCase& c : cases) {
-    testing::ScratchFolder folder;
+    testing::TempFolder folder{testing::MakeCurrent::yes};
     const Outcome outcome = runDesignerOn("r\n" + c.reply + "\n42\n" + std::string(19, '\n'));
     EXPECT_EQ(outcome.failureCode, 0) << "reply \"" << c.reply << "\"";
     const std::string expectedStart = title + "r\n 1 ? " + c.reply + "\n" + c.answer + "? 42\n 2 ? \n";
@@ -135,7 +135,7 @@ TEST(Designer, AValueOutsideAByteEndsWithCode5KeepingTheGenesBefore) {
       {"255.5 rounds to 256", "255.5\n", ""},
   };
   for (const EndCase& c : cases) {
-    testing::ScratchFolder folder;
+    testing::TempFolder folder{testing::MakeCurrent::yes};
     const Outcome outcome = runDesignerOn("v\n" + c.replies + repliesOneToTwenty());
     EXPECT_EQ(outcome.failureCode, failure::illegalFunctionCall) << c.name;
     EXPECT_EQ(folder.read("v"), c.fileBytes) << c.name;
@@ -146,8 +146,8 @@ TEST(Designer, AValueOutsideAByteEndsWithCode5KeepingTheGenesBefore) {
 }
 
 TEST(Designer, AnExistingFileIsReplacedEvenWhenTheFirstValueFails) {
-  testing::ScratchFolder folder;
-  folder.write("gammel", std::string(20, 'x'));
+  testing::TempFolder folder{testing::MakeCurrent::yes};
+  folder.make("gammel", std::string(20, 'x'));
   const Outcome outcome = runDesignerOn("gammel\n300\n");
   EXPECT_EQ(outcome.failureCode, failure::illegalFunctionCall);
   ASSERT_TRUE(folder.exists("gammel"));
@@ -155,7 +155,7 @@ TEST(Designer, AnExistingFileIsReplacedEvenWhenTheFirstValueFails) {
 }
 
 TEST(Designer, AnEmptyNameEndsBeforeTheFirstGeneAndCreatesNoFile) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   const Outcome outcome = runDesignerOn("\n1\n");
   EXPECT_EQ(outcome.failureCode, failure::badFileNameOrNumber);
   EXPECT_EQ(outcome.transcript, title + "\n" + reportStart + "52 \n");
@@ -163,14 +163,14 @@ TEST(Designer, AnEmptyNameEndsBeforeTheFirstGeneAndCreatesNoFile) {
 }
 
 TEST(Designer, AMissingFolderEndsWithCode76) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   const Outcome outcome = runDesignerOn("ingen/celle\n1\n");
   EXPECT_EQ(outcome.failureCode, failure::pathNotFound);
   EXPECT_EQ(outcome.transcript, title + "ingen/celle\n" + reportStart + "76 \n");
 }
 
 TEST(Designer, EndOfInputEndsWithCode62OnAFreshLine) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   const Outcome outcome = runDesignerOn("kort\n9\n8", ReplyEcho::byTerminal);
   EXPECT_EQ(outcome.failureCode, failure::inputPastEnd);
   EXPECT_EQ(outcome.transcript, title + " 1 ?  2 ?  3 ? \n" + reportStart + "62 \n");
@@ -178,7 +178,7 @@ TEST(Designer, EndOfInputEndsWithCode62OnAFreshLine) {
 }
 
 TEST(Designer, EndOfInputBeforeTheNameCreatesNoFile) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   const Outcome outcome = runDesignerOn("");
   EXPECT_EQ(outcome.failureCode, failure::inputPastEnd);
   EXPECT_EQ(outcome.transcript, title + "\n" + reportStart + "62 \n");

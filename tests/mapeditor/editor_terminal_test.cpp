@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/mapeditor/scratchfolder.h"
-#include "tests/mapeditor/tmuxpane.h"
+#include "tests/support/tempfolder.h"
+#include "tests/support/tmuxpane.h"
 
 namespace tavo {
 namespace {
@@ -22,7 +22,7 @@ const std::string program = std::string(TAVO_BIN_DIR) + "/tavoedit";
 // Runs the editor with `arguments` in a pane, noting the terminal settings before and after it
 // and its exit status.
 struct EditorPane {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   testing::TmuxPane pane;
 
   explicit EditorPane(const std::string& arguments = "", const std::string& term = "xterm-256color")

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shared/failures.h"
-#include "tests/mapeditor/scratchfolder.h"
+#include "tests/support/tempfolder.h"
 
 namespace tavo {
 namespace {
@@ -161,7 +161,7 @@ TEST(EditorTyping, AnyCharacterButTabEnterAndEscIsStoredAsTyped) {
 }
 
 TEST(EditorSave, TabWritesTheMapAndKeepsThePosition) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   EditorRun run(lcdColours);
   run.type("7");
   run.press(keys::down);
@@ -194,10 +194,10 @@ TEST(EditorSave, ThePromptCoversTheTopOfTheMapOnly) {
 }
 
 TEST(EditorSave, AnExistingLongerFileKeepsItsTail) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   std::string old(2000, 'x');
   for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>('a' + i % 26);
-  folder.write("gammel", old);
+  folder.make("gammel", old);
   EditorRun run;
   run.type("\tgammel\r");
   run.run();
@@ -208,10 +208,10 @@ TEST(EditorSave, AnExistingLongerFileKeepsItsTail) {
 }
 
 TEST(EditorLoad, AShortFileIsPaddedWithNulAndThePositionReset) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   std::string bytes(100, '5');
   bytes[0] = '2';
-  folder.write("kort", bytes);
+  folder.make("kort", bytes);
   EditorRun run;
   run.press(keys::down, 3);
   run.press(keys::right, 5);
@@ -230,7 +230,7 @@ TEST(EditorLoad, AShortFileIsPaddedWithNulAndThePositionReset) {
 }
 
 TEST(EditorLoad, AMissingNameIsCreatedEmptyAndGivesAnEmptyMap) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   EditorRun run;
   run.type("\rny\r");
   run.run();
@@ -240,7 +240,7 @@ TEST(EditorLoad, AMissingNameIsCreatedEmptyAndGivesAnEmptyMap) {
 }
 
 TEST(EditorLoad, AMapSavedAndLoadedComesBackUnchanged) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   EditorRun run;
   run.type("0123456701234567");
   run.press(keys::down, 22);
@@ -267,7 +267,7 @@ TEST(EditorFailure, AFileThatCannotBeUsedEndsThroughTheReport) {
       {"load from a missing folder", "\ringen/kart\r", failure::pathNotFound},
   };
   for (const FailureCase& c : cases) {
-    testing::ScratchFolder folder;
+    testing::TempFolder folder{testing::MakeCurrent::yes};
     for (ColourPair colours : {ColourPair{}, lcdColours}) {
       EditorRun run(colours);
       run.type("12");
@@ -287,7 +287,7 @@ TEST(EditorFailure, AFileThatCannotBeUsedEndsThroughTheReport) {
 }
 
 TEST(EditorEnd, EscClearsInLightGreyOnBlackAndSavesNothing) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   EditorRun run(lcdColours);
   run.type("55\x1b");
   EXPECT_THROW(runEditor(run.editor, run.screen, run.keyboard), ProgramEnd);

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/shared/tempfolder.h"
+#include "tests/support/tempfolder.h"
 
 namespace tavo {
 namespace {
+
+using testing::TempFolder;
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -9,7 +9,7 @@
 #include "plotter/statlog.h"
 #include "shared/failures.h"
 #include "tests/plotter/plottesting.h"
-#include "tests/shared/tempfolder.h"
+#include "tests/support/tempfolder.h"
 
 namespace tavo {
 namespace {
@@ -18,6 +18,7 @@ using testing::allValues;
 using testing::LogRecord;
 using testing::logOf;
 using testing::RecordValues;
+using testing::TempFolder;
 
 constexpr int species = 10;  // index of the species curve among the record's values
 constexpr int offArea = 2100;  // a value drawn above the plot area, where nothing shows

@@ -11,13 +11,14 @@
 #include "plotter/graphics/palette.h"
 #include "tests/plotter/plottesting.h"
 #include "tests/plotter/runprogram.h"
-#include "tests/shared/tempfolder.h"
+#include "tests/support/tempfolder.h"
 
 namespace tavo {
 namespace {
 
 using testing::runScript;
 using testing::tavostatPath;
+using testing::TempFolder;
 
 // Individuals 80 and species 800 at cycle 5; every other curve above the plot area.
 std::string smallLog() {

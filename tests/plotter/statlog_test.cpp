@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "shared/failures.h"
-#include "tests/shared/tempfolder.h"
+#include "tests/support/tempfolder.h"
 
 namespace tavo {
 namespace {
+
+using testing::TempFolder;
 
 // The lines of `bytes` by the rule itself: CR, LF or CR LF ends a line; text after the last
 // line end is a line too.

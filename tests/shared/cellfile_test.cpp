@@ -7,10 +7,12 @@
 #include <string>
 
 #include "shared/failures.h"
-#include "tests/shared/tempfolder.h"
+#include "tests/support/tempfolder.h"
 
 namespace tavo {
 namespace {
+
+using testing::TempFolder;
 
 using namespace std::string_literals;
 

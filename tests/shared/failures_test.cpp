@@ -4,10 +4,12 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "tests/shared/tempfolder.h"
+#include "tests/support/tempfolder.h"
 
 namespace tavo {
 namespace {
+
+using testing::TempFolder;
 
 TEST(FailureText, EveryCodeOfTheTable) {
   const std::pair<int, const char*> cases[] = {

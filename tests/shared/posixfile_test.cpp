@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "shared/failures.h"
-#include "tests/shared/tempfolder.h"
+#include "tests/support/tempfolder.h"
 
 namespace tavo {
 namespace {
+
+using testing::TempFolder;
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

@@ -12,13 +12,9 @@
 namespace tavo {
 namespace {
 
+using testing::fileBytes;
 using testing::genesOf;
 using testing::putCell;
-
-std::vector<std::uint8_t> fileBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct CensusTest : ::testing::Test {
   CensusTest() { testing::useMemoryDatabase(sim); }
@@ -28,7 +24,7 @@ struct CensusTest : ::testing::Test {
     sim.world.statisticsOn = true;
   }
 
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   Simulator sim;
 };
 

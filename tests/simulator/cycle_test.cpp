@@ -133,7 +133,7 @@ TEST_F(CycleTest, ProgressTextsAndF1DuringTheTurnsOpenTheConsoleAfterTheDraw) {
 }
 
 TEST_F(CycleTest, StatisticsAfterCycleKCarryKPlusOneAndTheNewCount) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   sim.world.statisticsLog = PosixFile("stat.log", OpenMode::appendCreate);
   sim.world.statisticsOn = true;
   sim.world.cycleNumber = 58;

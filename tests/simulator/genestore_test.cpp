@@ -15,25 +15,16 @@
 namespace tavo {
 namespace {
 
+using testing::fileBytes;
 using testing::genesOf;
-using testing::ScratchFolder;
-
-std::vector<std::uint8_t> fileBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFileBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using testing::writeFileBytes;
 
 // A record of distinct values, so that order and offset faults show.
 const GeneRecord distinctGenes =
     genesOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 200});
 
 TEST(GeneStore, RecordLaysOutLengthWordAndGenesAtItsOffset) {
-  ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   {
     GeneStore store = GeneStore::openFile("genes.dnm", FileLock::none);
     store.write(3, distinctGenes);
@@ -51,7 +42,7 @@ TEST(GeneStore, RecordLaysOutLengthWordAndGenesAtItsOffset) {
 }
 
 TEST(GeneStore, ExistingLongerFileKeepsItsLengthAndUnwrittenBytes) {
-  ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   const std::size_t oldLength = 3000 * recordBytes;
   std::vector<std::uint8_t> old(oldLength, 0xAB);
   writeFileBytes("genes.dnm", old);
@@ -68,7 +59,7 @@ TEST(GeneStore, ExistingLongerFileKeepsItsLengthAndUnwrittenBytes) {
 }
 
 TEST(GeneStore, ShortFileGrowsToHoldEveryRecord) {
-  ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   writeFileBytes("genes.dnm", {0x14, 0x00, 7});
   GeneStore store = GeneStore::openFile("genes.dnm", FileLock::none);
   EXPECT_EQ(std::filesystem::file_size("genes.dnm"), std::size_t{databaseRecords} * recordBytes);
@@ -77,7 +68,7 @@ TEST(GeneStore, ShortFileGrowsToHoldEveryRecord) {
 }
 
 TEST(GeneStore, LockedFileRefusesASecondOpenWithoutChangingAByte) {
-  ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   writeFileBytes("genes.dnm", std::vector<std::uint8_t>(100, 0x5A));
   GeneStore first = GeneStore::openFile("genes.dnm", FileLock::exclusive);
   first.write(1, distinctGenes);
@@ -96,7 +87,7 @@ TEST(GeneStore, LockedFileRefusesASecondOpenWithoutChangingAByte) {
 }
 
 TEST(GeneStore, ShortStoredLengthReadsMissingGenesAsZero) {
-  ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   GeneStore store = GeneStore::openFile("genes.dnm", FileLock::none);
   store.write(5, distinctGenes);
   // A record as another program might leave it: only 3 genes stored.
@@ -111,7 +102,7 @@ TEST(GeneStore, ShortStoredLengthReadsMissingGenesAsZero) {
 }
 
 TEST(GeneStore, FileAndMemoryStoresHoldTheSameBytes) {
-  ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   GeneStore file = GeneStore::openFile("genes.dnm", FileLock::none);
   GeneStore memory = GeneStore::inMemory();
   for (GeneStore* store : {&file, &memory}) {

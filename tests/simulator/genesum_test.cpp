@@ -43,7 +43,7 @@ TEST(GeneSum, ReadsThePositionsCurrentRecord) {
 
 // Another program can leave a record whose stored string is shorter than the genes.
 TEST(GeneSum, ShortRecordShowsTheFirstMissingByteWaitsForAKeyThenFails) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   Simulator sim;
   sim.world.currentGeneration = GeneStore::openFile("currdna.dnm", FileLock::none);
   sim.world.currentGeneration.write(10, genesOf({1, 2, 3, 4, 5, 6, 7}));

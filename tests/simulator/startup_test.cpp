@@ -12,24 +12,16 @@
 namespace tavo {
 namespace {
 
+using testing::fileBytes;
 using testing::genesOf;
-
-std::vector<std::uint8_t> fileBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFileBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using testing::writeFileBytes;
 
 // Start-up runs until the start console waits for its first key; the empty key script ends it
 // there.
 void startUntilTheConsole(Simulator& sim) { EXPECT_THROW(startUp(sim), ScriptEnded); }
 
 TEST(StartUp, OldLongerDatabaseFilesGetEmptyRecordsOneTo1841) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   const std::size_t oldLength = 2500 * recordBytes + 5;
   for (const char* name : {currentGenerationFile, nextGenerationFile}) {
     writeFileBytes(name, std::vector<std::uint8_t>(oldLength, 0xCD));
@@ -53,7 +45,7 @@ TEST(StartUp, OldLongerDatabaseFilesGetEmptyRecordsOneTo1841) {
 }
 
 TEST(StartUp, NewDatabaseFilesHoldEveryRecord) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   Simulator sim;
   startUntilTheConsole(sim);
   for (const char* name : {currentGenerationFile, nextGenerationFile}) {
@@ -64,7 +56,7 @@ TEST(StartUp, NewDatabaseFilesHoldEveryRecord) {
 }
 
 TEST(StartUp, EmptyWorldWaitsInTheStartConsoleWithoutAnF1Handler) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   Simulator sim;
   sim.world.mutationFrequency = 77;
   sim.world.map = "555";
@@ -87,7 +79,7 @@ TEST(StartUp, EmptyWorldWaitsInTheStartConsoleWithoutAnF1Handler) {
 }
 
 TEST(StartUp, TitleStandsBelowTheCursorWhileTheDatabaseIsPrepared) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   Simulator sim;
   sim.keyboard.pollInterval = std::chrono::microseconds(0);
   std::vector<std::string> rows;
@@ -107,7 +99,7 @@ TEST(StartUp, TitleStandsBelowTheCursorWhileTheDatabaseIsPrepared) {
 }
 
 TEST(StartUp, SecondSimulatorInTheSameFolderFailsAndChangesNoByte) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder{testing::MakeCurrent::yes};
   Simulator first;
   startUntilTheConsole(first);
   testing::putCell(first.world, 17, genesOf({1, 2, 3}));

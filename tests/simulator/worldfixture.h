@@ -1,42 +1,15 @@
 #pragma once
-// Helpers for the simulator's tests: a fresh folder to run in, and a world whose database lives
-// in memory or in that folder.
+// Helpers for the simulator's tests: a world whose database lives in memory or, with a
+// TempFolder made the current folder, in files under their fixed names.
 
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
-#include <string>
-#include <unistd.h>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 
 #include "simulator/simulator.h"
+#include "tests/support/tempfolder.h"
 
 namespace tavo::testing {
-
-// A new folder under the system's temporary folder that the test works in; the previous working
-// folder comes back and the folder goes when the object does.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavo-sim-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-};
 
 // A simulator whose two generations are in-memory stores, as after start-up.
 inline void useMemoryDatabase(Simulator& sim) {

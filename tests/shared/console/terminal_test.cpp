@@ -10,8 +10,11 @@
 namespace tavo {
 namespace {
 
-using testing::DemoPane;
+using testing::demoPane;
 using testing::PaneSize;
+using testing::TempFolder;
+using testing::TmuxPane;
+using testing::WithColours;
 
 const std::string glyphRow = "Gr\xC3\xB8nn \xC3\xA5 \xE2\x98\xBA\xE2\x98\xBB\xE2\x99\xA5 \xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88";
 
@@ -29,10 +32,11 @@ TEST(Terminal, ShowsCodePageGlyphsInTheTerminalsColours) {
       {"screen", {"\033[1m", "\033[33m", "\033[44m"}, {"\033[1m", "\033[43m"}},
   };
   for (const ColourCase& c : cases) {
-    DemoPane pane(c.term);
+    TempFolder folder;
+    TmuxPane pane = demoPane(folder, c.term);
     ASSERT_TRUE(pane.waitForRow(1, glyphRow)) << c.term;
     EXPECT_EQ(pane.row(2), "brown") << c.term;
-    const std::vector<std::string> rows = pane.rows("-e");
+    const std::vector<std::string> rows = pane.rows(WithColours::yes);
     for (const std::string& sequence : c.firstRow) {
       EXPECT_NE(rows[0].substr(0, rows[0].find("Gr")).find(sequence), std::string::npos)
           << c.term << " row 1 lacks " << sequence.substr(1) << " in " << rows[0].substr(1, 40);
@@ -43,7 +47,7 @@ TEST(Terminal, ShowsCodePageGlyphsInTheTerminalsColours) {
     }
     // The demo shows its cursor at row 10, column 5, on the alternate screen.
     EXPECT_EQ(pane.format("#{cursor_y},#{cursor_x} #{cursor_flag} #{alternate_on}"), "9,4 1 1") << c.term;
-    pane.sendKeys("Escape");
+    pane.sendKeys({"Escape"});
     EXPECT_TRUE(pane.waitForText("status 0")) << c.term;
   }
 }
@@ -63,29 +67,30 @@ TEST(Terminal, DecodesExtendedKeysAndCodePageCharacters) {
   };
   // tmux's own description, and one that lacks the keys tmux sends for Home and End.
   for (const char* term : {"tmux-256color", "xterm-256color"}) {
-    DemoPane pane(term);
+    TempFolder folder;
+    TmuxPane pane = demoPane(folder, term);
     ASSERT_TRUE(pane.waitForRow(1, glyphRow)) << term;
     for (const KeyCase& c : cases) {
-      pane.sendKeys(c.tmuxKey);
+      pane.sendKeys({c.tmuxKey});
       EXPECT_TRUE(pane.waitForRow(3, c.shown)) << term << " " << c.tmuxKey << " shows " << pane.row(3);
       // A marker between keys, so that two equal codes in a row are told apart.
-      pane.sendKeys("z");
+      pane.sendKeys({"z"});
       ASSERT_TRUE(pane.waitForRow(3, "key 122")) << term << " after " << c.tmuxKey;
     }
     pane.sendText("\xC3\xB8");
     EXPECT_TRUE(pane.waitForRow(3, "key 155")) << term;
     pane.sendText("\xC3\x85");
     EXPECT_TRUE(pane.waitForRow(3, "key 143")) << term;
-    pane.sendKeys("F1");
+    pane.sendKeys({"F1"});
     EXPECT_TRUE(pane.waitForRow(4, "F1 1")) << term;
     EXPECT_EQ(pane.row(3), "key 143") << term << ": F1 is an event, not a key";
     // Asked to, the space bar raises the F1 event instead of arriving as a key.
-    pane.sendKeys("s");
+    pane.sendKeys({"s"});
     ASSERT_TRUE(pane.waitForRow(3, "key 115")) << term;
-    pane.sendKeys("Space");
+    pane.sendKeys({"Space"});
     EXPECT_TRUE(pane.waitForRow(4, "F1 2")) << term;
     EXPECT_EQ(pane.row(3), "key 115") << term;
-    pane.sendKeys("Escape");
+    pane.sendKeys({"Escape"});
     EXPECT_TRUE(pane.waitForText("status 0")) << term;
   }
 }
@@ -104,18 +109,19 @@ TEST(Terminal, GivesTheTerminalBackOnEveryWayOut) {
       {"SIGQUIT", "signal:QUIT", "status 131"},  {"crash", "keys:k", "status 134"},
   };
   for (const WayOut& c : cases) {
-    DemoPane pane;
+    TempFolder folder;
+    TmuxPane pane = demoPane(folder);
     ASSERT_TRUE(pane.waitForRow(1, glyphRow)) << c.name;
     const std::string action = c.action;
     if (action.starts_with("keys:")) {
-      pane.sendKeys(action.substr(5));
+      pane.sendKeys({action.substr(5)});
     } else {
-      testing::commandOutput("kill -" + action.substr(7) + " " + pane.demoPid());
+      testing::commandOutput("kill -" + action.substr(7) + " " + testing::demoPid(folder));
     }
     ASSERT_TRUE(pane.waitForText(c.status)) << c.name << ": " << pane.row(1);
-    ASSERT_TRUE(testing::eventually([&] { return !testing::fileText(pane.folder() / "stty.after").empty(); }))
+    ASSERT_TRUE(testing::eventually([&] { return !folder.read("stty.after").empty(); }))
         << c.name;
-    EXPECT_EQ(testing::fileText(pane.folder() / "stty.after"), testing::fileText(pane.folder() / "stty.before"))
+    EXPECT_EQ(folder.read("stty.after"), folder.read("stty.before"))
         << c.name;
     EXPECT_EQ(pane.format("#{cursor_flag} #{alternate_on}"), "1 0") << c.name;
     EXPECT_EQ(pane.rows()[0].find("Gr\xC3\xB8nn"), std::string::npos) << c.name << ": the demo's screen stayed";
@@ -125,32 +131,35 @@ TEST(Terminal, GivesTheTerminalBackOnEveryWayOut) {
 // A full repaint would send every one of the 2000 cells; one changed cell is a cursor move, its
 // colours and its character.
 TEST(Terminal, AFrameSendsOnlyTheChangedCells) {
-  DemoPane pane;
+  TempFolder folder;
+  TmuxPane pane = demoPane(folder);
   ASSERT_TRUE(pane.waitForRow(1, glyphRow));
-  pane.sendKeys("n");
+  pane.sendKeys({"n"});
   ASSERT_TRUE(pane.waitForText("frame bytes "));
   const std::string shown = pane.row(5);
   const int bytes = std::stoi(shown.substr(shown.find("bytes ") + 6));
   EXPECT_GT(bytes, 0);
   EXPECT_LT(bytes, 80) << shown;
   EXPECT_EQ(pane.rows()[19].substr(39, 1), "#");
-  pane.sendKeys("Escape");
+  pane.sendKeys({"Escape"});
   EXPECT_TRUE(pane.waitForText("status 0"));
 }
 
 TEST(Terminal, KeepsTheFailureMessageAfterExit) {
-  DemoPane pane;
+  TempFolder folder;
+  TmuxPane pane = demoPane(folder);
   ASSERT_TRUE(pane.waitForRow(1, glyphRow));
-  pane.sendKeys("f");
+  pane.sendKeys({"f"});
   ASSERT_TRUE(pane.waitForText("status 1"));
   EXPECT_EQ(pane.row(1), "En feil oppstod. Kode: 53 (\xC3\xB8\xC3\xA5)");
   EXPECT_EQ(pane.row(2), "status 1");
 }
 
 TEST(Terminal, ASmallTerminalSaysSoAndTakesOnlyEscAndF1) {
-  DemoPane pane("tmux-256color", PaneSize{60, 20});
+  TempFolder folder;
+  TmuxPane pane = demoPane(folder, "tmux-256color", PaneSize{60, 20});
   ASSERT_TRUE(pane.waitForRow(1, "need 80 x 25, have 60 x 20"));
-  pane.sendKeys("x F1");
+  pane.sendKeys({"x F1"});
   pane.resize(PaneSize{80, 25});
   ASSERT_TRUE(pane.waitForRow(4, "F1 1"));
   EXPECT_EQ(pane.row(1), glyphRow);
@@ -158,7 +167,7 @@ TEST(Terminal, ASmallTerminalSaysSoAndTakesOnlyEscAndF1) {
   EXPECT_EQ(pane.row(3), "") << "a key typed while the terminal was too small came through";
   pane.resize(PaneSize{70, 25});
   ASSERT_TRUE(pane.waitForRow(1, "need 80 x 25, have 70 x 25"));
-  pane.sendKeys("Escape");
+  pane.sendKeys({"Escape"});
   EXPECT_TRUE(pane.waitForText("status 0"));
 }
 

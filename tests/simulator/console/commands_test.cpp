@@ -37,7 +37,7 @@ class CommandsTest : public ConsoleTest {
 };
 
 TEST_F(CommandsTest, CellFromASevenByteFileHasZerosAfterItsBytes) {
-  makeFile("kort.cel", std::string("\x01\x02\x03\x04\x05\x06\x07", 7));
+  writeFile("kort.cel", std::string("\x01\x02\x03\x04\x05\x06\x07", 7));
   cursorAt(3, 5);
   typeInConsole({std::string("cKort.cel") + enter});
   // The file name is used exactly as typed: "Kort.cel" is another file, created empty.
@@ -69,20 +69,20 @@ TEST_F(CommandsTest, CellFilesThatHoldNoCellRemoveTheOneThere) {
   for (const Case& c : cases) {
     placeGenes(1840, genesFrom({200, 100, 9}));
     drawMap(sim);
-    if (c.makeZeros) makeFile(c.typed, std::string(20, '\0'));
+    if (c.makeZeros) writeFile(c.typed, std::string(20, '\0'));
     cursorAt(23, 80);
     typeInConsole({std::string("c") + c.typed + enter});
     EXPECT_EQ(sim.world.currentGeneration.read(1840), GeneRecord{}) << c.name;
     EXPECT_EQ(sim.world.nextGeneration.read(1840), GeneRecord{}) << c.name;
     EXPECT_EQ(sim.screen.cell(23, 80), (ScreenCell{' ', 8, 1})) << c.name;
-    EXPECT_EQ(bytesOf(c.typed).size(), c.makeZeros ? 20u : 0u) << c.name;
+    EXPECT_EQ(fileText(c.typed).size(), c.makeZeros ? 20u : 0u) << c.name;
     expectBackAt(23, 80);
   }
 }
 
 TEST_F(CommandsTest, CellReplacesTheCellThereAndTheGeneViewShowsTheNewOne) {
   placeGenes(81, genesFrom({9, 9, 9}));
-  makeFile("a.cel", std::string("\x0A\x0D\x1A\x00\xFF", 5));
+  writeFile("a.cel", std::string("\x0A\x0D\x1A\x00\xFF", 5));
   cursorAt(2, 1);
   typeInConsole({std::string("ca.cel") + enter, std::string("v")});
   EXPECT_EQ(sim.world.currentGeneration.read(81), genesFrom({10, 13, 26, 0, 255}));
@@ -103,7 +103,7 @@ TEST_F(CommandsTest, EmptyAnswersChangeNothingButTheTopRowAndTheCursor) {
 TEST_F(CommandsTest, MapOfOneLineReplacesTheTerrainAndRedrawsTheCells) {
   std::string digits;
   for (int n = 0; n < 1840; ++n) digits += static_cast<char>('0' + (n / 3) % 8);
-  makeFile("kart.map", digits + "\r\n");
+  writeFile("kart.map", digits + "\r\n");
   placeGenes(4, genesFrom({1, 1, 1, 1, 1, 1, 1, 1, 5}));
   placeGenes(1840, genesFrom({1}));
   cursorAt(10, 10);
@@ -119,7 +119,7 @@ TEST_F(CommandsTest, MapOfOneLineReplacesTheTerrainAndRedrawsTheCells) {
 TEST_F(CommandsTest, MapOfTwentyThreeLinesTakesTheFirstLineOnly) {
   std::string file;
   for (int r = 0; r < 23; ++r) file += std::string(80, static_cast<char>('2' + r % 5)) + "\r\n";
-  makeFile("linjer.map", file);
+  writeFile("linjer.map", file);
   typeInConsole({std::string("klinjer.map") + enter});
   EXPECT_EQ(sim.world.map, std::string(80, '2'));
   EXPECT_EQ(sim.screen.backgroundRow(1), std::string(80, '2'));

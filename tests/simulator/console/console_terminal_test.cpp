@@ -2,84 +2,19 @@
 // server of its own.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <array>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <sstream>
+#include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "shared/numbers.h"
 #include "simulator/console/statusfile.h"
 #include "tests/simulator/console/consoletest.h"
+#include "tests/support/tmuxpane.h"
 
 namespace tavo::testing {
 namespace {
-
-std::string commandOutput(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    std::array<char, 4096> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), got);
-    ::pclose(pipe);
-  }
-  return output;
-}
-
-std::string shellQuoted(const std::string& text) {
-  std::string result = "'";
-  for (const char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return result + "'";
-}
-
-// The deadline only bounds a program that hangs; how long anything takes is never checked.
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-class Pane {
- public:
-  Pane(const std::filesystem::path& folder, const std::string& script)
-      : socket_("tavo-simconsole-" + std::to_string(::getpid())) {
-    const auto scriptFile = folder / "pane.sh";
-    makeFile(scriptFile.string(), "export LC_ALL=C.UTF-8 TERM=xterm\n" + script + "\nexec sleep 600\n");
-    tmux("new-session -d -x 80 -y 25 -c " + shellQuoted(folder.string()) + " " +
-         shellQuoted("sh " + shellQuoted(scriptFile.string())));
-  }
-  ~Pane() { tmux("kill-server"); }
-  Pane(const Pane&) = delete;
-  Pane& operator=(const Pane&) = delete;
-
-  void sendKeys(const std::string& names) { tmux("send-keys -t 0 " + names); }
-  void type(const std::string& text) { tmux("send-keys -t 0 -l " + shellQuoted(text)); }
-
-  std::string row(int number) {
-    std::istringstream in(tmux("capture-pane -p -N -t 0"));
-    std::string line;
-    for (int r = 1; r <= number; ++r) {
-      if (!std::getline(in, line)) return "";
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    return line;
-  }
-
- private:
-  std::string tmux(const std::string& arguments) {
-    return commandOutput("tmux -u -f /dev/null -L " + socket_ + " " + arguments + " 2>/dev/null");
-  }
-  std::string socket_;
-};
 
 const std::string menuLine = "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
 
@@ -98,53 +33,53 @@ void makeCell(const std::filesystem::path& folder) {
   } else {
     std::string bytes;
     for (const std::string& gene : genes) bytes += static_cast<char>(std::stoi(gene));
-    makeFile((folder / "celle.cel").string(), bytes);
+    writeFile(folder / "celle.cel", bytes);
   }
 }
 
 TEST(ConsoleTerminal, TheRoadOfOneCell) {
-  CurrentFolder folder;
+  TempFolder folder{MakeCurrent::yes};
   makeCell(folder.path());
-  ASSERT_EQ(bytesOf("celle.cel").size(), 20u);
+  ASSERT_EQ(fileText("celle.cel").size(), 20u);
   const std::string tavo = std::string(TAVO_BIN_DIR) + "/tavo";
-  Pane pane(folder.path(), shellQuoted(tavo) + "\necho $? > status.tmp\nmv status.tmp status.txt\n");
+  TmuxPane pane(folder.path(), shellQuoted(tavo) + "\necho $? > status.tmp\nmv status.tmp status.txt\n", "xterm");
 
   ASSERT_TRUE(eventually([&] { return pane.row(24) == menuLine; })) << pane.row(24);
   // Into the middle of the map, place the cell there, switch statistics on, continue.
-  for (int k = 0; k < 11; ++k) pane.sendKeys("Down");
-  for (int k = 0; k < 39; ++k) pane.sendKeys("Right");
-  pane.type("c");
+  for (int k = 0; k < 11; ++k) pane.sendKeys({"Down"});
+  for (int k = 0; k < 39; ++k) pane.sendKeys({"Right"});
+  pane.sendText("c");
   ASSERT_TRUE(eventually([&] { return startsWith(pane.row(1), "Filnavn:"); })) << pane.row(1);
-  pane.type("celle.cel");
-  pane.sendKeys("Enter");
+  pane.sendText("celle.cel");
+  pane.sendKeys({"Enter"});
   ASSERT_TRUE(eventually([&] { return !pane.row(12).empty(); })) << pane.row(12);
-  pane.type("s");
+  pane.sendText("s");
   ASSERT_TRUE(eventually([&] { return startsWith(pane.row(1), "Statistikkfil:"); })) << pane.row(1);
-  pane.type("logg.txt");
-  pane.sendKeys("Enter");
+  pane.sendText("logg.txt");
+  pane.sendKeys({"Enter"});
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists("logg.txt") && pane.row(1).empty(); }));
-  pane.type("f");
+  pane.sendText("f");
   ASSERT_TRUE(eventually([&] { return startsWith(pane.row(24), "Syklus nr."); })) << pane.row(24);
   ASSERT_TRUE(eventually([&] { return pane.row(24).find("Arter:") != std::string::npos; })) << pane.row(24);
 
   // F1 during the cycles: the console opens again once the running cycle has ended.
-  pane.sendKeys("F1");
+  pane.sendKeys({"F1"});
   ASSERT_TRUE(eventually([&] { return pane.row(24) == menuLine; })) << pane.row(24);
-  pane.type("l");
+  pane.sendText("l");
   ASSERT_TRUE(eventually([&] { return startsWith(pane.row(1), "Filnavn:"); })) << pane.row(1);
-  pane.type("status.sav");
-  pane.sendKeys("Enter");
+  pane.sendText("status.sav");
+  pane.sendKeys({"Enter"});
   // The save appears under its name only when it is whole; row 1 then shows the map again.
   ASSERT_TRUE(eventually([&] {
     return std::filesystem::exists("status.sav") && !startsWith(pane.row(1), "Lagrer") &&
            !startsWith(pane.row(1), "Filnavn");
   })) << pane.row(1);
-  pane.sendKeys("Escape");
+  pane.sendKeys({"Escape"});
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists("status.txt"); }));
-  EXPECT_EQ(bytesOf("status.txt"), "0\n");
+  EXPECT_EQ(fileText("status.txt"), "0\n");
 
   // The log holds whole twelve-line records of consecutive cycles, the first one numbered 2.
-  const std::string log = bytesOf("logg.txt");
+  const std::string log = fileText("logg.txt");
   ASSERT_FALSE(log.empty());
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < log.size();) {
@@ -159,7 +94,7 @@ TEST(ConsoleTerminal, TheRoadOfOneCell) {
     EXPECT_EQ(lines[i + 2], " 10 ");
   }
   // The save after the last cycle holds the cycle number the next record would carry.
-  const std::string saved = bytesOf("status.sav");
+  const std::string saved = fileText("status.sav");
   ASSERT_EQ(saved.size(), std::size_t(statusFileLength));
   const auto world = decodeStatus(std::span(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size()));
   ASSERT_TRUE(world.has_value());

@@ -4,14 +4,9 @@
 // the program waits, as a user types them.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,43 +14,11 @@
 #include "simulator/console/menu.h"
 #include "simulator/display.h"
 #include "simulator/simulator.h"
+#include "tests/support/tempfolder.h"
 
 namespace tavo::testing {
 
 inline constexpr char enter = '\r';
-
-// A folder of its own for one test, made the current folder while the test runs.
-class CurrentFolder {
- public:
-  CurrentFolder() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavo-console-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    std::filesystem::current_path(path_);
-  }
-  CurrentFolder(const CurrentFolder&) = delete;
-  CurrentFolder& operator=(const CurrentFolder&) = delete;
-  ~CurrentFolder() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
-
-inline std::string bytesOf(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void makeFile(const std::string& name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // One step of a key script: a key, or a text typed one character at a time.
 struct Typed {
@@ -120,7 +83,7 @@ class ConsoleTest : public ::testing::Test {
   std::string fullRow(int r) const { return sim.screen.rowText(r); }
   std::pair<int, int> cursor() const { return {sim.screen.row(), sim.screen.column()}; }
 
-  CurrentFolder folder;
+  TempFolder folder{MakeCurrent::yes};
   Simulator sim;
 
  private:

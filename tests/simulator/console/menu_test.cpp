@@ -148,7 +148,7 @@ TEST_F(MenuTest, EscClearsInGreyOnBlackClosesTheLogAndEndsWithStatusZero) {
   int files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++files;
   EXPECT_EQ(files, 3);
-  EXPECT_EQ(bytesOf("log.txt"), "");
+  EXPECT_EQ(fileText("log.txt"), "");
 }
 
 TEST_F(MenuTest, BlankBottomRowsBlanksBothRowsWithoutScrolling) {

@@ -30,10 +30,10 @@ TEST_F(StatisticsTest, SwitchingOnANewNameMakesAnEmptyLogThatTheNextCycleWrites)
   runConsole({std::string("Slogg.txt") + enter, std::string("f")});
   EXPECT_TRUE(sim.world.statisticsOn);
   EXPECT_TRUE(sim.world.statisticsLog.isOpen());
-  EXPECT_EQ(bytesOf("logg.txt"), "") << "nothing is written when the log opens";
+  EXPECT_EQ(fileText("logg.txt"), "") << "nothing is written when the log opens";
   sim.world.cycleNumber = 1;
   runCycle(sim);
-  EXPECT_EQ(bytesOf("logg.txt"), firstRecord);
+  EXPECT_EQ(fileText("logg.txt"), firstRecord);
   EXPECT_EQ(row(24).substr(0, 14), "Syklus nr. 1  ");
   EXPECT_NE(row(24).find("   Arter:"), std::string::npos) << row(24);
 }
@@ -47,7 +47,7 @@ TEST_F(StatisticsTest, AnExistingLogIsContinuedOnlyAfterJ) {
   const std::string old = " 7 \r\n";
   for (const Case& c : cases) {
     const std::string name = std::string("gammel-") + (c.continued ? "ja-" : "nei-") + c.answer;
-    makeFile(name, old);
+    writeFile(name, old);
     cursorAt(9, 9);
     typeInConsole({std::string("s") + name + enter});
     EXPECT_EQ(fullRow(1).substr(0, 51), "Filen eksisterer. Vil du fortsette p\x86 denne (J/N)? ") << c.answer;
@@ -59,11 +59,11 @@ TEST_F(StatisticsTest, AnExistingLogIsContinuedOnlyAfterJ) {
     if (c.continued) {
       sim.world.cycleNumber = 1;
       runCycle(sim);
-      EXPECT_EQ(bytesOf(name), old + firstRecord) << "the first new line follows the old content";
+      EXPECT_EQ(fileText(name), old + firstRecord) << "the first new line follows the old content";
       sim.world.statisticsLog.close();
       sim.world.statisticsOn = false;
     } else {
-      EXPECT_EQ(bytesOf(name), old);
+      EXPECT_EQ(fileText(name), old);
     }
   }
 }
@@ -98,7 +98,7 @@ TEST_F(StatisticsTest, OffAndOnAgainContinuesTheSameLogAfterTheQuestion) {
   EXPECT_TRUE(sim.world.statisticsOn);
   sim.world.cycleNumber = 1;
   runCycle(sim);
-  EXPECT_EQ(bytesOf("logg"), firstRecord + firstRecord);
+  EXPECT_EQ(fileText("logg"), firstRecord + firstRecord);
 }
 
 TEST_F(StatisticsTest, AnEmptyNameIsFailure52) {

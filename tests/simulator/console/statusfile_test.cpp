@@ -63,7 +63,7 @@ TEST_F(StatusFileTest, SaveToANewNameWritesTheLayoutByteForByte) {
   sim.console.cursorRow = 6;
   sim.console.cursorColumn = 7;
   save("status.sav");
-  const std::string file = bytesOf("status.sav");
+  const std::string file = fileText("status.sav");
   ASSERT_EQ(file.size(), std::size_t(1871 * 128 + 2));
   const GeneRecord first = sim.world.currentGeneration.read(1);
   EXPECT_EQ(file.substr(0, 2), std::string("\x14\x00", 2));
@@ -103,7 +103,7 @@ TEST_F(StatusFileTest, ASaveDuringStartUpHoldsCycleNumberZeroAndTheFrequencyAsSe
     sim.world.cycleNumber = c.cycleNumber;
     sim.world.mutationFrequency = c.frequency;
     save(name);
-    const std::string file = bytesOf(name);
+    const std::string file = fileText(name);
     EXPECT_EQ(hex(file.substr(recordAt(1871), 8)), c.cycleBytes) << name;
     EXPECT_EQ(hex(file.substr(recordAt(1872))), c.frequencyBytes) << name;
   }
@@ -112,13 +112,13 @@ TEST_F(StatusFileTest, ASaveDuringStartUpHoldsCycleNumberZeroAndTheFrequencyAsSe
 TEST_F(StatusFileTest, SaveOverALongerFileAnsweredJKeepsItsTailAndUnusedBytes) {
   makeDistinctWorld();
   const std::string old(300000, '\xAB');
-  makeFile("old.sav", old);
+  writeFile("old.sav", old);
   ::chmod("old.sav", 0640);
   typeInConsole({std::string("lold.sav") + enter});
   EXPECT_EQ(fullRow(1).substr(0, 47), "Filen eksisterer. Vil du erstatte denne (J/N)? ");
-  EXPECT_EQ(bytesOf("old.sav"), old) << "nothing is written before the answer";
+  EXPECT_EQ(fileText("old.sav"), old) << "nothing is written before the answer";
   save("old.sav", "J");
-  const std::string file = bytesOf("old.sav");
+  const std::string file = fileText("old.sav");
   ASSERT_EQ(file.size(), old.size());
   EXPECT_EQ(file.substr(0, 2), std::string("\x14\x00", 2));
   EXPECT_EQ(file.substr(22, 106), std::string(106, '\xAB'));
@@ -132,9 +132,9 @@ TEST_F(StatusFileTest, SaveOverALongerFileAnsweredJKeepsItsTailAndUnusedBytes) {
 
 TEST_F(StatusFileTest, SaveOverAShorterFileGrowsItToTheLayoutAndKeepsItsBytes) {
   makeDistinctWorld();
-  makeFile("kort.sav", std::string(1000, '\xCD'));
+  writeFile("kort.sav", std::string(1000, '\xCD'));
   save("kort.sav", "j");
-  const std::string file = bytesOf("kort.sav");
+  const std::string file = fileText("kort.sav");
   ASSERT_EQ(file.size(), std::size_t(1871 * 128 + 2));
   EXPECT_EQ(file.substr(22, 106), std::string(106, '\xCD'));
   EXPECT_EQ(file.substr(7 * 128 + 22, 82), std::string(82, '\xCD')) << "the old bytes up to 1000";
@@ -142,12 +142,12 @@ TEST_F(StatusFileTest, SaveOverAShorterFileGrowsItToTheLayoutAndKeepsItsBytes) {
 }
 
 TEST_F(StatusFileTest, AnyAnswerButJLeavesTheExistingFileAsItWas) {
-  makeFile("keep.sav", "old content");
+  writeFile("keep.sav", "old content");
   for (const char* answer : {"N", "n", "", "ja", "jj", " j", "Y"}) {
     sim.console.cursorRow = 9;
     sim.console.cursorColumn = 3;
     typeInConsole({std::string("lkeep.sav") + enter, std::string(answer) + enter});
-    EXPECT_EQ(bytesOf("keep.sav"), "old content") << '"' << answer << '"';
+    EXPECT_EQ(fileText("keep.sav"), "old content") << '"' << answer << '"';
     EXPECT_EQ(row(1), "") << "top row redrawn after \"" << answer << '"';
     EXPECT_EQ(cursor(), std::make_pair(9, 3));
   }
@@ -155,9 +155,9 @@ TEST_F(StatusFileTest, AnyAnswerButJLeavesTheExistingFileAsItWas) {
 }
 
 TEST_F(StatusFileTest, AnEmptyExistingFileIsWrittenWithoutAQuestion) {
-  makeFile("tom.sav", "");
+  writeFile("tom.sav", "");
   typeInConsole({std::string("ltom.sav") + enter});
-  EXPECT_EQ(bytesOf("tom.sav").size(), std::size_t(1871 * 128 + 2));
+  EXPECT_EQ(fileText("tom.sav").size(), std::size_t(1871 * 128 + 2));
 }
 
 TEST_F(StatusFileTest, LoadRestoresExactlyWhatWasSaved) {
@@ -169,7 +169,7 @@ TEST_F(StatusFileTest, LoadRestoresExactlyWhatWasSaved) {
   std::vector<GeneRecord> savedGenes;
   for (int n = 1; n <= 1840; ++n) savedGenes.push_back(sim.world.currentGeneration.read(n));
   save("hel.sav");
-  const std::string savedFile = bytesOf("hel.sav");
+  const std::string savedFile = fileText("hel.sav");
 
   // A different world: other terrain, energies, cells in both generations, counters.
   sim.world.map = std::string(1840, '5');
@@ -195,13 +195,13 @@ TEST_F(StatusFileTest, LoadRestoresExactlyWhatWasSaved) {
   EXPECT_EQ(cursor(), std::make_pair(1, 1));
   EXPECT_EQ(sim.console.cursorPosition, 1);
   EXPECT_EQ(sim.screen.backgroundRow(1).substr(0, 4), "0765");
-  EXPECT_EQ(bytesOf("hel.sav"), savedFile) << "a load never writes";
+  EXPECT_EQ(fileText("hel.sav"), savedFile) << "a load never writes";
 }
 
 TEST_F(StatusFileTest, ALoadOfSomethingElseChangesNothingAndSaysSo) {
   makeDistinctWorld();
   save("god.sav");
-  const std::string good = bytesOf("god.sav");
+  const std::string good = fileText("god.sav");
   auto withWord = [&](int record, std::uint16_t word) {
     std::string bytes = good;
     bytes[recordAt(record)] = static_cast<char>(word & 0xFF);
@@ -227,9 +227,9 @@ TEST_F(StatusFileTest, ALoadOfSomethingElseChangesNothingAndSaysSo) {
       {"an energy piece of 127", "energi127", withWord(1856, 127)},
       {"energies one short", "energi75", withWord(1870, 75)},
   };
-  makeFile("tom", "");
+  writeFile("tom", "");
   for (const Case& c : cases) {
-    if (!c.bytes.empty()) makeFile(c.typed, c.bytes);
+    if (!c.bytes.empty()) writeFile(c.typed, c.bytes);
   }
   const std::size_t files = filesIn(folder.path());
   const std::string topRow = fullRow(1);
@@ -268,10 +268,10 @@ TEST_F(StatusFileTest, ASaveOverAFileTheProgramHoldsOpenIsWrittenInPlace) {
   EXPECT_THROW(GeneStore::openFile("currdna.dnm", FileLock::exclusive), Failure) << "still locked";
   EXPECT_EQ(sim.world.currentGeneration.read(1000), sim.world.nextGeneration.read(1000));
   EXPECT_EQ(sim.world.currentGeneration.read(1000)[0], static_cast<std::uint8_t>(1000));
-  EXPECT_EQ(bytesOf("currdna.dnm").substr(recordAt(1872), 2), std::string("\x0A\x00", 2));
-  EXPECT_EQ(bytesOf("logg").size(), std::size_t(statusFileLength)) << "an empty log is written without a question";
+  EXPECT_EQ(fileText("currdna.dnm").substr(recordAt(1872), 2), std::string("\x0A\x00", 2));
+  EXPECT_EQ(fileText("logg").size(), std::size_t(statusFileLength)) << "an empty log is written without a question";
   TakeCensus(sim);
-  EXPECT_GT(bytesOf("logg").size(), std::size_t(statusFileLength)) << "the census still reaches the log";
+  EXPECT_GT(fileText("logg").size(), std::size_t(statusFileLength)) << "the census still reaches the log";
 }
 
 TEST(StatusLayout, DecodeTakesBackWhatEncodeWrote) {
@@ -339,7 +339,7 @@ TEST_F(StatusFileTest, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended by itself";
-    const std::string file = bytesOf("drept.sav");
+    const std::string file = fileText("drept.sav");
     ASSERT_EQ(file.size(), std::size_t(statusFileLength)) << "round " << round;
     const auto back = decodeStatus(std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()));
     ASSERT_TRUE(back.has_value()) << "round " << round;
@@ -362,7 +362,7 @@ TEST_F(StatusFileTest, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
 // A save that fails half way (here: the file size limit) reports the failure, leaves the old
 // file as it was and no temporary file behind.
 TEST_F(StatusFileTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
-  makeFile("gammel.sav", "gammel");
+  writeFile("gammel.sav", "gammel");
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -376,7 +376,7 @@ TEST_F(StatusFileTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail";
-  EXPECT_EQ(bytesOf("gammel.sav"), "gammel");
+  EXPECT_EQ(fileText("gammel.sav"), "gammel");
   EXPECT_EQ(filesIn(folder.path()), 3u);
 }
 

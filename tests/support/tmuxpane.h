@@ -1,0 +1,153 @@
+#pragma once
+// A program in a real terminal: a detached tmux pane on a tmux server of its own (a socket named
+// after the process and a counter, so tests and panes may run side by side). The pane runs a
+// small shell script in the test's folder; the screen is read back with capture-pane, polling
+// until what the test waits for shows up. The deadline only bounds a hanging program; it is
+// never what a test checks.
+
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/tempfolder.h"
+
+namespace tavo::testing {
+
+// Runs a shell command and gives its standard output.
+inline std::string commandOutput(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    std::array<char, 4096> buffer{};
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), got);
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+inline std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Polls `condition` until it holds; false when the deadline passed first.
+inline bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+enum class WithColours { no, yes };
+
+struct PaneSize {
+  int columns = 80;
+  int rows = 25;
+};
+
+class TmuxPane {
+ public:
+  // `script` runs under sh in `folder`, with a UTF-8 locale and the given TERM.
+  TmuxPane(const std::filesystem::path& folder, const std::string& script,
+           const std::string& term = "xterm-256color", PaneSize size = {})
+      : socket_(uniqueSocket()), size_(size) {
+    // Named after the socket: two panes may run in one folder.
+    const std::filesystem::path scriptFile = folder / (socket_ + ".sh");
+    // A trap (not an ignored signal, which the program would inherit) keeps the shell alive
+    // through a Ctrl-C or Ctrl-\ meant for the whole foreground group, so it can still note the
+    // exit status.
+    writeFile(scriptFile, "trap : INT QUIT\nexport LC_ALL=C.UTF-8 TERM=" + term + "\n" + script +
+                              "\nexec sleep 600\n");
+    tmux("new-session -d -x " + std::to_string(size.columns) + " -y " + std::to_string(size.rows) + " -c " +
+         shellQuoted(folder.string()) + " " + shellQuoted("sh " + shellQuoted(scriptFile.string())));
+  }
+  ~TmuxPane() { tmux("kill-server"); }
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  // Key names as tmux knows them ("Up", "F1", "Escape", "C-c", "Tab", "Enter").
+  void sendKeys(const std::vector<std::string>& names) {
+    std::string command = "send-keys -t 0";
+    for (const std::string& name : names) command += " " + name;
+    tmux(command);
+  }
+  void sendText(const std::string& text) { tmux("send-keys -t 0 -l -- " + shellQuoted(text)); }
+  void resize(PaneSize size) {
+    size_ = size;
+    tmux("resize-window -t 0 -x " + std::to_string(size.columns) + " -y " + std::to_string(size.rows));
+  }
+
+  // The rows of the pane, one line each; with colours, the SGR sequences tmux knows for them.
+  std::vector<std::string> rows(WithColours colours = WithColours::no) {
+    const std::string text = tmux(std::string("capture-pane -p -N -t 0") + (colours == WithColours::yes ? " -e" : ""));
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    lines.resize(static_cast<std::size_t>(size_.rows));
+    return lines;
+  }
+  // Row 1 to the last, trailing blanks removed.
+  std::string row(int number) {
+    std::string line = rows()[static_cast<std::size_t>(number - 1)];
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
+  }
+  // The pane as text, for failure messages.
+  std::string dump() {
+    std::string text = "\n";
+    for (const std::string& line : rows()) text += "|" + line + "\n";
+    return text;
+  }
+  // The cursor as "row,column", counted from 1.
+  std::string cursor() {
+    const std::string place = format("#{cursor_y},#{cursor_x}");
+    const std::size_t comma = place.find(',');
+    if (comma == std::string::npos) return place;
+    return std::to_string(std::stoi(place.substr(0, comma)) + 1) + "," +
+           std::to_string(std::stoi(place.substr(comma + 1)) + 1);
+  }
+  // A tmux format of the pane, such as "#{cursor_flag}" or "#{alternate_on}".
+  std::string format(const std::string& text) {
+    std::string value = tmux("display-message -p -t 0 " + shellQuoted(text));
+    if (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+  bool waitForRow(int number, const std::string& text) {
+    return eventually([&] { return row(number) == text; });
+  }
+  bool waitForText(const std::string& text) {
+    return eventually([&] {
+      for (const std::string& line : rows()) {
+        if (line.find(text) != std::string::npos) return true;
+      }
+      return false;
+    });
+  }
+
+ private:
+  static std::string uniqueSocket() {
+    static std::atomic<int> counter{0};
+    return "tavo-pane-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  }
+  std::string tmux(const std::string& arguments) {
+    return commandOutput("tmux -u -f /dev/null -L " + socket_ + " " + arguments + " 2>/dev/null");
+  }
+
+  std::string socket_;
+  PaneSize size_;
+};
+
+}  // namespace tavo::testing
