@@ -1,12 +1,17 @@
 #include "simulator/console/replacefile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <ctime>
+#include <string_view>
 #include <vector>
 
 #include "shared/failures.h"
@@ -43,17 +48,43 @@ mode_t permissionsFor(const PosixFile* old) {
   return 0666 & ~mask;
 }
 
-// The temporary file: created under a fresh name (never an existing file), removed again
-// unless it has been renamed over its target.
+constexpr std::string_view temporaryPrefix = ".tavo-save-";
+
+// A save that was killed part way leaves its temporary file behind. Such a file is recognised
+// by two signs together: nobody holds its lock (a save holds it while it writes, and a lock
+// dies with its process), and it has not been written to for a minute (so a file another save
+// has only just made, and not yet locked, is never taken for one).
+void removeAbandonedTemporaries(const std::string& folder) {
+  DIR* entries = ::opendir(folder.c_str());
+  if (entries == nullptr) return;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(entries)) {
+    if (std::string_view(entry->d_name).substr(0, temporaryPrefix.size()) != temporaryPrefix) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) continue;
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && now - status.st_mtime >= 60 &&
+        ::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(path.c_str());
+    }
+    ::close(descriptor);
+  }
+  ::closedir(entries);
+}
+
+// The temporary file: created under a fresh name (never an existing file) and locked while it
+// is written, removed again unless it has been renamed over its target.
 class TemporaryFile {
  public:
   explicit TemporaryFile(const std::string& folder) {
-    std::string pattern = folder + "/.tavo-save-XXXXXX";
+    std::string pattern = folder + "/" + std::string(temporaryPrefix) + "XXXXXX";
     const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0) throwErrno(errno, pattern);
     path_ = pattern;
     ::close(descriptor);
     file_ = PosixFile(path_, OpenMode::readWriteCreate);
+    ::flock(file_.descriptor(), LOCK_EX);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -105,6 +136,7 @@ void replaceFile(const std::string& path, std::span<const std::uint8_t> head, co
   const std::string target = targetOf(path);
   const std::string folder = folderOf(target);
   const mode_t permissions = permissionsFor(old);
+  removeAbandonedTemporaries(folder);
   TemporaryFile temporary(folder);
   temporary.file().writeAt(head, 0);
   if (old != nullptr) copyTail(*old, temporary.file(), static_cast<off_t>(head.size()));

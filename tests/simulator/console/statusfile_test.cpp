@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -378,6 +380,28 @@ TEST_F(StatusFileTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail";
   EXPECT_EQ(fileText("gammel.sav"), "gammel");
   EXPECT_EQ(filesIn(folder.path()), 3u);
+}
+
+// Only a temporary file whose save is gone clears away: nobody holds its lock and it has not
+// been written to for a minute. One still locked, or just made, may belong to a running save.
+TEST_F(StatusFileTest, ASaveClearsAwayTheTemporaryFilesOfSavesThatWereKilled) {
+  const std::filesystem::path abandoned = folder.path() / ".tavo-save-abc123";
+  const std::filesystem::path locked = folder.path() / ".tavo-save-def456";
+  const std::filesystem::path recent = folder.path() / ".tavo-save-ghi789";
+  const std::filesystem::path other = folder.path() / "tavo-save-ikke";
+  for (const auto& path : {abandoned, locked, recent, other}) writeFile(path.string(), "halv");
+  const auto minutesAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
+  for (const auto& path : {abandoned, locked, other}) std::filesystem::last_write_time(path, minutesAgo);
+  const int held = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  save("ny.sav");
+  ::close(held);
+  EXPECT_FALSE(std::filesystem::exists(abandoned));
+  EXPECT_TRUE(std::filesystem::exists(locked)) << "its save still holds the lock";
+  EXPECT_TRUE(std::filesystem::exists(recent)) << "it may have only just been made";
+  EXPECT_TRUE(std::filesystem::exists(other));
+  EXPECT_EQ(fileText("ny.sav").size(), std::size_t(statusFileLength));
 }
 
 TEST_F(StatusFileTest, SaveIntoAMissingFolderIsPathNotFound) {
