@@ -11,7 +11,7 @@
 #include <string>
 
 #include "simulator/console/statusfile.h"
-#include "tests/reliability/pane.h"
+#include "tests/reliability/programs.h"
 
 namespace tavo::reliability {
 namespace {
@@ -21,18 +21,18 @@ namespace fs = std::filesystem;
 const std::string menuLine = "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
 
 // The number after `label` on row 24, or -1 while the row shows none.
-long numberAfter(Pane& pane, const std::string& label) {
+long numberAfter(TmuxPane& pane, const std::string& label) {
   const std::string row = pane.row(24);
   const std::size_t at = row.find(label);
   if (at == std::string::npos) return -1;
   return std::atol(row.c_str() + at + label.size());
 }
 
-void answer(Pane& pane, const std::string& letter, const std::string& prompt, const std::string& text) {
-  pane.type(letter);
+void answer(TmuxPane& pane, const std::string& letter, const std::string& prompt, const std::string& text) {
+  pane.sendText(letter);
   ASSERT_TRUE(pane.waitForRowStart(1, prompt)) << pane.dump();
-  pane.type(text);
-  pane.keys("Enter");
+  pane.sendText(text);
+  pane.sendKeys({"Enter"});
 }
 
 // The largest count of individuals in the whole records of a log that is still being written.
@@ -52,29 +52,30 @@ std::uint32_t bigEndianAt(const std::string& bytes, std::size_t offset) {
 }
 
 TEST(EndToEnd, MapCellSimulationSaveLoadAndPlot) {
-  Scratch scratch;
-  Pane pane(scratch.path(), "exec sleep 600");
+  TempFolder scratch;
+  TmuxPane pane(scratch.path(), "exec sleep 600");
+  pane.allowWaitsOf(longDeadline);
   const std::string environment = "cd " + shellQuoted(scratch.path().string()) + " && export LC_ALL=C.UTF-8 TERM=xterm-256color && ";
 
   // tavoedit: two rows of 3 over a map of 1, saved with Tab.
   const std::string map = std::string(160, '3') + std::string(1680, '1');
   pane.respawn(environment + finishedScript(shellQuoted(program("tavoedit"))));
   ASSERT_TRUE(pane.waitForRow(25, "KARTTEGNER - TAB = Lagre            Enter = Hente fil.")) << pane.dump();
-  pane.type(map);
+  pane.sendText(map);
   ASSERT_TRUE(pane.waitForRow(24, "Posisjon:  1840")) << pane.dump();
   EXPECT_EQ(pane.row(1), std::string(80, '3'));
   EXPECT_EQ(pane.row(23), std::string(80, '1'));
-  pane.keys("Tab");
+  pane.sendKeys({"Tab"});
   ASSERT_TRUE(pane.waitForRowStart(1, "Navn p\xC3\xA5 fil som skal lagres:")) << pane.dump();
-  pane.type("kart.txt");
-  pane.keys("Enter");
-  ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "kart.txt") && pane.row(1) == std::string(80, '3'); }))
+  pane.sendText("kart.txt");
+  pane.sendKeys({"Enter"});
+  ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "kart.txt") && pane.row(1) == std::string(80, '3'); }, longDeadline))
       << pane.dump();
   EXPECT_EQ(pane.row(25), "") << "the help line is gone after the first save";
-  pane.keys("Escape");
+  pane.sendKeys({"Escape"});
   ASSERT_TRUE(waitForExit(scratch.path())) << pane.dump();
   EXPECT_EQ(exitStatus(scratch.path()), 0);
-  EXPECT_EQ(fileBytes(scratch / "kart.txt"), map);
+  EXPECT_EQ(fileText(scratch / "kart.txt"), map);
   fs::remove(scratch / "exit.txt");
 
   // tavodyr: the twenty genes piped in.
@@ -91,41 +92,41 @@ TEST(EndToEnd, MapCellSimulationSaveLoadAndPlot) {
   EXPECT_EQ(designer.status, 0) << designer.output;
   EXPECT_NE(designer.output.find("TAVO Celledesigner."), std::string::npos) << designer.output;
   EXPECT_NE(designer.output.find(" 20 ? 15\n"), std::string::npos) << designer.output;
-  EXPECT_EQ(fileBytes(scratch / "celle.cel"), cell);
+  EXPECT_EQ(fileText(scratch / "celle.cel"), cell);
 
   // tavo: K, the cell in the middle of the map, S, F; cycles until the cells have spread.
   pane.respawn(environment + finishedScript(shellQuoted(program("tavo"))));
   ASSERT_TRUE(pane.waitForRow(24, menuLine)) << pane.dump();
   ASSERT_NO_FATAL_FAILURE(answer(pane, "k", "Filnavn:", "kart.txt"));
   ASSERT_TRUE(pane.waitForRow(1, "")) << pane.dump();
-  for (int k = 0; k < 11; ++k) pane.keys("Down");
-  for (int k = 0; k < 39; ++k) pane.keys("Right");
+  for (int k = 0; k < 11; ++k) pane.sendKeys({"Down"});
+  for (int k = 0; k < 39; ++k) pane.sendKeys({"Right"});
   ASSERT_NO_FATAL_FAILURE(answer(pane, "c", "Filnavn:", "celle.cel"));
-  ASSERT_TRUE(eventually([&] { return !pane.row(12).empty(); })) << "the cell is drawn" << pane.dump();
+  ASSERT_TRUE(eventually([&] { return !pane.row(12).empty(); }, longDeadline)) << "the cell is drawn" << pane.dump();
   ASSERT_NO_FATAL_FAILURE(answer(pane, "s", "Statistikkfil:", "logg.txt"));
-  ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "logg.txt") && pane.row(1).empty(); })) << pane.dump();
-  pane.type("f");
+  ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "logg.txt") && pane.row(1).empty(); }, longDeadline)) << pane.dump();
+  pane.sendText("f");
   ASSERT_TRUE(pane.waitForRowStart(24, "Syklus nr.")) << pane.dump();
-  EXPECT_TRUE(eventually([&] { return numberAfter(pane, "Antall individer:") >= 0 && numberAfter(pane, "Arter:") >= 0; }))
+  EXPECT_TRUE(eventually([&] { return numberAfter(pane, "Antall individer:") >= 0 && numberAfter(pane, "Arter:") >= 0; }, longDeadline))
       << "the status line names the species while statistics are on" << pane.dump();
   // The cycles run faster than a screen can be read: the log tells when the cells have spread.
-  ASSERT_TRUE(eventually([&] { return mostIndividuals(fileBytes(scratch / "logg.txt")) >= 20; }))
+  ASSERT_TRUE(eventually([&] { return mostIndividuals(fileText(scratch / "logg.txt")) >= 20; }, longDeadline))
       << pane.dump();
 
   // F1 opens the console at the end of the cycle; L saves, Esc ends the run.
-  pane.keys("F1");
+  pane.sendKeys({"F1"});
   ASSERT_TRUE(pane.waitForRow(24, menuLine)) << pane.dump();
   ASSERT_NO_FATAL_FAILURE(answer(pane, "l", "Filnavn:", "status.sav"));
-  ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "status.sav") && !pane.rowStartsWith(1, "Lagrer"); }))
+  ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "status.sav") && !pane.rowStartsWith(1, "Lagrer"); }, longDeadline))
       << pane.dump();
-  pane.keys("Escape");
+  pane.sendKeys({"Escape"});
   ASSERT_TRUE(waitForExit(scratch.path())) << pane.dump();
   EXPECT_EQ(exitStatus(scratch.path()), 0);
   fs::remove(scratch / "exit.txt");
 
-  const std::string status = fileBytes(scratch / "status.sav");
+  const std::string status = fileText(scratch / "status.sav");
   ASSERT_EQ(status.size(), std::size_t(statusFileLength));
-  const auto saved = decodeStatus(std::span(reinterpret_cast<const std::uint8_t*>(status.data()), status.size()));
+  const auto saved = decodeStatus(testing::bytesOf(status));
   ASSERT_TRUE(saved.has_value());
   // Cells that starve leave their own terrain behind, so the map is the drawn one no longer.
   ASSERT_EQ(saved->map.size(), map.size());
@@ -139,18 +140,18 @@ TEST(EndToEnd, MapCellSimulationSaveLoadAndPlot) {
   pane.respawn(environment + finishedScript(shellQuoted(program("tavo"))));
   ASSERT_TRUE(pane.waitForRow(24, menuLine)) << pane.dump();
   ASSERT_NO_FATAL_FAILURE(answer(pane, "h", "Filnavn:", "status.sav"));
-  ASSERT_TRUE(eventually([&] { return !pane.row(12).empty(); })) << "the loaded cells are drawn" << pane.dump();
-  pane.type("f");
+  ASSERT_TRUE(eventually([&] { return !pane.row(12).empty(); }, longDeadline)) << "the loaded cells are drawn" << pane.dump();
+  pane.sendText("f");
   ASSERT_TRUE(pane.waitForRowStart(24, "Syklus nr.")) << pane.dump();
   EXPECT_GE(numberAfter(pane, "Syklus nr."), static_cast<long>(saved->cycleNumber)) << pane.dump();
-  pane.keys("F1");
+  pane.sendKeys({"F1"});
   ASSERT_TRUE(pane.waitForRow(24, menuLine)) << pane.dump();
-  pane.keys("Escape");
+  pane.sendKeys({"Escape"});
   ASSERT_TRUE(waitForExit(scratch.path())) << pane.dump();
   EXPECT_EQ(exitStatus(scratch.path()), 0);
 
   // The log: whole twelve-line records, each line a number text and CR LF.
-  const std::string log = fileBytes(scratch / "logg.txt");
+  const std::string log = fileText(scratch / "logg.txt");
   std::size_t lines = 0;
   for (std::size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at + 2)) ++lines;
   ASSERT_GE(lines, 12u);
@@ -161,7 +162,7 @@ TEST(EndToEnd, MapCellSimulationSaveLoadAndPlot) {
   const CommandResult plot = runCommand("cd " + shellQuoted(scratch.path().string()) + " && " +
                                         shellQuoted(program("tavostat")) + " --png plott.png logg.txt 2>&1");
   EXPECT_EQ(plot.status, 0) << plot.output;
-  const std::string png = fileBytes(scratch / "plott.png");
+  const std::string png = fileText(scratch / "plott.png");
   ASSERT_GE(png.size(), 24u);
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
   EXPECT_EQ(bigEndianAt(png, 16), 640u);

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "simulator/console/statusfile.h"
-#include "tests/reliability/pane.h"
+#include "tests/reliability/programs.h"
 
 namespace tavo::reliability {
 namespace {
@@ -26,11 +26,7 @@ const std::string menuLine = "C - ny Celle     K - nytt Kart   V - Vis gener   M
 constexpr int rounds = 50;
 constexpr std::size_t tailBytes = std::size_t{8} << 20;
 
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::optional<SavedWorld> decoded(const std::string& file) { return decodeStatus(bytesOf(file)); }
+std::optional<SavedWorld> decoded(const std::string& file) { return decodeStatus(testing::bytesOf(file)); }
 
 // The file a whole save of `world` over `old` leaves: the layout over the old bytes.
 std::string saveOver(const std::string& old, const SavedWorld& world) {
@@ -48,14 +44,14 @@ int temporaryFiles(const fs::path& folder) {
 }
 
 bool processGone(const std::string& pid) {
-  const std::string stat = fileBytes("/proc/" + pid + "/stat");
+  const std::string stat = fileText("/proc/" + pid + "/stat");
   const std::size_t close = stat.rfind(')');
   return stat.empty() || (close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0);
 }
 
 class InterruptedSave : public ::testing::Test {
  protected:
-  InterruptedSave() : pane(scratch.path(), "exec sleep 600") {}
+  InterruptedSave() : pane(scratch.path(), "exec sleep 600") { pane.allowWaitsOf(longDeadline); }
 
   // A fresh tavo in the pane, waiting in its console.
   std::string startTavo() {
@@ -64,49 +60,60 @@ class InterruptedSave : public ::testing::Test {
                  " && export LC_ALL=C.UTF-8 TERM=xterm-256color && echo $$ > tavo.pid && exec " +
                  shellQuoted(program("tavo")));
     EXPECT_TRUE(pane.waitForRow(24, menuLine)) << pane.dump();
-    return std::to_string(std::atoi(fileBytes(scratch / "tavo.pid").c_str()));
+    return std::to_string(std::atoi(fileText(scratch / "tavo.pid").c_str()));
   }
 
   // A console command that asks on row 1; done once row 1 shows the map again.
   void command(const std::string& letter, const std::string& prompt, const std::string& answer) {
-    pane.type(letter);
+    pane.sendText(letter);
     ASSERT_TRUE(pane.waitForRowStart(1, prompt)) << pane.dump();
-    pane.type(answer);
-    pane.keys("Enter");
+    pane.sendText(answer);
+    pane.sendKeys({"Enter"});
     ASSERT_TRUE(pane.waitForRow(1, "")) << pane.dump();
   }
 
   // M shows the frequency in force before it asks for the new one.
   void setFrequency(int expectedBefore, int value) {
-    pane.type("m");
+    pane.sendText("m");
     ASSERT_TRUE(pane.waitForRowStart(1, "Mutasjonsfrekvens")) << pane.dump();
     EXPECT_EQ(pane.row(1), "Mutasjonsfrekvens 1-1000 (" + std::to_string(expectedBefore) + "):");
-    pane.type(std::to_string(value));
-    pane.keys("Enter");
+    pane.sendText(std::to_string(value));
+    pane.sendKeys({"Enter"});
     ASSERT_TRUE(pane.waitForRow(1, "")) << pane.dump();
   }
 
-  Scratch scratch;
-  Pane pane;
+  // L over status.sav, answered J when asked whether to replace it: the save starts.
+  void saveOverStatus() {
+    pane.sendText("l");
+    ASSERT_TRUE(pane.waitForRowStart(1, "Filnavn:")) << pane.dump();
+    pane.sendText("status.sav");
+    pane.sendKeys({"Enter"});
+    ASSERT_TRUE(pane.waitForRowStart(1, "Filen eksisterer.")) << pane.dump();
+    pane.sendText("j");
+    pane.sendKeys({"Enter"});
+  }
+
+  TempFolder scratch;
+  TmuxPane pane;
 };
 
 TEST_F(InterruptedSave, EveryKillLeavesTheOldStatusOrTheNewOneWhole) {
   const fs::path status = scratch / "status.sav";
-  makeFile(scratch / "a.kart", std::string(1840, '2'));
-  makeFile(scratch / "b.kart", std::string(1840, '5'));
-  makeFile(scratch / "celle.cel", std::string("\x00\x02\x02\x00\x00\x00\x00\x00\x01\x28\x03\x02\x0f\x05\x08\x0f\x0f\x0f\x0f\x0f", 20));
+  writeFile(scratch / "a.kart", std::string(1840, '2'));
+  writeFile(scratch / "b.kart", std::string(1840, '5'));
+  writeFile(scratch / "celle.cel", std::string("\x00\x02\x02\x00\x00\x00\x00\x00\x01\x28\x03\x02\x0f\x05\x08\x0f\x0f\x0f\x0f\x0f", 20));
 
   // The first save, whole; then its tail.
   startTavo();
   ASSERT_FALSE(HasFailure());
   ASSERT_NO_FATAL_FAILURE(command("k", "Filnavn:", "a.kart"));
   // The cell below the top row, which the commands' prompts cover.
-  for (int row = 1; row < 6; ++row) pane.keys("Down");
+  for (int row = 1; row < 6; ++row) pane.sendKeys({"Down"});
   ASSERT_NO_FATAL_FAILURE(command("c", "Filnavn:", "celle.cel"));
   ASSERT_NO_FATAL_FAILURE(setFrequency(10, 100));
   ASSERT_NO_FATAL_FAILURE(command("l", "Filnavn:", "status.sav"));
-  pane.keys("Escape");
-  ASSERT_TRUE(eventually([&] { return fs::exists(status); }));
+  pane.sendKeys({"Escape"});
+  ASSERT_TRUE(eventually([&] { return fs::exists(status); }, longDeadline));
   {
     std::string tail(tailBytes, '\0');
     for (std::size_t k = 0; k < tail.size(); ++k) tail[k] = static_cast<char>(k * 7 + k / 4096);
@@ -120,7 +127,7 @@ TEST_F(InterruptedSave, EveryKillLeavesTheOldStatusOrTheNewOneWhole) {
   int killedMidSave = 0;
   for (int round = 1; round <= rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    const std::string old = fileBytes(status);
+    const std::string old = fileText(status);
     const std::optional<SavedWorld> oldWorld = decoded(old);
     ASSERT_TRUE(oldWorld.has_value()) << "the file under the name is a whole status file";
     const int leftoversBefore = temporaryFiles(scratch.path());
@@ -137,18 +144,12 @@ TEST_F(InterruptedSave, EveryKillLeavesTheOldStatusOrTheNewOneWhole) {
       ASSERT_NO_FATAL_FAILURE(command("k", "Filnavn:", toB ? "b.kart" : "a.kart"));
       world.map = std::string(1840, toB ? '5' : '2');
     }
-    pane.type("l");
-    ASSERT_TRUE(pane.waitForRowStart(1, "Filnavn:")) << pane.dump();
-    pane.type("status.sav");
-    pane.keys("Enter");
-    ASSERT_TRUE(pane.waitForRowStart(1, "Filen eksisterer.")) << pane.dump();
-    pane.type("j");
-    pane.keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(saveOverStatus());
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
     ::kill(std::stoi(pid), SIGKILL);
-    ASSERT_TRUE(eventually([&] { return processGone(pid); }));
+    ASSERT_TRUE(eventually([&] { return processGone(pid); }, longDeadline));
 
-    const std::string now = fileBytes(status);
+    const std::string now = fileText(status);
     const std::string whole = saveOver(old, world);
     ASSERT_TRUE(now == old || now == whole) << "the name holds neither the old save nor the new one, "
                                             << now.size() << " bytes";
@@ -161,24 +162,18 @@ TEST_F(InterruptedSave, EveryKillLeavesTheOldStatusOrTheNewOneWhole) {
             << killedMidSave << " kills left the temporary file of a save under way\n";
 
   // A last tavo, not confused by the leftovers: it loads the file and saves it once more, whole.
-  const std::string last = fileBytes(status);
+  const std::string last = fileText(status);
   const std::optional<SavedWorld> lastWorld = decoded(last);
   ASSERT_TRUE(lastWorld.has_value());
   startTavo();
   ASSERT_NO_FATAL_FAILURE(command("h", "Filnavn:", "status.sav"));
   ASSERT_NO_FATAL_FAILURE(setFrequency(lastWorld->mutationFrequency, 7));
-  pane.type("l");
-  ASSERT_TRUE(pane.waitForRowStart(1, "Filnavn:")) << pane.dump();
-  pane.type("status.sav");
-  pane.keys("Enter");
-  ASSERT_TRUE(pane.waitForRowStart(1, "Filen eksisterer.")) << pane.dump();
-  pane.type("j");
-  pane.keys("Enter");
+  ASSERT_NO_FATAL_FAILURE(saveOverStatus());
   ASSERT_TRUE(pane.waitForRow(1, "")) << pane.dump();
-  pane.keys("Escape");
+  pane.sendKeys({"Escape"});
   SavedWorld expected = *lastWorld;
   expected.mutationFrequency = 7;
-  ASSERT_TRUE(eventually([&] { return fileBytes(status) == saveOver(last, expected); }));
+  ASSERT_TRUE(eventually([&] { return fileText(status) == saveOver(last, expected); }, longDeadline));
 }
 
 }  // namespace

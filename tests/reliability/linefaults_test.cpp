@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 struct LineFault {
   std::string name;
   Needs needs = Needs::nothing;
-  std::function<bool(Scratch&)> prepare = [](Scratch&) { return true; };
+  std::function<bool(FaultFolder&)> prepare = [](FaultFolder&) { return true; };
   std::string argument;  // the file name typed or given
   int code = 0;          // tavodyr's code
   std::set<std::string> mayAppear = {};
@@ -31,8 +31,8 @@ const std::string designerReport = "En feil oppstod. Sjekk at filnavnet er gyldi
 const std::string oldCell = "\x09\x08\x07\x06\x05";
 const std::string someMap(1840, '4');
 
-bool withCell(Scratch& scratch) {
-  makeFile(scratch / "gammel.cel", oldCell);
+bool withCell(FaultFolder& scratch) {
+  writeFile(scratch / "gammel.cel", oldCell);
   return true;
 }
 
@@ -40,26 +40,26 @@ const LineFault designerFaults[] = {
     {"EmptyName", Needs::nothing, withCell, "", 52},
     {"MissingFolder", Needs::nothing, withCell, "borte/celle.cel", 76},
     {"BrokenLink", Needs::nothing,
-     [](Scratch& scratch) {
+     [](FaultFolder& scratch) {
        withCell(scratch);
        fs::create_symlink("borte/celle.cel", scratch / "lenke");
        return true;
      },
      "lenke", 53},
     {"FullDevice", Needs::nothing, withCell, "/dev/full", 61},
-    {"FullDisk", Needs::root, [](Scratch& scratch) { return withCell(scratch) && mountFullFileSystem(scratch, "full"); },
+    {"FullDisk", Needs::root, [](FaultFolder& scratch) { return withCell(scratch) && mountFullFileSystem(scratch, "full"); },
      "full/celle.cel", 61, {"full/celle.cel"}},
     {"ReadOnlyDisk", Needs::root,
-     [](Scratch& scratch) { return withCell(scratch) && mountReadOnlyFileSystem(scratch, "vern", {{"gammel.cel", oldCell}}); },
+     [](FaultFolder& scratch) { return withCell(scratch) && mountReadOnlyFileSystem(scratch, "vern", {{"gammel.cel", oldCell}}); },
      "vern/gammel.cel", 70},
     {"ReadOnlyCellAsNobody", Needs::nobody,
-     [](Scratch& scratch) {
+     [](FaultFolder& scratch) {
        makeRootFile(scratch / "gammel.cel", oldCell, fs::perms::owner_read | fs::perms::others_read);
        return true;
      },
      "gammel.cel", 70},
     {"ClosedFolderAsNobody", Needs::nobody,
-     [](Scratch& scratch) {
+     [](FaultFolder& scratch) {
        withCell(scratch);
        fs::create_directory(scratch / "laast");
        fs::permissions(scratch / "laast", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
@@ -73,7 +73,7 @@ class DesignerFault : public ::testing::TestWithParam<LineFault> {};
 TEST_P(DesignerFault, ReportsItsCodeAndDamagesNothing) {
   const LineFault& fault = GetParam();
   if (!available(fault.needs)) GTEST_SKIP() << "needs root or the user nobody";
-  Scratch scratch;
+  FaultFolder scratch;
   if (!fault.prepare(scratch)) GTEST_SKIP() << "the file system for this case cannot be mounted here";
   const FolderSnapshot before = snapshotOf(scratch.path(), {});
   std::string replies = fault.argument + "\n";
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, DesignerFault, ::testing::ValuesIn(designerFaul
 // waits for the file name.
 TEST(DesignerFaultWhileRunning, NoDescriptorLeftForTheCellFile) {
   if (sanitizedBuild) GTEST_SKIP() << sanitizerNeedsDescriptors;
-  Scratch scratch;
+  FaultFolder scratch;
   withCell(scratch);
   const FolderSnapshot before = snapshotOf(scratch.path(), {});
   ChildProcess designer(scratch.path().string(), {program("tavodyr")});
@@ -115,7 +115,7 @@ TEST(DesignerFaultWhileRunning, NoDescriptorLeftForTheCellFile) {
 struct PlotFault {
   std::string name;
   Needs needs = Needs::nothing;
-  std::function<bool(Scratch&)> prepare = [](Scratch&) { return true; };
+  std::function<bool(FaultFolder&)> prepare = [](FaultFolder&) { return true; };
   std::string log;
   std::string png = "plott.png";
   std::string message;
@@ -126,9 +126,9 @@ std::ostream& operator<<(std::ostream& out, const PlotFault& fault) { return out
 
 const std::string oneRecord = " 2 \r\n 1 \r\n 10 \r\n 0 \r\n 1839 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n";
 
-bool withLog(Scratch& scratch) {
-  makeFile(scratch / "logg.txt", oneRecord);
-  makeFile(scratch / "gammel.png", "not a picture");
+bool withLog(FaultFolder& scratch) {
+  writeFile(scratch / "logg.txt", oneRecord);
+  writeFile(scratch / "gammel.png", "not a picture");
   return true;
 }
 
@@ -137,13 +137,13 @@ const PlotFault plotFaults[] = {
     {"LogInMissingFolder", Needs::nothing, withLog, "borte/logg.txt", "plott.png", "Path not found"},
     {"EmptyLogName", Needs::nothing, withLog, "", "plott.png", "Bad file name or number"},
     {"LogIsAFolder", Needs::nothing,
-     [](Scratch& scratch) {
+     [](FaultFolder& scratch) {
        fs::create_directory(scratch / "mappe");
        return withLog(scratch);
      },
      "mappe", "plott.png", "Path/File access error"},
     {"UnreadableLogAsNobody", Needs::nobody,
-     [](Scratch& scratch) {
+     [](FaultFolder& scratch) {
        withLog(scratch);
        makeRootFile(scratch / "logg.txt", oneRecord, fs::perms::owner_read);
        return true;
@@ -151,13 +151,13 @@ const PlotFault plotFaults[] = {
      "logg.txt", "plott.png", "Permission denied"},
     {"PictureOnFullDevice", Needs::nothing, withLog, "logg.txt", "/dev/full", "Disk full"},
     {"PictureInMissingFolder", Needs::nothing, withLog, "logg.txt", "borte/plott.png", "Path not found"},
-    {"PictureOnAFullDisk", Needs::root, [](Scratch& scratch) { return withLog(scratch) && mountFullFileSystem(scratch, "full"); },
+    {"PictureOnAFullDisk", Needs::root, [](FaultFolder& scratch) { return withLog(scratch) && mountFullFileSystem(scratch, "full"); },
      "logg.txt", "full/plott.png", "Disk full", {"full/plott.png"}},
     {"PictureOverAReadOnlyDisk", Needs::root,
-     [](Scratch& scratch) { return withLog(scratch) && mountReadOnlyFileSystem(scratch, "vern", {{"gammel.png", "old"}}); },
+     [](FaultFolder& scratch) { return withLog(scratch) && mountReadOnlyFileSystem(scratch, "vern", {{"gammel.png", "old"}}); },
      "logg.txt", "vern/gammel.png", "Permission denied"},
     {"PictureOverAReadOnlyFileAsNobody", Needs::nobody,
-     [](Scratch& scratch) {
+     [](FaultFolder& scratch) {
        withLog(scratch);
        makeRootFile(scratch / "gammel.png", "old", fs::perms::owner_read | fs::perms::others_read);
        return true;
@@ -170,7 +170,7 @@ class PlotterFault : public ::testing::TestWithParam<PlotFault> {};
 TEST_P(PlotterFault, ReportsTheSystemsMessageAndDamagesNothing) {
   const PlotFault& fault = GetParam();
   if (!available(fault.needs)) GTEST_SKIP() << "needs root or the user nobody";
-  Scratch scratch;
+  FaultFolder scratch;
   if (!fault.prepare(scratch)) GTEST_SKIP() << "the file system for this case cannot be mounted here";
   const FolderSnapshot before = snapshotOf(scratch.path(), {});
   const std::string user = fault.needs == Needs::nobody ? asNobody : "";

@@ -23,8 +23,8 @@ const std::string someStatus(239490, '\x14');
 struct ScreenFault {
   std::string name;
   Needs needs = Needs::nothing;
-  std::function<bool(Scratch&)> prepare = [](Scratch&) { return true; };
-  std::function<void(Pane&, Scratch&)> drive;
+  std::function<bool(FaultFolder&)> prepare = [](FaultFolder&) { return true; };
+  std::function<void(TmuxPane&, FaultFolder&)> drive;
   int code = 0;
   std::set<std::string> mayAppear = {};
 };
@@ -40,52 +40,52 @@ std::string startScript(const std::string& programName, RunAs runAs) {
 }
 
 // tavo's console: a command letter, its prompt on row 1, the answer.
-void answerPrompt(Pane& pane, const std::string& letter, const std::string& prompt, const std::string& answer) {
-  pane.type(letter);
+void answerPrompt(TmuxPane& pane, const std::string& letter, const std::string& prompt, const std::string& answer) {
+  pane.sendText(letter);
   ASSERT_TRUE(pane.waitForRowStart(1, prompt)) << pane.dump();
-  pane.type(answer);
-  pane.keys("Enter");
+  pane.sendText(answer);
+  pane.sendKeys({"Enter"});
 }
 
-std::function<void(Pane&, Scratch&)> tavoCommand(const std::string& letter, const std::string& prompt, const std::string& answer) {
-  return [=](Pane& pane, Scratch&) { answerPrompt(pane, letter, prompt, answer); };
+std::function<void(TmuxPane&, FaultFolder&)> tavoCommand(const std::string& letter, const std::string& prompt, const std::string& answer) {
+  return [=](TmuxPane& pane, FaultFolder&) { answerPrompt(pane, letter, prompt, answer); };
 }
 
 // L over an existing file: the name, then J to the question whether to replace it. (A file
 // that may not be written fails before the question.)
-std::function<void(Pane&, Scratch&)> tavoSaveOver(const std::string& name) {
-  return [=](Pane& pane, Scratch&) {
+std::function<void(TmuxPane&, FaultFolder&)> tavoSaveOver(const std::string& name) {
+  return [=](TmuxPane& pane, FaultFolder&) {
     answerPrompt(pane, "l", "Filnavn:", name);
     ASSERT_TRUE(pane.waitForRowStart(1, "Filen eksisterer.")) << pane.dump();
-    pane.type("j");
-    pane.keys("Enter");
+    pane.sendText("j");
+    pane.sendKeys({"Enter"});
   };
 }
 
 // S with a log, then F: the first record is written at the end of the first cycle.
-std::function<void(Pane&, Scratch&)> tavoLogAndRun(const std::string& name) {
-  return [=](Pane& pane, Scratch& scratch) {
+std::function<void(TmuxPane&, FaultFolder&)> tavoLogAndRun(const std::string& name) {
+  return [=](TmuxPane& pane, FaultFolder& scratch) {
     answerPrompt(pane, "s", "Statistikkfil:", name);
-    ASSERT_TRUE(eventually([&] { return pane.row(1).rfind("Statistikkfil:", 0) != 0; })) << pane.dump();
+    ASSERT_TRUE(eventually([&] { return pane.row(1).rfind("Statistikkfil:", 0) != 0; }, longDeadline)) << pane.dump();
     (void)scratch;
-    pane.type("f");
+    pane.sendText("f");
   };
 }
 
 template <typename Drive>
-std::function<void(Pane&, Scratch&)> withNoFreeDescriptor(Drive drive) {
-  return [=](Pane& pane, Scratch& scratch) {
+std::function<void(TmuxPane&, FaultFolder&)> withNoFreeDescriptor(Drive drive) {
+  return [=](TmuxPane& pane, FaultFolder& scratch) {
     if (sanitizedBuild) GTEST_SKIP() << sanitizerNeedsDescriptors;
     ASSERT_TRUE(exhaustDescriptors(scratch.path()));
     drive(pane, scratch);
   };
 }
 
-bool withFiles(Scratch& scratch) {
-  makeFile(scratch / "kart.txt", someMap);
-  makeFile(scratch / "celle.cel", std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14", 20));
-  makeFile(scratch / "gammel.sav", someStatus);
-  makeFile(scratch / "logg.txt", " 2 \r\n 1 \r\n");
+bool withFiles(FaultFolder& scratch) {
+  writeFile(scratch / "kart.txt", someMap);
+  writeFile(scratch / "celle.cel", std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14", 20));
+  writeFile(scratch / "gammel.sav", someStatus);
+  writeFile(scratch / "logg.txt", " 2 \r\n 1 \r\n");
   return true;
 }
 
@@ -98,36 +98,36 @@ const ScreenFault tavoFaults[] = {
     {"LogInMissingFolder", Needs::nothing, withFiles, tavoCommand("s", "Statistikkfil:", "borte/logg.txt"), 76},
     {"LogOnFullDevice", Needs::nothing, withFiles, tavoLogAndRun("/dev/full"), 61},
     {"SaveOverAStatusOnAFullDisk", Needs::root,
-     [](Scratch& scratch) {
+     [](FaultFolder& scratch) {
        withFiles(scratch);
        if (!scratch.mountTmpfs("full", "size=400k")) return false;
-       makeFile(scratch / "full" / "gammel.sav", someStatus);
+       writeFile(scratch / "full" / "gammel.sav", someStatus);
        runCommand("dd if=/dev/zero of=" + shellQuoted((scratch / "full" / "fyll").string()) + " bs=4096 2>/dev/null");
        return true;
      },
      tavoSaveOver("full/gammel.sav"), 61},
     {"LogOnAFullDisk", Needs::root,
-     [](Scratch& scratch) { return withFiles(scratch) && mountFullFileSystem(scratch, "full"); },
+     [](FaultFolder& scratch) { return withFiles(scratch) && mountFullFileSystem(scratch, "full"); },
      tavoLogAndRun("full/logg.txt"), 61, {"full/logg.txt"}},
     {"SaveOverAStatusOnAReadOnlyDisk", Needs::root,
-     [](Scratch& scratch) { return withFiles(scratch) && mountReadOnlyFileSystem(scratch, "vern", {{"gammel.sav", someStatus}}); },
+     [](FaultFolder& scratch) { return withFiles(scratch) && mountReadOnlyFileSystem(scratch, "vern", {{"gammel.sav", someStatus}}); },
      tavoCommand("l", "Filnavn:", "vern/gammel.sav"), 70},
     {"UnreadableMapAsNobody", Needs::nobody,
-     [](Scratch& scratch) {
+     [](FaultFolder& scratch) {
        withFiles(scratch);
        makeRootFile(scratch / "kart.txt", someMap, fs::perms::none);
        return true;
      },
      tavoCommand("k", "Filnavn:", "kart.txt"), 70},
     {"SaveOverAReadOnlyStatusAsNobody", Needs::nobody,
-     [](Scratch& scratch) {
+     [](FaultFolder& scratch) {
        withFiles(scratch);
        makeRootFile(scratch / "gammel.sav", someStatus, fs::perms::owner_read | fs::perms::others_read);
        return true;
      },
      tavoCommand("l", "Filnavn:", "gammel.sav"), 70},
     {"SaveInAClosedFolderAsNobody", Needs::nobody,
-     [](Scratch& scratch) {
+     [](FaultFolder& scratch) {
        withFiles(scratch);
        fs::create_directory(scratch / "laast");
        fs::permissions(scratch / "laast", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
@@ -135,7 +135,7 @@ const ScreenFault tavoFaults[] = {
      },
      tavoCommand("l", "Filnavn:", "laast/ny.sav"), 70},
     {"UnreadableStatusAsNobody", Needs::nobody,
-     [](Scratch& scratch) {
+     [](FaultFolder& scratch) {
        withFiles(scratch);
        makeRootFile(scratch / "gammel.sav", someStatus, fs::perms::owner_read);
        return true;
@@ -146,22 +146,22 @@ const ScreenFault tavoFaults[] = {
 };
 
 // tavoedit's dialogs: Tab saves, Enter loads; each asks for a name on row 1.
-std::function<void(Pane&, Scratch&)> editorDialog(const std::string& key, const std::string& name) {
-  return [=](Pane& pane, Scratch&) {
-    pane.keys(key);
+std::function<void(TmuxPane&, FaultFolder&)> editorDialog(const std::string& key, const std::string& name) {
+  return [=](TmuxPane& pane, FaultFolder&) {
+    pane.sendKeys({key});
     ASSERT_TRUE(pane.waitForRowStart(1, "Navn p\xC3\xA5 fil som skal")) << pane.dump();
-    pane.type(name);
-    pane.keys("Enter");
+    pane.sendText(name);
+    pane.sendKeys({"Enter"});
   };
 }
 
-bool withMap(Scratch& scratch) {
-  makeFile(scratch / "kart.txt", someMap);
+bool withMap(FaultFolder& scratch) {
+  writeFile(scratch / "kart.txt", someMap);
   return true;
 }
 
 // A link that leads into a folder that is not there: the name exists, the file cannot.
-bool withBrokenLink(Scratch& scratch) {
+bool withBrokenLink(FaultFolder& scratch) {
   withMap(scratch);
   fs::create_symlink("borte/kart.txt", scratch / "lenke");
   return true;
@@ -175,19 +175,19 @@ const ScreenFault editorFaults[] = {
     {"SaveThroughABrokenLink", Needs::nothing, withBrokenLink, editorDialog("Tab", "lenke"), 53},
     {"SaveOnFullDevice", Needs::nothing, withMap, editorDialog("Tab", "/dev/full"), 61},
     {"SaveOnAFullDisk", Needs::root,
-     [](Scratch& scratch) { return withMap(scratch) && mountFullFileSystem(scratch, "full"); },
+     [](FaultFolder& scratch) { return withMap(scratch) && mountFullFileSystem(scratch, "full"); },
      editorDialog("Tab", "full/ny.kart"), 61, {"full/ny.kart"}},
     {"SaveOverAMapOnAReadOnlyDisk", Needs::root,
-     [](Scratch& scratch) { return withMap(scratch) && mountReadOnlyFileSystem(scratch, "vern", {{"kart.txt", someMap}}); },
+     [](FaultFolder& scratch) { return withMap(scratch) && mountReadOnlyFileSystem(scratch, "vern", {{"kart.txt", someMap}}); },
      editorDialog("Tab", "vern/kart.txt"), 70},
     {"SaveOverAReadOnlyMapAsNobody", Needs::nobody,
-     [](Scratch& scratch) {
+     [](FaultFolder& scratch) {
        makeRootFile(scratch / "kart.txt", someMap, fs::perms::owner_read | fs::perms::others_read);
        return true;
      },
      editorDialog("Tab", "kart.txt"), 70},
     {"LoadAnUnreadableMapAsNobody", Needs::nobody,
-     [](Scratch& scratch) {
+     [](FaultFolder& scratch) {
        makeRootFile(scratch / "kart.txt", someMap, fs::perms::none);
        return true;
      },
@@ -200,11 +200,12 @@ const std::set<std::string> programsOwnFiles = {"pid.txt", "exit.txt", "exit.tmp
 void runFault(const ScreenFault& fault, const std::string& programName, const std::string& readyRow,
               int readyRowNumber, const std::string& message) {
   if (!available(fault.needs)) GTEST_SKIP() << "needs root or the user nobody";
-  Scratch scratch;
+  FaultFolder scratch;
   if (!fault.prepare(scratch)) GTEST_SKIP() << "the file system for this case cannot be mounted here";
   const FolderSnapshot before = snapshotOf(scratch.path(), programsOwnFiles);
   const RunAs runAs = fault.needs == Needs::nobody ? RunAs::nobody : RunAs::tester;
-  Pane pane(scratch.path(), startScript(programName, runAs));
+  TmuxPane pane(scratch.path(), startScript(programName, runAs));
+  pane.allowWaitsOf(longDeadline);
   ASSERT_TRUE(pane.waitForRow(readyRowNumber, readyRow)) << pane.dump();
 
   fault.drive(pane, scratch);
@@ -246,29 +247,31 @@ namespace {
 // The gene database of a running tavo is held: a second tavo in the same folder reports 55,
 // touches none of the first one's files, and the first one goes on as if nothing had happened.
 TEST(SecondTavo, InTheSameFolderReports55AndTheFirstGoesOn) {
-  Scratch scratch;
+  FaultFolder scratch;
   const fs::path first = scratch / "first";
   const fs::path second = scratch / "second";
   fs::create_directories(first);
   fs::create_directories(second);
   // Both panes work in the same folder; each notes its exit status in a folder of its own.
   const std::string inFolder = "cd " + shellQuoted(scratch.path().string()) + "\n";
-  Pane running(scratch.path(), inFolder + shellQuoted(program("tavo")) + "\necho $? > first/exit.tmp\nmv first/exit.tmp first/exit.txt\n");
+  TmuxPane running(scratch.path(), inFolder + shellQuoted(program("tavo")) + "\necho $? > first/exit.tmp\nmv first/exit.tmp first/exit.txt\n");
+  running.allowWaitsOf(longDeadline);
   ASSERT_TRUE(running.waitForRow(24, tavoMenuLine)) << running.dump();
   const FolderSnapshot before = snapshotOf(scratch.path(), {});
 
-  Pane late(scratch.path(), inFolder + shellQuoted(program("tavo")) + "\necho $? > second/exit.tmp\nmv second/exit.tmp second/exit.txt\n");
+  TmuxPane late(scratch.path(), inFolder + shellQuoted(program("tavo")) + "\necho $? > second/exit.tmp\nmv second/exit.tmp second/exit.txt\n");
+  late.allowWaitsOf(longDeadline);
   ASSERT_TRUE(waitForExit(second)) << late.dump();
   EXPECT_EQ(exitStatus(second), 1);
   ASSERT_TRUE(late.waitForText("Feilkode:")) << late.dump();
   EXPECT_EQ(late.row(1), "En feil oppstod i programmet. Feilkode: 55");
   EXPECT_EQ(changesBetween(before, snapshotOf(scratch.path(), {"second/exit.txt"}), {}), "");
 
-  running.type("f");
+  running.sendText("f");
   ASSERT_TRUE(running.waitForRowStart(24, "Syklus nr.")) << running.dump();
-  running.keys("F1");
+  running.sendKeys({"F1"});
   ASSERT_TRUE(running.waitForRow(24, tavoMenuLine)) << running.dump();
-  running.keys("Escape");
+  running.sendKeys({"Escape"});
   ASSERT_TRUE(waitForExit(first)) << running.dump();
   EXPECT_EQ(exitStatus(first), 0);
 }

@@ -12,8 +12,8 @@
 #include <string>
 #include <tuple>
 
-#include "tests/reliability/pane.h"
-#include "tests/reliability/virtualdisplay.h"
+#include "tests/reliability/programs.h"
+#include "tests/support/virtualdisplay.h"
 
 namespace tavo::reliability {
 namespace {
@@ -29,60 +29,60 @@ struct Subject {
   std::string name;
   std::string programName;
   bool needsDisplay = false;
-  std::function<void(Pane&)> getReady;
-  std::function<void(Pane&)> escape;  // empty where Esc is no way out (a line dialogue)
-  std::function<void(Pane&)> fail;
+  std::function<void(TmuxPane&)> getReady;
+  std::function<void(TmuxPane&)> escape;  // empty where Esc is no way out (a line dialogue)
+  std::function<void(TmuxPane&)> fail;
 };
 
-void waitForRow(Pane& pane, int row, const std::string& text) { ASSERT_TRUE(pane.waitForRow(row, text)) << pane.dump(); }
-void waitForPrompt(Pane& pane, const std::string& prompt) { ASSERT_TRUE(pane.waitForText(prompt)) << pane.dump(); }
+void waitForRow(TmuxPane& pane, int row, const std::string& text) { ASSERT_TRUE(pane.waitForRow(row, text)) << pane.dump(); }
+void waitForPrompt(TmuxPane& pane, const std::string& prompt) { ASSERT_TRUE(pane.waitForText(prompt)) << pane.dump(); }
 
 // tavo with its statistics log open and the cycles running, so that a signal meets it where it
 // has most in hand.
-void tavoRunning(Pane& pane) {
+void tavoRunning(TmuxPane& pane) {
   waitForRow(pane, 24, tavoMenuLine);
-  pane.type("s");
+  pane.sendText("s");
   ASSERT_TRUE(pane.waitForRowStart(1, "Statistikkfil:")) << pane.dump();
-  pane.type("logg.txt");
-  pane.keys("Enter");
-  ASSERT_TRUE(eventually([&] { return pane.row(1).empty(); })) << pane.dump();
-  pane.type("f");
+  pane.sendText("logg.txt");
+  pane.sendKeys({"Enter"});
+  ASSERT_TRUE(eventually([&] { return pane.row(1).empty(); }, longDeadline)) << pane.dump();
+  pane.sendText("f");
   ASSERT_TRUE(pane.waitForRowStart(24, "Syklus nr.")) << pane.dump();
 }
 
-void tavoToConsole(Pane& pane) {
-  pane.keys("F1");
+void tavoToConsole(TmuxPane& pane) {
+  pane.sendKeys({"F1"});
   waitForRow(pane, 24, tavoMenuLine);
 }
 
 const Subject subjects[] = {
     {"tavo", "tavo", false, tavoRunning,
-     [](Pane& pane) {
+     [](TmuxPane& pane) {
        tavoToConsole(pane);
-       pane.keys("Escape");
+       pane.sendKeys({"Escape"});
      },
-     [](Pane& pane) {
+     [](TmuxPane& pane) {
        tavoToConsole(pane);
-       pane.type("k");
+       pane.sendText("k");
        ASSERT_TRUE(pane.waitForRowStart(1, "Filnavn:")) << pane.dump();
-       pane.type("mangler.kart");
-       pane.keys("Enter");
+       pane.sendText("mangler.kart");
+       pane.sendKeys({"Enter"});
      }},
     {"tavoedit", "tavoedit", false,
-     [](Pane& pane) { waitForRow(pane, 25, "KARTTEGNER - TAB = Lagre            Enter = Hente fil."); },
-     [](Pane& pane) { pane.keys("Escape"); },
-     [](Pane& pane) {
-       pane.keys("Tab");
+     [](TmuxPane& pane) { waitForRow(pane, 25, "KARTTEGNER - TAB = Lagre            Enter = Hente fil."); },
+     [](TmuxPane& pane) { pane.sendKeys({"Escape"}); },
+     [](TmuxPane& pane) {
+       pane.sendKeys({"Tab"});
        ASSERT_TRUE(pane.waitForRowStart(1, "Navn p")) << pane.dump();
-       pane.keys("Enter");
+       pane.sendKeys({"Enter"});
      }},
-    {"tavostat", "tavostat", true, [](Pane& pane) { waitForPrompt(pane, "Skriv inn filnavn:"); }, nullptr,
-     [](Pane& pane) {
-       pane.type("mangler.txt");
-       pane.keys("Enter");
+    {"tavostat", "tavostat", true, [](TmuxPane& pane) { waitForPrompt(pane, "Skriv inn filnavn:"); }, nullptr,
+     [](TmuxPane& pane) {
+       pane.sendText("mangler.txt");
+       pane.sendKeys({"Enter"});
      }},
-    {"tavodyr", "tavodyr", false, [](Pane& pane) { waitForPrompt(pane, "Skriv inn navn p\xC3\xA5 ny fil:"); }, nullptr,
-     [](Pane& pane) { pane.keys("Enter"); }},
+    {"tavodyr", "tavodyr", false, [](TmuxPane& pane) { waitForPrompt(pane, "Skriv inn navn p\xC3\xA5 ny fil:"); }, nullptr,
+     [](TmuxPane& pane) { pane.sendKeys({"Enter"}); }},
 };
 
 std::ostream& operator<<(std::ostream& out, const Subject& subject) { return out << subject.name; }
@@ -104,7 +104,7 @@ const Way ways[] = {
 };
 
 void sendSignal(const fs::path& folder, int signal) {
-  const int pid = std::atoi(fileBytes(folder / "pid.txt").c_str());
+  const int pid = std::atoi(fileText(folder / "pid.txt").c_str());
   ASSERT_GT(pid, 0);
   ::kill(pid, signal);
 }
@@ -114,42 +114,44 @@ class WaysOut : public ::testing::TestWithParam<std::tuple<Subject, Way>> {};
 TEST_P(WaysOut, GiveTheTerminalBackAsItWas) {
   const auto& [subject, way] = GetParam();
   if (way.way == WayOut::escape && !subject.escape) GTEST_SKIP() << "Esc is no way out of a line dialogue";
-  Scratch scratch;
-  std::unique_ptr<VirtualDisplay> display;
+  TempFolder scratch;
+  std::unique_ptr<testing::VirtualDisplay> display;
   std::string environment;
   if (subject.needsDisplay) {
-    display = std::make_unique<VirtualDisplay>();
+    display = std::make_unique<testing::VirtualDisplay>();
     if (display->display().empty()) GTEST_SKIP() << "no X server for the window";
     environment = "DISPLAY=" + display->display() + " ";
   }
   const std::string run = environment + "sh -c " + shellQuoted("echo $$ > pid.txt; exec " + shellQuoted(program(subject.programName)));
-  Pane pane(scratch.path(), "stty -g > before.txt\n" + run + "\necho $? > exit.tmp\nstty -g > after.txt\necho " +
+  TmuxPane pane(scratch.path(), "stty -g > before.txt\n" + run + "\necho $? > exit.tmp\nstty -g > after.txt\necho " +
                                 shellBack + "\nmv exit.tmp exit.txt\n");
+  pane.allowWaitsOf(longDeadline);
   ASSERT_NO_FATAL_FAILURE(subject.getReady(pane));
-  ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "pid.txt"); }));
+  ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "pid.txt"); }, longDeadline));
 
   switch (way.way) {
     case WayOut::escape: subject.escape(pane); break;
     case WayOut::errorReport: subject.fail(pane); break;
-    case WayOut::controlC: pane.keys("C-c"); break;
+    case WayOut::controlC: pane.sendKeys({"C-c"}); break;
     case WayOut::sigint: sendSignal(scratch.path(), SIGINT); break;
     case WayOut::sigterm: sendSignal(scratch.path(), SIGTERM); break;
     case WayOut::sighup: sendSignal(scratch.path(), SIGHUP); break;
   }
   ASSERT_TRUE(waitForExit(scratch.path())) << pane.dump();
   EXPECT_EQ(exitStatus(scratch.path()), way.exitStatus);
-  EXPECT_EQ(fileBytes(scratch / "after.txt"), fileBytes(scratch / "before.txt")) << "the terminal modes";
+  EXPECT_EQ(fileText(scratch / "after.txt"), fileText(scratch / "before.txt")) << "the terminal modes";
   EXPECT_TRUE(pane.waitForText(shellBack)) << pane.dump();
   EXPECT_FALSE(pane.onAlternateScreen());
   EXPECT_TRUE(pane.cursorShown());
 
   if (subject.programName == "tavo") {
     // The gene database is no longer held: a new tavo starts in the same folder.
-    Pane next(scratch.path(), finishedScript(shellQuoted(program("tavo"))).replace(0, 0, "rm -f exit.txt\n"));
+    TmuxPane next(scratch.path(), finishedScript(shellQuoted(program("tavo"))).replace(0, 0, "rm -f exit.txt\n"));
+    next.allowWaitsOf(longDeadline);
     ASSERT_TRUE(next.waitForRow(24, tavoMenuLine)) << next.dump();
-    next.keys("Escape");
-    ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "exit.txt") && exitStatus(scratch.path()) == 0; }));
-    EXPECT_FALSE(fileBytes(scratch / "logg.txt").empty()) << "the log holds the records written before the end";
+    next.sendKeys({"Escape"});
+    ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "exit.txt") && exitStatus(scratch.path()) == 0; }, longDeadline));
+    EXPECT_FALSE(fileText(scratch / "logg.txt").empty()) << "the log holds the records written before the end";
   }
 }
 

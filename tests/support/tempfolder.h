@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ inline void writeFileBytes(const std::filesystem::path& path, const std::vector<
   writeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
+// A text's bytes as the file codecs take them.
+inline std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 enum class MakeCurrent { no, yes };
 
 class TempFolder {
@@ -64,6 +70,7 @@ class TempFolder {
   }
 
   const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
   std::string file(const std::string& name) const { return (path_ / name).string(); }
   bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
 

@@ -5,6 +5,7 @@
 // until what the test waits for shows up. The deadline only bounds a hanging program; it is
 // never what a test checks.
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -23,17 +24,26 @@
 
 namespace tavo::testing {
 
-// Runs a shell command and gives its standard output.
-inline std::string commandOutput(const std::string& command) {
+struct CommandResult {
   std::string output;
+  int status = -1;  // the exit status, or -1 when the command did not exit normally
+};
+
+// Runs a shell command; gives what it wrote on standard output and its exit status.
+inline CommandResult runCommand(const std::string& command) {
+  CommandResult result;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     std::array<char, 4096> buffer{};
     std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), got);
-    ::pclose(pipe);
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), got);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  return output;
+  return result;
 }
+
+// Runs a shell command and gives its standard output.
+inline std::string commandOutput(const std::string& command) { return runCommand(command).output; }
 
 inline std::string shellQuoted(const std::string& text) {
   std::string quoted = "'";
@@ -41,11 +51,14 @@ inline std::string shellQuoted(const std::string& text) {
   return quoted + "'";
 }
 
-// Polls `condition` until it holds; false when the deadline passed first.
-inline bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+inline constexpr std::chrono::seconds usualDeadline{30};
+
+// Polls `condition` until it holds; false when the deadline passed first. Tests that run
+// heavier programs side by side may allow a longer one.
+inline bool eventually(const std::function<bool()>& condition, std::chrono::seconds deadline = usualDeadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
   while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
@@ -74,7 +87,10 @@ class TmuxPane {
     tmux("new-session -d -x " + std::to_string(size.columns) + " -y " + std::to_string(size.rows) + " -c " +
          shellQuoted(folder.string()) + " " + shellQuoted("sh " + shellQuoted(scriptFile.string())));
   }
-  ~TmuxPane() { tmux("kill-server"); }
+  ~TmuxPane() {
+    tmux("kill-server");
+    ::unlink(("/tmp/tmux-" + std::to_string(::getuid()) + "/" + socket_).c_str());
+  }
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
 
@@ -85,6 +101,12 @@ class TmuxPane {
     tmux(command);
   }
   void sendText(const std::string& text) { tmux("send-keys -t 0 -l -- " + shellQuoted(text)); }
+  // Replaces what runs in the pane with `command` (a new program in the same terminal). The
+  // pane stays when a program in it dies, so that the next one can be started there.
+  void respawn(const std::string& command) {
+    tmux("set-option -t 0 remain-on-exit on");
+    tmux("respawn-pane -k -t 0 " + shellQuoted(command));
+  }
   void resize(PaneSize size) {
     size_ = size;
     tmux("resize-window -t 0 -x " + std::to_string(size.columns) + " -y " + std::to_string(size.rows));
@@ -125,16 +147,27 @@ class TmuxPane {
     if (!value.empty() && value.back() == '\n') value.pop_back();
     return value;
   }
+  // Whether the terminal shows the program's alternate screen, and whether the cursor is shown.
+  bool onAlternateScreen() { return format("#{alternate_on}") == "1"; }
+  bool cursorShown() { return format("#{cursor_flag}") == "1"; }
+  bool shows(const std::string& text) {
+    for (const std::string& line : rows()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  bool rowStartsWith(int number, const std::string& start) { return row(number).rfind(start, 0) == 0; }
+
+  // The waits below give up after the usual deadline, or the one set here.
+  void allowWaitsOf(std::chrono::seconds deadline) { deadline_ = deadline; }
   bool waitForRow(int number, const std::string& text) {
-    return eventually([&] { return row(number) == text; });
+    return eventually([&] { return row(number) == text; }, deadline_);
   }
   bool waitForText(const std::string& text) {
-    return eventually([&] {
-      for (const std::string& line : rows()) {
-        if (line.find(text) != std::string::npos) return true;
-      }
-      return false;
-    });
+    return eventually([&] { return shows(text); }, deadline_);
+  }
+  bool waitForRowStart(int number, const std::string& start) {
+    return eventually([&] { return rowStartsWith(number, start); }, deadline_);
   }
 
  private:
@@ -148,6 +181,7 @@ class TmuxPane {
 
   std::string socket_;
   PaneSize size_;
+  std::chrono::seconds deadline_ = usualDeadline;
 };
 
 }  // namespace tavo::testing
