@@ -20,14 +20,22 @@ namespace tavo::testing {
 
 // The whole content of a file, or an empty text when it does not exist.
 inline std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Read in one piece: the killed-save tests compare files of megabytes many times over, and
+  // a character at a time is slow, under the sanitizers above all.
+  std::string text;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return text;
+  text.resize(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
 }
 
 // The same as bytes, for the binary databases.
 inline std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string text = fileText(path);
+  return {text.begin(), text.end()};
 }
 
 // Writes `bytes` as the whole content of the file at `path`.
