@@ -65,6 +65,8 @@ constexpr auto frameInterval = std::chrono::milliseconds(16);
 // world changes. Cells beyond the budget follow in the next frames; a frame before the program
 // waits for input is whole.
 constexpr int changedCellsPerRunningFrame = screenRows * screenColumns / 20;
+// The budget covers the map rows; the status rows below them are always sent whole.
+constexpr std::size_t budgetedCells = 23 * screenColumns;
 
 enum class Frame { whole, withinBudget };
 constexpr int waitSliceMs = 100;
@@ -362,7 +364,7 @@ void TerminalSession::State::drawScreen(Frame frame) {
       const int column = static_cast<int>(index) % screenColumns + 1;
       drawCell(row, column, screen.cells()[index]);
     };
-    const bool complete = scanFrame(screen.cells(), shown, scan, budget, repaintAll, send);
+    const bool complete = scanFrame(screen.cells(), shown, scan, budgetedCells, budget, repaintAll, send);
     if (complete) presentedChanges = screen.changeCount();
   }
   repaintAll = false;

@@ -7,6 +7,8 @@
 namespace tavo {
 namespace {
 
+constexpr std::size_t mapCells = 1840;
+
 ScreenCells withChanges(const std::vector<std::size_t>& indexes) {
   ScreenCells cells{};
   for (const std::size_t index : indexes) cells[index].character = 'x';
@@ -16,16 +18,16 @@ ScreenCells withChanges(const std::vector<std::size_t>& indexes) {
 std::vector<std::size_t> sent(const ScreenCells& model, ScreenCells& shown, FrameScan& scan,
                               int budget, bool& complete) {
   std::vector<std::size_t> indexes;
-  complete = scanFrame(model, shown, scan, budget, false, [&](std::size_t i) { indexes.push_back(i); });
+  complete = scanFrame(model, shown, scan, mapCells, budget, false, [&](std::size_t i) { indexes.push_back(i); });
   return indexes;
 }
 
 TEST(FrameScan, SendsOnlyTheChangedCellsAndIsCompleteWithinItsBudget) {
-  const ScreenCells model = withChanges({3, 1999});
+  const ScreenCells model = withChanges({3, 1839, 1999});
   ScreenCells shown{};
   FrameScan scan;
   bool complete = false;
-  EXPECT_EQ(sent(model, shown, scan, 100, complete), (std::vector<std::size_t>{3, 1999}));
+  EXPECT_EQ(sent(model, shown, scan, 100, complete), (std::vector<std::size_t>{3, 1839, 1999}));
   EXPECT_TRUE(complete);
   EXPECT_EQ(shown, model);
   EXPECT_TRUE(sent(model, shown, scan, 100, complete).empty()) << "nothing changed since";
@@ -46,6 +48,19 @@ TEST(FrameScan, ABudgetSpreadsTheChangesOverFramesGoingOnWhereItStopped) {
   EXPECT_EQ(shown, model);
 }
 
+TEST(FrameScan, TheRowsBelowTheMapAreSentWholeWhateverTheBudget) {
+  const ScreenCells model = withChanges({10, 20, 1840, 1900, 1999});
+  ScreenCells shown{};
+  FrameScan scan;
+  bool complete = true;
+  EXPECT_EQ(sent(model, shown, scan, 1, complete), (std::vector<std::size_t>{10, 1840, 1900, 1999}));
+  EXPECT_FALSE(complete);
+  EXPECT_EQ(sent(model, shown, scan, 1, complete), (std::vector<std::size_t>{20}));
+  EXPECT_TRUE(sent(model, shown, scan, 1, complete).empty());
+  EXPECT_TRUE(complete) << "the scan has been round the map";
+  EXPECT_EQ(shown, model);
+}
+
 TEST(FrameScan, ACellChangedAgainBehindTheScanWaitsForTheNextRound) {
   ScreenCells model = withChanges({100, 200});
   ScreenCells shown{};
@@ -63,7 +78,7 @@ TEST(FrameScan, EverythingSendsEveryCell) {
   ScreenCells shown{};
   FrameScan scan;
   int count = 0;
-  EXPECT_TRUE(scanFrame(model, shown, scan, 2000, true, [&](std::size_t) { ++count; }));
+  EXPECT_TRUE(scanFrame(model, shown, scan, mapCells, 2000, true, [&](std::size_t) { ++count; }));
   EXPECT_EQ(count, 2000);
 }
 
