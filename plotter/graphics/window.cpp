@@ -1,6 +1,6 @@
 #include "plotter/graphics/window.h"
 
-#include <SDL.h>
+#include <strings.h>
 
 #include <array>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 
 #include "plotter/graphics/framebuffer.h"
 #include "plotter/graphics/palette.h"
+#include "plotter/graphics/sdllibrary.h"
 
 namespace tavo {
 
@@ -33,7 +34,7 @@ bool userAskedFor(const std::string& driver) {
   std::string list = asked;
   for (std::size_t start = 0; start <= list.size();) {
     const std::size_t comma = std::min(list.find(',', start), list.size());
-    if (SDL_strcasecmp(list.substr(start, comma - start).c_str(), driver.c_str()) == 0) return true;
+    if (::strcasecmp(list.substr(start, comma - start).c_str(), driver.c_str()) == 0) return true;
     start = comma + 1;
   }
   return false;
@@ -47,6 +48,7 @@ std::uint32_t argbOf(const Rgb& colour) {
 }  // namespace
 
 struct GraphicsWindow::State {
+  SdlLibrary sdl;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
@@ -57,11 +59,11 @@ struct GraphicsWindow::State {
   WindowEvent pending = WindowEvent::none;
 
   ~State() {
-    if (texture != nullptr) SDL_DestroyTexture(texture);
-    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-    if (window != nullptr) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    if (texture != nullptr) sdl.DestroyTexture(texture);
+    if (renderer != nullptr) sdl.DestroyRenderer(renderer);
+    if (window != nullptr) sdl.DestroyWindow(window);
+    sdl.QuitSubSystem(SDL_INIT_VIDEO);
+    sdl.Quit();
   }
 };
 
@@ -69,57 +71,63 @@ GraphicsWindow::GraphicsWindow(std::unique_ptr<State> state) : state_(std::move(
 
 GraphicsWindow::~GraphicsWindow() = default;
 
+const SdlLibrary& GraphicsWindow::sdl() const { return state_->sdl; }
+
 std::unique_ptr<GraphicsWindow> GraphicsWindow::start(std::string& whyNot) {
-  // The program ends through its own paths; SDL must not take SIGINT and SIGTERM from it.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("SDL_VIDEODRIVER")) {
     whyNot = "no graphics display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return nullptr;
   }
+  SdlLibrary sdl;
+  if (!loadSdlLibrary(sdl, whyNot)) return nullptr;
+  // The program ends through its own paths; SDL must not take SIGINT and SIGTERM from it.
+  sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Unasked, SDL tries every driver it has and ends on its invisible offscreen one; the desktop
   // the environment names is the one to use.
   if (!isSet("SDL_VIDEODRIVER")) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, isSet("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
+    sdl.SetHint(SDL_HINT_VIDEODRIVER, isSet("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    whyNot = std::string("no graphics display (") + SDL_GetError() + ")";
+  if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    whyNot = std::string("no graphics display (") + sdl.GetError() + ")";
     return nullptr;
   }
-  const char* driverName = SDL_GetCurrentVideoDriver();
+  const char* driverName = sdl.GetCurrentVideoDriver();
   const std::string driver = driverName != nullptr ? driverName : "";
   if ((driver == "offscreen" || driver == "dummy") && !userAskedFor(driver)) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    sdl.QuitSubSystem(SDL_INIT_VIDEO);
+    sdl.Quit();
     whyNot = "no graphics display (only SDL's invisible " + driver + " video driver is at hand)";
     return nullptr;
   }
-  return std::unique_ptr<GraphicsWindow>(new GraphicsWindow(std::make_unique<State>()));
+  auto state = std::make_unique<State>();
+  state->sdl = sdl;
+  return std::unique_ptr<GraphicsWindow>(new GraphicsWindow(std::move(state)));
 }
 
 void GraphicsWindow::open(const Framebuffer& frame) {
   State& state = *state_;
   state.frame = &frame;
   SDL_DisplayMode desktop{};
-  const bool roomy = SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w >= 1100 &&
+  const bool roomy = sdl().GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w >= 1100 &&
                      desktop.h >= 850;
   const int scale = roomy ? 3 : 2;
-  state.window = SDL_CreateWindow("TAVOSTAT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  state.window = sdl().CreateWindow("TAVOSTAT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   shapeWidth * scale / 2, shapeHeight * scale / 2,
                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-  if (state.window == nullptr) throw std::runtime_error(SDL_GetError());
-  state.renderer = SDL_CreateRenderer(state.window, -1, 0);
-  if (state.renderer == nullptr) throw std::runtime_error(SDL_GetError());
+  if (state.window == nullptr) throw std::runtime_error(sdl().GetError());
+  state.renderer = sdl().CreateRenderer(state.window, -1, 0);
+  if (state.renderer == nullptr) throw std::runtime_error(sdl().GetError());
   // Whole screen pixels, never blurred: nearest-neighbour scaling.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  SDL_RenderSetLogicalSize(state.renderer, shapeWidth, shapeHeight);
-  state.texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ARGB8888,
+  sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  sdl().RenderSetLogicalSize(state.renderer, shapeWidth, shapeHeight);
+  state.texture = sdl().CreateTexture(state.renderer, SDL_PIXELFORMAT_ARGB8888,
                                     SDL_TEXTUREACCESS_STREAMING, frameWidth, frameHeight);
-  if (state.texture == nullptr) throw std::runtime_error(SDL_GetError());
+  if (state.texture == nullptr) throw std::runtime_error(sdl().GetError());
   // Shown only now: making the renderer may replace the window by one of another kind, and
   // nobody should see (or send keys to) the one that goes away.
   present();
-  SDL_ShowWindow(state.window);
-  SDL_RaiseWindow(state.window);
+  sdl().ShowWindow(state.window);
+  sdl().RaiseWindow(state.window);
   present();
 }
 
@@ -127,12 +135,12 @@ void GraphicsWindow::present() {
   State& state = *state_;
   const std::vector<std::uint8_t>& pixels = state.frame->pixels();
   for (std::size_t at = 0; at < pixels.size(); ++at) state.argb[at] = argbOf(palette[pixels[at]]);
-  SDL_UpdateTexture(state.texture, nullptr, state.argb.data(), frameWidth * 4);
-  SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(state.renderer);
-  SDL_RenderCopy(state.renderer, state.texture, nullptr, nullptr);
-  SDL_RenderPresent(state.renderer);
-  state.lastPresentMs = SDL_GetTicks64();
+  sdl().UpdateTexture(state.texture, nullptr, state.argb.data(), frameWidth * 4);
+  sdl().SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
+  sdl().RenderClear(state.renderer);
+  sdl().RenderCopy(state.renderer, state.texture, nullptr, nullptr);
+  sdl().RenderPresent(state.renderer);
+  state.lastPresentMs = sdl().GetTicks64();
 }
 
 WindowEvent GraphicsWindow::note(const SDL_Event& event) {
@@ -154,13 +162,13 @@ WindowEvent GraphicsWindow::note(const SDL_Event& event) {
 
 WindowEvent GraphicsWindow::handlePendingEvents() {
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) note(event);
+  while (sdl().PollEvent(&event) != 0) note(event);
   return state_->pending;
 }
 
 WindowEvent GraphicsWindow::pollWhileDrawing() {
   State& state = *state_;
-  const std::uint64_t now = SDL_GetTicks64();
+  const std::uint64_t now = sdl().GetTicks64();
   if (now - state.lastPollMs >= pollPeriodMs) {
     state.lastPollMs = now;
     handlePendingEvents();
@@ -173,7 +181,7 @@ WindowEvent GraphicsWindow::waitForKey() {
   present();
   while (handlePendingEvents() == WindowEvent::none) {
     SDL_Event event;
-    if (SDL_WaitEvent(&event) == 0) return WindowEvent::closed;
+    if (sdl().WaitEvent(&event) == 0) return WindowEvent::closed;
     note(event);
     // A resized or uncovered window needs the picture again.
     if (event.type == SDL_WINDOWEVENT) present();

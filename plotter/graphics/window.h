@@ -12,6 +12,7 @@ union SDL_Event;
 namespace tavo {
 
 class Framebuffer;
+struct SdlLibrary;
 
 enum class WindowEvent { none, f1, otherKey, closed };
 
@@ -39,6 +40,7 @@ class GraphicsWindow {
  private:
   struct State;
   explicit GraphicsWindow(std::unique_ptr<State> state);
+  const SdlLibrary& sdl() const;
   void present();
   WindowEvent handlePendingEvents();
   WindowEvent note(const ::SDL_Event& event);
