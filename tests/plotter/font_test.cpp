@@ -48,26 +48,6 @@ struct TableEntry {
 const std::vector<TableEntry> tableEntries = {
     {100, {U'A', U'?'}, {}}, {101, {}, {U'A', U'\u030A'}}, {200, {U'\u00F8'}, {}}};
 
-Bytes psf1(bool withTable) {
-  Bytes bytes = {0x36, 0x04, static_cast<std::uint8_t>(withTable ? 0x01 | 0x02 : 0x00), glyphHeight};
-  const int count = withTable ? 512 : 256;
-  const Bytes rows = glyphRows(count);
-  bytes.insert(bytes.end(), rows.begin(), rows.end());
-  if (!withTable) return bytes;
-  for (int glyph = 0; glyph < count; ++glyph) {
-    for (const TableEntry& entry : tableEntries) {
-      if (entry.glyph != glyph) continue;
-      for (const char32_t c : entry.characters) add16(bytes, static_cast<std::uint16_t>(c));
-      if (!entry.sequence.empty()) {
-        add16(bytes, 0xFFFE);
-        for (const char32_t c : entry.sequence) add16(bytes, static_cast<std::uint16_t>(c));
-      }
-    }
-    add16(bytes, 0xFFFF);
-  }
-  return bytes;
-}
-
 void addUtf8(Bytes& bytes, char32_t c) {
   if (c < 0x80) {
     bytes.push_back(static_cast<std::uint8_t>(c));
@@ -79,6 +59,41 @@ void addUtf8(Bytes& bytes, char32_t c) {
     bytes.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
     bytes.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
   }
+}
+
+// The Unicode table after the glyphs: PSF1 writes 16-bit characters, 0xFFFE before a sequence
+// and 0xFFFF after each glyph's entries; PSF2 writes UTF-8, 0xFE and 0xFF.
+enum class TableForm { psf1, psf2 };
+
+void addTable(Bytes& bytes, int count, TableForm form) {
+  const auto addCharacter = [&](char32_t c) {
+    if (form == TableForm::psf1) add16(bytes, static_cast<std::uint16_t>(c));
+    else addUtf8(bytes, c);
+  };
+  const auto addMark = [&](std::uint8_t mark) {
+    if (form == TableForm::psf1) add16(bytes, static_cast<std::uint16_t>(0xFF00 | mark));
+    else bytes.push_back(mark);
+  };
+  for (int glyph = 0; glyph < count; ++glyph) {
+    for (const TableEntry& entry : tableEntries) {
+      if (entry.glyph != glyph) continue;
+      for (const char32_t c : entry.characters) addCharacter(c);
+      if (!entry.sequence.empty()) {
+        addMark(0xFE);
+        for (const char32_t c : entry.sequence) addCharacter(c);
+      }
+    }
+    addMark(0xFF);
+  }
+}
+
+Bytes psf1(bool withTable) {
+  Bytes bytes = {0x36, 0x04, static_cast<std::uint8_t>(withTable ? 0x01 | 0x02 : 0x00), glyphHeight};
+  const int count = withTable ? 512 : 256;
+  const Bytes rows = glyphRows(count);
+  bytes.insert(bytes.end(), rows.begin(), rows.end());
+  if (withTable) addTable(bytes, count, TableForm::psf1);
+  return bytes;
 }
 
 Bytes psf2(bool withTable) {
@@ -93,18 +108,7 @@ Bytes psf2(bool withTable) {
   add32(bytes, 8);
   const Bytes rows = glyphRows(count);
   bytes.insert(bytes.end(), rows.begin(), rows.end());
-  if (!withTable) return bytes;
-  for (int glyph = 0; glyph < count; ++glyph) {
-    for (const TableEntry& entry : tableEntries) {
-      if (entry.glyph != glyph) continue;
-      for (const char32_t c : entry.characters) addUtf8(bytes, c);
-      if (!entry.sequence.empty()) {
-        bytes.push_back(0xFE);
-        for (const char32_t c : entry.sequence) addUtf8(bytes, c);
-      }
-    }
-    bytes.push_back(0xFF);
-  }
+  if (withTable) addTable(bytes, count, TableForm::psf2);
   return bytes;
 }
 
