@@ -1,6 +1,7 @@
 # The two commands a user needs: `make run` and `make test`.
 PACKAGES := g++ cmake make pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev \
-            console-setup-linux libgtest-dev libbenchmark-dev tmux xvfb xdotool
+            console-setup-linux libpcg-cpp-dev libcli11-dev libchafa-dev \
+            libgtest-dev libbenchmark-dev tmux xvfb xdotool parallel scdoc
 # The fuzz targets need clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS := 20

@@ -2,6 +2,7 @@
 function(tavo_set_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
                                            -Wno-sign-conversion)
+  target_compile_definitions(${target} PRIVATE TAVO_VERSION="${PROJECT_VERSION}")
   if(TAVO_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
