@@ -15,7 +15,7 @@
 #include "bench/benchsupport.h"
 #include "plotter/statlog.h"
 #include "shared/posixfile.h"
-#include "simulator/census.h"
+#include "shared/statisticsrecord.h"
 
 extern char** environ;
 
@@ -34,10 +34,13 @@ void writeLog(const std::string& path, std::int64_t records) {
   std::string chunk;
   for (std::int64_t k = 1; k <= records; ++k) {
     const int wander = int(k % 97);
-    const double values[linesPerRecord] = {double(k + 1), double(1700 + wander), 10,
-                                           double(200 + wander), double(300 - wander), 250, 240,
-                                           230, 220, 210, 190, double(30 + k % 41)};
-    for (const double value : values) chunk += statisticsLine(value);
+    StatisticsRecord record;
+    record.cycleNumber = double(k + 1);
+    record.individuals = std::int16_t(1700 + wander);
+    record.mutationFrequency = 10;
+    record.terrainCounts = {float(200 + wander), float(300 - wander), 250, 240, 230, 220, 210, 190};
+    record.species = std::int16_t(30 + k % 41);
+    appendStatisticsRecord(chunk, record);
     if (chunk.size() > (1u << 20)) {
       log.append(std::span(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()));
       chunk.clear();

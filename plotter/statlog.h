@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tavo {
+#include "shared/statisticsrecord.h"
 
-inline constexpr int linesPerRecord = 12;
+namespace tavo {
 
 class LogReader {
  public:
