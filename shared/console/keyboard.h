@@ -10,18 +10,13 @@
 #include <stdexcept>
 
 #include "shared/console/keys.h"
+#include "shared/signals.h"
 
 namespace tavo {
 
 // Thrown by a waiting read when a test's script has no key left: ends the scenario.
 struct ScriptEnded : std::logic_error {
   ScriptEnded() : std::logic_error("the key script ran out") {}
-};
-
-// Thrown when an interrupt or termination signal arrived: the program leaves through its normal
-// restore path and exits with `status` (130 for Ctrl-C / SIGINT, 128 + the signal otherwise).
-struct Interrupted {
-  int status = 130;
 };
 
 enum class Wait { no, yes };

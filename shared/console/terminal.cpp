@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,17 +34,13 @@ namespace {
 
 // What the signal handlers need lives here: a handler cannot reach the session object. Only
 // plain data that async-signal-safe code may read.
-volatile sig_atomic_t terminationSignal = 0;
 int crashTerminalFd = -1;
 termios crashTermios{};
 bool crashHasTermios = false;
 char crashReset[256] = {};
 std::size_t crashResetLength = 0;
 
-constexpr std::array<int, 4> terminationSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::array<int, 3> crashSignals = {SIGSEGV, SIGABRT, SIGBUS};
-
-void noteTermination(int signal) { terminationSignal = signal; }
 
 // The terminal must not stay in raw mode on the alternate screen after a crash; only
 // async-signal-safe calls here, then the signal goes on to end the program as it would have.
@@ -172,8 +169,6 @@ std::string capability(const char* name) {
 
 }  // namespace
 
-int pendingTerminationSignal() { return terminationSignal; }
-
 struct TerminalSession::State {
   State(TextScreen& s, Keyboard& k) : screen(s), keyboard(k) {}
 
@@ -187,7 +182,7 @@ struct TerminalSession::State {
   termios savedTermios{};
   bool hasTermios = false;
   bool shapesCursor = false;
-  std::array<struct sigaction, terminationSignals.size()> previousTermination{};
+  std::optional<TerminationHandlers> termination;
   std::array<struct sigaction, crashSignals.size()> previousCrash{};
 
   ScreenCells shown{};
@@ -262,15 +257,7 @@ void TerminalSession::State::prepareCrashRestore() const {
 }
 
 void TerminalSession::State::installSignals() {
-  struct sigaction termination {};
-  termination.sa_handler = noteTermination;
-  sigemptyset(&termination.sa_mask);
-  // Restarted, so that a signal never turns a file operation into a failure; the waits below
-  // are short slices, so the flag is noticed all the same.
-  termination.sa_flags = SA_RESTART;
-  for (std::size_t k = 0; k < terminationSignals.size(); ++k) {
-    ::sigaction(terminationSignals[k], &termination, &previousTermination[k]);
-  }
+  termination.emplace();
   struct sigaction crash {};
   crash.sa_handler = restoreOnCrash;
   sigemptyset(&crash.sa_mask);
@@ -281,9 +268,7 @@ void TerminalSession::State::installSignals() {
 }
 
 void TerminalSession::State::restoreSignals() {
-  for (std::size_t k = 0; k < terminationSignals.size(); ++k) {
-    ::sigaction(terminationSignals[k], &previousTermination[k], nullptr);
-  }
+  termination.reset();
   for (std::size_t k = 0; k < crashSignals.size(); ++k) {
     ::sigaction(crashSignals[k], &previousCrash[k], nullptr);
   }
@@ -403,11 +388,7 @@ void TerminalSession::State::present(Frame frame) {
   lastFrame = std::chrono::steady_clock::now();
 }
 
-void TerminalSession::State::checkSignals() const {
-  const int signal = terminationSignal;
-  if (signal == 0) return;
-  throw Interrupted{signal == SIGINT ? 130 : 128 + signal};
-}
+void TerminalSession::State::checkSignals() const { throwIfTerminated(); }
 
 void TerminalSession::State::handle(int result, wint_t character) {
   if (result == KEY_CODE_YES && character == KEY_RESIZE) {

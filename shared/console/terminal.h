@@ -8,6 +8,7 @@
 
 #include "shared/console/keyboard.h"
 #include "shared/console/textscreen.h"
+#include "shared/signals.h"
 
 namespace tavo {
 
@@ -35,8 +36,5 @@ class TerminalSession {
   struct State;
   std::unique_ptr<State> state_;
 };
-
-// The signal that asked the program to end, or 0. Set by the handlers the session installs.
-int pendingTerminationSignal();
 
 }  // namespace tavo
