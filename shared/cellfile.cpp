@@ -16,9 +16,10 @@ void writeCellFile(const std::string& name,
 }
 
 GeneRecord loadCellRecord(const std::string& name) {
-  PosixFile file(name, OpenMode::readWriteCreate);
+  // Only read: a file the user may read but not write is read all the same.
+  PosixFile file(name, OpenMode::readCreate);
   GeneRecord record{};
-  file.readAt(record, 0);
+  file.read(record);
   file.close();
   return record;
 }

@@ -19,7 +19,8 @@ using GeneRecord = std::array<std::uint8_t, geneCount>;
 // holding the genes accepted so far and the failure goes on.
 void writeCellFile(const std::string& name, const std::function<std::uint8_t(int gene)>& valueOfGene);
 
-// Reads the first 20 bytes, creating a missing file; genes past the end of the file are 0.
+// Reads the first 20 bytes, creating a missing file; genes past the end of the file are 0. An
+// existing file is opened for reading only.
 GeneRecord loadCellRecord(const std::string& name);
 
 }  // namespace tavo

@@ -80,6 +80,9 @@ int codeFromErrno(int errnoValue, std::string_view path) {
       return failure::tooManyFiles;
     case EIO:
       return failure::deviceIoError;
+    case ENXIO:
+    case ENODEV:
+      return failure::deviceUnavailable;
     case ENAMETOOLONG:
     case EINVAL:
       return failure::badFileName;

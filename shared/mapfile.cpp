@@ -7,6 +7,7 @@
 
 #include "shared/failures.h"
 #include "shared/posixfile.h"
+#include "shared/wholefile.h"
 
 namespace tavo {
 
@@ -18,18 +19,22 @@ constexpr char carriageReturn = 13;
 constexpr char endOfFile = 26;  // Ctrl-Z
 
 // Builds the first line byte by byte, so that a long file is read only as far as its first line.
+// The line rule looks at the line as if it were whole; only its first mapLineKept characters are
+// kept, and the bytes read are counted against mapLineReadLimit.
 class FirstLine {
  public:
   // Takes the next byte; false once the line has ended.
   bool take(char byte) {
     if (ended_) return false;
+    if (++bytesRead_ >= mapLineReadLimit) ended_ = true;
     if (byte == endOfFile) {
       ended_ = true;
-    } else if (byte == carriageReturn && (line_.empty() || line_.back() != lineFeed)) {
+    } else if (byte == carriageReturn && lastTaken_ != lineFeed) {
       // The LF that usually follows belongs to this line end; nothing after it is read.
       ended_ = true;
     } else if (byte != nul) {
-      line_ += byte;
+      if (line_.size() < mapLineKept) line_ += byte;
+      lastTaken_ = byte;
     }
     return !ended_;
   }
@@ -38,6 +43,8 @@ class FirstLine {
 
  private:
   std::string line_;
+  char lastTaken_ = nul;  // the last byte of the line, kept or not
+  std::size_t bytesRead_ = 0;
   bool ended_ = false;
 };
 
@@ -55,15 +62,14 @@ void writeMapFile(const std::string& name, const std::string& map) {
   if (map.size() != static_cast<std::size_t>(mapLength)) {
     throw std::invalid_argument("a map holds exactly 1840 characters");
   }
-  PosixFile file(name, OpenMode::readWriteCreate);
-  file.writeAt(bytesOf(map), 0);
-  file.close();
+  writeWholeFile(name, bytesOf(map), WritePolicy::interactive, OldTail::keep);
 }
 
 std::string loadMapBlock(const std::string& name) {
-  PosixFile file(name, OpenMode::readWriteCreate);
+  PosixFile file(name, OpenMode::readCreate);
   std::string block(mapLength, nul);
-  file.readAt({reinterpret_cast<std::uint8_t*>(block.data()), block.size()}, 0);
+  // In sequence from the start, so that a pipe or a device is read like a file.
+  file.read({reinterpret_cast<std::uint8_t*>(block.data()), block.size()});
   file.close();
   return block;
 }
@@ -72,16 +78,17 @@ std::string loadMapLine(const std::string& name) {
   PosixFile file(name, OpenMode::readOnly);
   FirstLine builder;
   std::array<std::uint8_t, 4096> chunk{};
-  off_t offset = 0;
+  bool first = true;
   bool reading = true;
   while (reading) {
-    const std::size_t got = file.readAt(chunk, offset);
-    if (offset == 0) failOnEmptyFile(static_cast<char>(chunk[0]), got == 0);
+    // Read in sequence, not by offset, so that a pipe or a device is read like a file.
+    const std::size_t got = file.readSome(chunk);
+    if (first) failOnEmptyFile(static_cast<char>(chunk[0]), got == 0);
+    first = false;
     for (std::size_t k = 0; k < got && reading; ++k) {
       reading = builder.take(static_cast<char>(chunk[k]));
     }
-    reading = reading && got == chunk.size();
-    offset += static_cast<off_t>(got);
+    reading = reading && got > 0;
   }
   file.close();
   return std::move(builder.line());

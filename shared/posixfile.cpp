@@ -15,6 +15,7 @@ namespace {
 int flagsOf(OpenMode mode) {
   switch (mode) {
     case OpenMode::readOnly:
+    case OpenMode::readCreate:
       return O_RDONLY;
     case OpenMode::readWriteCreate:
       return O_RDWR | O_CREAT;
@@ -22,6 +23,8 @@ int flagsOf(OpenMode mode) {
       return O_WRONLY | O_CREAT | O_TRUNC;
     case OpenMode::appendCreate:
       return O_WRONLY | O_CREAT | O_APPEND;
+    case OpenMode::writeExisting:
+      return O_WRONLY;
   }
   return O_RDONLY;
 }
@@ -33,17 +36,45 @@ int flagsOf(OpenMode mode) {
   throwErrno(errnoValue, name);
 }
 
+// O_NONBLOCK makes the open itself return at once for a pipe that nobody writes to or a device
+// that would wait; once open, the descriptor blocks again so that reads and writes are whole.
+int openWithoutWaiting(const std::string& name, int flags) {
+  constexpr mode_t newFilePermissions = 0666;  // narrowed by the user's umask
+  int descriptor = -1;
+  do {
+    descriptor = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFilePermissions);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return -1;
+  const int status = ::fcntl(descriptor, F_GETFL);
+  if (status < 0 || ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    errno = error;
+    return -1;
+  }
+  return descriptor;
+}
+
 }  // namespace
 
 PosixFile::PosixFile(const std::string& name, OpenMode mode) : name_(name) {
   if (name.empty()) throw Failure(failure::badFileNameOrNumber);
   // A NUL inside the name would silently cut it short at the system call.
   if (name.find('\0') != std::string::npos) throw Failure(failure::badFileName);
-  constexpr mode_t newFilePermissions = 0666;  // narrowed by the user's umask
-  do {
-    descriptor_ = ::open(name.c_str(), flagsOf(mode) | O_CLOEXEC, newFilePermissions);
-  } while (descriptor_ < 0 && errno == EINTR);
+  descriptor_ = openWithoutWaiting(name, flagsOf(mode));
+  // A file that is only read is opened for reading, so one the user may not write can be read;
+  // only a missing one needs creating.
+  if (descriptor_ < 0 && errno == ENOENT && mode == OpenMode::readCreate) {
+    descriptor_ = openWithoutWaiting(name, O_RDWR | O_CREAT);
+  }
   if (descriptor_ < 0) throwErrno(errno, name_);
+}
+
+PosixFile PosixFile::adopt(int descriptor, std::string name) {
+  PosixFile file;
+  file.descriptor_ = descriptor;
+  file.name_ = std::move(name);
+  return file;
 }
 
 PosixFile::PosixFile(PosixFile&& other) noexcept
@@ -74,6 +105,24 @@ std::size_t PosixFile::readAt(std::span<std::uint8_t> buffer, off_t offset) cons
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::size_t PosixFile::readSome(std::span<std::uint8_t> buffer) {
+  for (;;) {
+    const ssize_t got = ::read(descriptor_, buffer.data(), buffer.size());
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) failOn(descriptor_, errno, name_);
+  }
+}
+
+std::size_t PosixFile::read(std::span<std::uint8_t> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const std::size_t got = readSome(buffer.subspan(done));
+    if (got == 0) break;
+    done += got;
   }
   return done;
 }
@@ -110,6 +159,17 @@ off_t PosixFile::length() const {
   struct stat status {};
   if (::fstat(descriptor_, &status) != 0) failOn(descriptor_, errno, name_);
   return status.st_size;
+}
+
+bool PosixFile::isRegularFile() const {
+  struct stat status {};
+  if (::fstat(descriptor_, &status) != 0) failOn(descriptor_, errno, name_);
+  return S_ISREG(status.st_mode);
+}
+
+void PosixFile::sync() {
+  if (::fsync(descriptor_) == 0 || errno == EINVAL || errno == EROFS) return;
+  failOn(descriptor_, errno, name_);
 }
 
 void PosixFile::close() {

@@ -10,7 +10,7 @@
 #include "shared/console/lineinput.h"
 #include "shared/failures.h"
 #include "shared/posixfile.h"
-#include "simulator/console/replacefile.h"
+#include "shared/wholefile.h"
 #include "simulator/console/statusfile.h"
 #include "simulator/display.h"
 
@@ -81,18 +81,20 @@ bool heldOpen(const World& world, const PosixFile& file) {
          sameFile(held, target);
 }
 
-// The old file is only read: the new status replaces it whole once it is safely on disk, and
-// it starts from the old bytes so that everything the layout does not write keeps its value.
-// Something that is not a plain file (a device), or that the program holds open, is written
-// in place instead of being replaced.
-void writeStatus(Simulator& sim, const std::string& path, PosixFile* old) {
+// The old file is only read: the new status replaces it whole through the interactive writer,
+// and it starts from the old bytes so that everything the layout does not write keeps its value.
+// A file the program holds open is written in place instead of being replaced.
+void writeStatus(Simulator& sim, const std::string& path, const PosixFile* old) {
   std::vector<std::uint8_t> image(statusFileLength, 0);
-  if (old != nullptr) image.resize(old->readAt(image, 0));
+  const bool plainOld = old != nullptr && isRegularFile(*old);
+  if (plainOld) image.resize(old->readAt(image, 0));
   encodeStatus(savedWorldOf(sim.world), image);
-  if (old != nullptr && (!isRegularFile(*old) || heldOpen(sim.world, *old))) {
-    old->writeAt(image, 0);
+  if (plainOld && heldOpen(sim.world, *old)) {
+    PosixFile held(path, OpenMode::writeExisting);
+    held.writeAt(image, 0);
+    held.close();
   } else {
-    replaceFile(path, image, old);
+    writeWholeFile(path, image, WritePolicy::interactive, OldTail::keep);
   }
 }
 
@@ -141,8 +143,9 @@ void saveStatus(Simulator& sim) {
       writeStatus(sim, path, nullptr);
       drawTopRow(sim);
     } else {
-      // Opened as the save itself would open it, so a file that may not be written is refused.
-      PosixFile old(path, OpenMode::readWriteCreate);
+      // A file that may not be written is refused before the question; the old one is only read.
+      requireWritable(path);
+      PosixFile old(path, OpenMode::readOnly);
       if (old.length() == 0 || confirmReplace(sim)) writeStatus(sim, path, &old);
       old.close();
       drawTopRow(sim);

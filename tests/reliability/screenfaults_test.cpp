@@ -101,7 +101,8 @@ const ScreenFault tavoFaults[] = {
      [](FaultFolder& scratch) {
        withFiles(scratch);
        if (!scratch.mountTmpfs("full", "size=400k")) return false;
-       writeFile(scratch / "full" / "gammel.sav", someStatus);
+       // Shorter than a status file: even written in place, the save needs room the disk lacks.
+       writeFile(scratch / "full" / "gammel.sav", someStatus.substr(0, 4096));
        runCommand("dd if=/dev/zero of=" + shellQuoted((scratch / "full" / "fyll").string()) + " bs=4096 2>/dev/null");
        return true;
      },

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 #include "shared/failures.h"
 #include "tests/support/tempfolder.h"
@@ -108,6 +109,9 @@ TEST(FirstMapLine, LineRule) {
       {"NUL then Ctrl-Z", "\0\x1A"s, ""},
       {"CR first", "\rabc", ""},
       {"LF CR LF CR", "\n\r\n\rz", "\n\r\n\rz"},
+      {"1890 characters", std::string(1890, '7') + "\r", std::string(1890, '7')},
+      {"1891 characters", std::string(1891, '7'), std::string(1890, '7')},
+      {"read limit ends the line", std::string(mapLineReadLimit - 1, '\0') + "ab", "a"},
   };
   for (const auto& testCase : cases) {
     EXPECT_EQ(firstMapLine(testCase.bytes), testCase.line) << testCase.what;
@@ -123,14 +127,32 @@ TEST(LoadMapLine, ReadsTheFirstLineOfTheFile) {
     std::string line;
   } cases[] = {
       {"map and CR LF", map + "\r\n", map},
-      {"line past the first chunk", std::string(5000, '5') + "\r" + "rest", std::string(5000, '5')},
-      {"CR after LF across a chunk edge", std::string(4095, '1') + "\n\rx",
-       std::string(4095, '1') + "\n\rx"},
+      // NUL bytes let a line of fewer characters than the kept limit cross the 4096-byte chunks.
+      {"line past the first chunk", std::string(4000, '\0') + std::string(1000, '5') + "\r" + "rest",
+       std::string(1000, '5')},
+      {"CR after LF across a chunk edge", std::string(3000, '\0') + std::string(1095, '1') + "\n\rx",
+       std::string(1095, '1') + "\n\rx"},
       {"file of NUL", std::string(mapLength, '\0'), ""},
+      {"long line kept to 1890", std::string(5000, '5') + "\r" + "rest", std::string(1890, '5')},
+      {"NUL up to the read limit", std::string(mapLineReadLimit - 2, '\0') + "ab\r", "ab"},
+      {"nothing after the read limit", std::string(mapLineReadLimit, '\0') + "ab\r", ""},
   };
   for (const auto& testCase : cases) {
     EXPECT_EQ(loadMapLine(folder.make("map", testCase.bytes)), testCase.line) << testCase.what;
   }
+}
+
+// Inputs that would never end, or end only after gigabytes: the read stops after 1 MiB, and a
+// pipe that nobody writes to neither blocks the open nor the read.
+TEST(LoadMapLine, EndlessAndHugeInputsEnd) {
+  TempFolder folder;
+  EXPECT_EQ(loadMapLine("/dev/zero"), "");
+  const std::string sparse = folder.make("sparse", "");
+  std::filesystem::resize_file(sparse, std::uintmax_t{1} << 32);
+  EXPECT_EQ(loadMapLine(sparse), "");
+  const std::string pipe = folder.file("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(failureCodeOfLineLoad(pipe), 62);
 }
 
 TEST(LoadMapLine, FailureCodes) {
