@@ -1,11 +1,24 @@
-# The two commands a user needs: `make run` and `make test`.
-PACKAGES := g++ cmake make pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev \
-            console-setup-linux libpcg-cpp-dev libcli11-dev libchafa-dev \
-            libgtest-dev libbenchmark-dev tmux xvfb xdotool parallel scdoc
+# The two commands a user needs: `make run` and `make test`. `make` alone lists every target.
+
+# What building and running the programs needs.
+RUN_PACKAGES := g++ cmake make pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev \
+                console-setup-linux libpcg-cpp-dev libcli11-dev libchafa-dev
+# What the tests need besides: GoogleTest, the real-terminal and window tests, the sweep, and
+# the man pages with the tools that check them.
+TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libbenchmark-dev tmux xvfb xdotool parallel \
+                 scdoc man-db groff-base dpkg-dev file
+# What installing and packaging need besides the programs: the man pages, dpkg-shlibdeps.
+DEB_PACKAGES := $(RUN_PACKAGES) scdoc dpkg-dev file
 # The fuzz targets need clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS := 20
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+JOBS := $(shell nproc 2>/dev/null || echo 4)
+
+# make install PREFIX=/opt/tavo DESTDIR=/tmp/stage
+PREFIX ?= /usr/local
+DESTDIR ?=
+export DESTDIR
 
 # Installs those of the packages given that are missing; nothing at all when none is.
 define install_missing
@@ -17,31 +30,79 @@ define install_missing
 	fi
 endef
 
-.PHONY: deps configure build test run bench asan fuzz clean
+.PHONY: help run test install uninstall deb bench asan fuzz clean deps configure build release
 
+help:
+	@echo "make run        install what running needs, build the programs, start tavo in run/"
+	@echo "make test       install what the tests need, build everything, run every test"
+	@echo "make install    build and install the programs, man pages and examples"
+	@echo "                (PREFIX=$(PREFIX); DESTDIR honoured)"
+	@echo "make uninstall  remove what make install installed"
+	@echo "make deb        build the Debian package tavo_VERSION_amd64.deb in this folder"
+	@echo "make bench      build everything and run the benchmarks"
+	@echo "make asan       run the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+	@echo "make fuzz       run every fuzz target for a while (FUZZ_SECONDS=$(FUZZ_SECONDS))"
+	@echo "make clean      remove the build folders (run/ and your files in it stay)"
+
+# The development build: tests, benchmarks and man pages, warnings as errors.
 deps:
-	$(call install_missing,$(PACKAGES))
+	$(call install_missing,$(TEST_PACKAGES))
 
 configure: deps
 	cmake --preset dev
 
 build: configure
-	cmake --build --preset dev
+	cmake --build --preset dev -j $(JOBS)
 
 test: build
 	ctest --preset dev
 
-run: build
-	mkdir -p run
-	cp -n examples/* run/ 2>/dev/null || true
-	cd run && ../build/bin/tavo
-
 bench: build
 	./bench/run
 
-asan: deps
+# The programs alone, optimised, in build-release/: no tests, no benchmarks.
+release:
+	$(call install_missing,$(RUN_PACKAGES))
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+run: release
+	mkdir -p run
+	cp -n examples/* run/ 2>/dev/null || true
+	cd run && ../build-release/bin/tavo
+
+# Writes to the prefix need root unless it is a staging folder or the user's own (or will be).
+install:
+	$(call install_missing,$(DEB_PACKAGES))
+	cmake --preset release -DTAVO_MANPAGES=ON -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
+	cmake --build --preset release -j $(JOBS)
+	@folder="$(PREFIX)"; while [ ! -e "$$folder" ]; do folder=$$(dirname "$$folder"); done; \
+	if [ -n "$(DESTDIR)" ] || [ -w "$$folder" ] || [ -z "$(SUDO)" ]; then \
+	  cmake --install build-release; \
+	else \
+	  $(SUDO) cmake --install build-release; \
+	fi
+
+uninstall:
+	@if [ ! -f build-release/install_manifest.txt ]; then \
+	  echo "Nothing to uninstall: build-release/install_manifest.txt is missing"; exit 1; fi
+	@if [ -n "$(DESTDIR)" ] || [ -z "$(SUDO)" ]; then sudo=; else sudo="$(SUDO)"; fi; \
+	while IFS= read -r file; do \
+	  if [ -e "$$file" ] || [ -L "$$file" ]; then echo "Removing $$file"; $$sudo rm -f "$$file"; fi; \
+	done < build-release/install_manifest.txt; \
+	docdir=$$(sed -n 's|\(/share/doc/tavo\)/.*|\1|p' build-release/install_manifest.txt | head -n 1); \
+	if [ -n "$$docdir" ] && [ -d "$$docdir" ]; then $$sudo find "$$docdir" -depth -type d -empty -delete; fi
+
+deb:
+	$(call install_missing,$(DEB_PACKAGES))
+	cmake --preset release -DTAVO_MANPAGES=ON
+	cmake --build --preset release -j $(JOBS)
+	cd build-release && cpack -G DEB -D CPACK_OUTPUT_FILE_PREFIX="$(CURDIR)"
+
+asan:
+	$(call install_missing,$(TEST_PACKAGES))
 	cmake --preset asan
-	cmake --build --preset asan
+	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
 
 fuzz:
@@ -49,4 +110,4 @@ fuzz:
 	tests/fuzz/run $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-release build-asan build-fuzz

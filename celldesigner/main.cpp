@@ -4,12 +4,37 @@
 
 #include <iostream>
 #include <new>
+#include <string_view>
 
 #include "celldesigner/designer.h"
 #include "shared/console/keyboard.h"
 #include "shared/failures.h"
+#include "shared/version.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // --help and --version are answered before anything is asked or written; the designer itself
+  // takes no arguments.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") {
+      std::cout << "Usage: tavodyr\n"
+                   "       tavodyr --help | --version\n"
+                   "Write a TAVO cell file: asks for the name of the new file, then for the 20\n"
+                   "gene values one by one (whole numbers 0 to 255; an empty line is 0).\n\n"
+                   "  --help     show this help and exit\n"
+                   "  --version  show the version and exit\n\n"
+                   "See tavodyr(6).\n";
+      return 0;
+    }
+    if (argument == "--version") {
+      std::cout << tavo::versionLine("tavodyr") << '\n';
+      return 0;
+    }
+    std::cerr << "tavodyr: "
+              << (argument.starts_with('-') ? "unknown option '" : "unexpected argument '")
+              << argument << "'\nUsage: tavodyr [--help] [--version]\n";
+    return 2;
+  }
   tavo::LineConsole console(std::cin, std::cout);
   tavo::Designer designer{console};
   designer.echo = isatty(STDIN_FILENO) ? tavo::ReplyEcho::byTerminal : tavo::ReplyEcho::byDesigner;

@@ -1,0 +1,32 @@
+# `make deb`: a Debian package of what `make install` installs, made by CPack.
+set(TAVO_PACKAGE_MAINTAINER "TAVO developers <tavo@localhost>"
+    CACHE STRING "Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tavo)
+set(CPACK_PACKAGE_CONTACT "${TAVO_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "artificial life in an 80 x 25 colour text terminal")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Cells with 20 gene bytes live, starve, die and reproduce with mutations on a map of\n"
+    "80 x 23 terrain digits, and species emerge. Four programs: tavo, the simulator with\n"
+    "its operator console and headless batch runs; tavoedit, a full-screen map editor;\n"
+    "tavodyr, a dialogue that writes a cell file; tavostat, which plots a statistics log\n"
+    "in a window, in the terminal, as PNG or as CSV.")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+# tavo_1.1.0_amd64.deb
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps adds the libraries the programs link (ncurses, libpng, zlib, libchafa, the C++
+# runtime). The console font is read at run time, and SDL is opened only when tavostat makes a
+# window, so machines that run batch jobs need no graphics stack.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "console-setup-linux")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "parallel")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)

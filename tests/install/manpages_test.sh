@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The man pages: rendered by man without a warning from groff, whole in 80 columns, with the
+# sections a reader looks for, and every option that a program's --help lists.
+. "$(dirname "$0")/lib.sh"
+pages="$TAVO_BUILD_DIR/doc"
+export MANWIDTH=80 MAN_KEEP_FORMATTING=
+sections=(NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" EXAMPLES "SEE ALSO")
+
+# scdoc drops the dot of a text line that starts with one.
+if grep -n '^\.' "$TAVO_SOURCE_DIR"/doc/*.scd; then fail "a line of a page source starts with '.'"; fi
+
+for p in $programs; do
+  page="$pages/$p.6"
+  if [ ! -f "$page" ]; then
+    fail "$page is missing"
+    continue
+  fi
+  for locale in C.UTF-8 C; do
+    text=$(LC_ALL=$locale man --warnings=w -l "$page" 2>"$scratch/warnings" | col -b)
+    [ -s "$scratch/warnings" ] && fail "$p.6 in $locale: man -l warns: $(cat "$scratch/warnings")"
+    wide=$(awk 'length > 80' <<<"$text")
+    [ -z "$wide" ] || fail "$p.6 in $locale: lines wider than 80 columns:"$'\n'"$wide"
+  done
+  groff -k -ww -man -Tutf8 -z "$page" 2>"$scratch/warnings"
+  [ -s "$scratch/warnings" ] && fail "$p.6: groff -ww warns: $(cat "$scratch/warnings")"
+  text=$(LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | col -b)
+
+  for section in "${sections[@]}"; do
+    grep -q "^$section\$" <<<"$text" || fail "$p.6 has no section $section"
+  done
+  lexgrog "$page" | grep -q ": \"$p - " || fail "$p.6: whatis cannot read its NAME: $(lexgrog "$page")"
+  [ "$(gzip -dc "$page.gz")" = "$(cat "$page")" ] || fail "$p.6.gz is not $p.6 compressed"
+  grep -q "$p (tavo) $TAVO_VERSION" <<<"$text" || fail "$p.6 does not show the version line"
+
+  # Every option the program lists, and every option of tavo batch.
+  helps=()
+  case " $option_programs " in *" $p "*) helps+=("$p --help") ;; esac
+  if [ "$p" = tavo ] && have_batch "$bin"; then helps+=("tavo batch --help"); fi
+  for help in "${helps[@]}"; do
+    read -ra words <<<"$help"
+    for option in $("$bin/${words[0]}" "${words[@]:1}" </dev/null 2>/dev/null |
+                    grep -o -- '--[a-z][a-z-]*' | sort -u); do
+      grep -q -- "$option\\b" <<<"$text" || fail "$p.6 does not describe $option (from $help)"
+    done
+  done
+done
+
+finish
