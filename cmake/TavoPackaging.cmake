@@ -6,13 +6,12 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavo)
 set(CPACK_PACKAGE_CONTACT "${TAVO_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "artificial life in an 80 x 25 colour text terminal")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Cells with 20 gene bytes live, starve, die and reproduce with mutations on a map of\n"
-    "80 x 23 terrain digits, and species emerge. Four programs: tavo, the simulator with\n"
-    "its operator console and headless batch runs; tavoedit, a full-screen map editor;\n"
-    "tavodyr, a dialogue that writes a cell file; tavostat, which plots a statistics log\n"
-    "in a window, in the terminal, as PNG or as CSV.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Cells with 20 gene bytes live, starve, die and reproduce with mutations on a map of\n"
+       "80 x 23 terrain digits, and species emerge. Four programs: tavo, the simulator with\n"
+       "its operator console and headless batch runs; tavoedit, a full-screen map editor;\n"
+       "tavodyr, a dialogue that writes a cell file; tavostat, which plots a statistics log\n"
+       "in a window, in the terminal, as PNG or as CSV.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
