@@ -159,11 +159,16 @@ TEST(EditorTerminal, CtrlCEndsAtOnceWithoutSaving) {
 }
 
 TEST(EditorTerminal, HelpOptionWritesThreeLinesWithoutTheFullScreen) {
-  for (const std::string option : {"/?", "--help", "  /?"}) {
+  for (const std::string option : {"/?", "  /?"}) {
     const std::string output = testing::commandOutput(testing::shellQuoted(program) + " " +
                                                       testing::shellQuoted(option) + " </dev/null; echo status $?");
     EXPECT_EQ(output, "Karttegner for TAVO.\n\nav Lidvang.\nstatus 0\n") << option;
   }
+  // --help lists the options instead, also without the full screen.
+  const std::string output = testing::commandOutput(testing::shellQuoted(program) +
+                                                    " --help </dev/null; echo status $?");
+  EXPECT_TRUE(output.starts_with("Usage: tavoedit [LCD | /?]\n")) << output;
+  EXPECT_TRUE(output.ends_with("\nstatus 0\n")) << output;
 }
 
 }  // namespace
