@@ -42,12 +42,14 @@ void confirmAndRedraw(const Editor& editor, TextScreen& screen) {
 void saveDialog(Editor& editor, TextScreen& screen, Keyboard& keyboard) {
   const std::string name = askFileName(screen, keyboard, savePrompt);
   writeMapFile(name, editor.editMap);
+  editor.storedMap = editor.editMap;
   confirmAndRedraw(editor, screen);
 }
 
 void loadDialog(Editor& editor, TextScreen& screen, Keyboard& keyboard) {
   const std::string name = askFileName(screen, keyboard, loadPrompt);
   editor.editMap = loadMapBlock(name);
+  editor.storedMap = editor.editMap;
   editor.editPosition = 1;
   confirmAndRedraw(editor, screen);
 }
@@ -74,6 +76,7 @@ void startEditor(Editor& editor, TextScreen& screen) {
   screen.locate(25, 1);
   screen.write(helpLine);
   editor.editMap.assign(mapLength, '0');
+  editor.storedMap = editor.editMap;
   drawMap(editor, screen);
   editor.editPosition = 1;
   locateCursor(editor, screen);
@@ -102,19 +105,27 @@ void writePositionLine(const Editor& editor, TextScreen& screen) {
   screen.locate(row, column);
 }
 
+bool hasUnsavedChanges(const Editor& editor) { return editor.editMap != editor.storedMap; }
+
 void runEditor(Editor& editor, TextScreen& screen, Keyboard& keyboard) {
+  keyboard.onF1 = [&editor, &screen] { writePositionLine(editor, screen); };
   for (;;) {
     handleKey(editor, screen, keyboard, keyboard.waitKey());
     writePositionLine(editor, screen);
   }
 }
 
-std::string reportEditorFailure(const Editor& editor, TextScreen& screen, int code) {
+std::string reportEditorFailure(const Editor& editor, TextScreen& screen, int code,
+                                const std::string& rescueLine) {
   const std::string message = "En feil oppstod i programmet. Kode:" + numberText(code);
   screen.setColours(editor.colours.foreground, editor.colours.background);
   screen.clear();
   screen.write(message);
   screen.lineEnd();
+  if (!rescueLine.empty()) {
+    screen.write(rescueLine);
+    screen.lineEnd();
+  }
   screen.lineEnd();
   return message;
 }

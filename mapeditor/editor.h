@@ -23,13 +23,19 @@ struct Editor {
   std::string editMap = std::string(mapLength, '0');
   int editPosition = 1;
   ColourPair colours{};
+  // The map as it was last loaded or saved (the fresh map at start-up): while editMap equals it,
+  // an unexpected end loses nothing.
+  std::string storedMap = std::string(mapLength, '0');
 };
+
+bool hasUnsavedChanges(const Editor& editor);
 
 // Clears the screen in the colour pair, writes the help line on row 25 and draws the map with
 // the cursor on position 1.
 void startEditor(Editor& editor, TextScreen& screen);
 
-// Handles one key: typing, moving, the two file dialogs. Esc ends the editor with ProgramEnd;
+// Handles one key: typing, moving, the two file dialogs. F1 is an event rather than a key; while
+// the editor runs it does what any other extended key does: nothing but the position line. Esc ends the editor with ProgramEnd;
 // a file that cannot be used ends it with its Failure.
 void handleKey(Editor& editor, TextScreen& screen, Keyboard& keyboard, Key key);
 
@@ -39,8 +45,10 @@ void writePositionLine(const Editor& editor, TextScreen& screen);
 // Waits for a key, handles it and rewrites the position line, for as long as the editor runs.
 [[noreturn]] void runEditor(Editor& editor, TextScreen& screen, Keyboard& keyboard);
 
-// The error report: the whole screen cleared in the colour pair and the message on row 1,
-// followed by an empty line. Returns the message, for showing it again after the full screen.
-std::string reportEditorFailure(const Editor& editor, TextScreen& screen, int code);
+// The error report: the whole screen cleared in the colour pair and the message on row 1, the
+// rescue save's line below it when there is one, then an empty line. Returns the message, for
+// showing it again after the full screen.
+std::string reportEditorFailure(const Editor& editor, TextScreen& screen, int code,
+                                const std::string& rescueLine = {});
 
 }  // namespace tavo

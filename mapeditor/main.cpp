@@ -1,5 +1,6 @@
 // tavoedit: the full-screen map editor.
 
+#include <csignal>
 #include <iostream>
 #include <new>
 #include <stdexcept>
@@ -8,36 +9,55 @@
 
 #include "mapeditor/commandtail.h"
 #include "mapeditor/editor.h"
+#include "mapeditor/rescue.h"
 #include "shared/codepage.h"
 #include "shared/console/terminal.h"
 #include "shared/failures.h"
+#include "shared/signals.h"
 #include "shared/version.h"
 
 namespace {
 
+// SIGHUP and SIGTERM mean the terminal was closed or the system ends the editor: not the
+// user's wish, so the map is rescued. The line saying so goes to stderr once the terminal is
+// given back, where it stays readable.
+void rescueAfterSignal(const tavo::Editor& editor) {
+  const int signal = tavo::pendingTerminationSignal();
+  if (signal != SIGHUP && signal != SIGTERM) return;
+  const std::string line = tavo::rescueMap(editor);
+  if (!line.empty()) std::cerr << line << '\n';
+}
+
 int runFullScreen(tavo::Editor& editor) {
-  tavo::TextScreen screen;
-  tavo::Keyboard keyboard;
-  tavo::TerminalSession session(screen, keyboard);
-  // The report is kept as two messages, the message and an empty line: the session ends each
-  // kept message with a line end of its own.
-  auto report = [&](int code) {
-    session.keepAfterExit(tavo::reportEditorFailure(editor, screen, code));
-    session.keepAfterExit("");
-    return 1;
-  };
-  try {
-    tavo::startEditor(editor, screen);
-    tavo::runEditor(editor, screen, keyboard);
-  } catch (const tavo::Failure& failure) {
-    return report(failure.code());
-  } catch (const std::bad_alloc&) {
-    return report(tavo::failure::outOfMemory);
-  } catch (const tavo::ProgramEnd& end) {
-    return end.status;
-  } catch (const tavo::Interrupted& interrupted) {
-    return interrupted.status;
+  int status = 0;
+  {
+    tavo::TextScreen screen;
+    tavo::Keyboard keyboard;
+    tavo::TerminalSession session(screen, keyboard);
+    // The report is kept as messages, the message, the rescue line and an empty line: the
+    // session ends each kept message with a line end of its own.
+    auto report = [&](int code) {
+      const std::string rescued = tavo::rescueMap(editor);
+      session.keepAfterExit(tavo::reportEditorFailure(editor, screen, code, rescued));
+      if (!rescued.empty()) session.keepAfterExit(rescued);
+      session.keepAfterExit("");
+      return 1;
+    };
+    try {
+      tavo::startEditor(editor, screen);
+      tavo::runEditor(editor, screen, keyboard);
+    } catch (const tavo::Failure& failure) {
+      return report(failure.code());
+    } catch (const std::bad_alloc&) {
+      return report(tavo::failure::outOfMemory);
+    } catch (const tavo::ProgramEnd& end) {
+      return end.status;
+    } catch (const tavo::Interrupted& interrupted) {
+      status = interrupted.status;
+    }
   }
+  rescueAfterSignal(editor);
+  return status;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "shared/failures.h"
+#include "shared/signals.h"
 
 namespace tavo {
 
@@ -40,10 +41,11 @@ int flagsOf(OpenMode mode) {
 // that would wait; once open, the descriptor blocks again so that reads and writes are whole.
 int openWithoutWaiting(const std::string& name, int flags) {
   constexpr mode_t newFilePermissions = 0666;  // narrowed by the user's umask
-  int descriptor = -1;
-  do {
+  int descriptor = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFilePermissions);
+  while (descriptor < 0 && errno == EINTR) {
+    throwIfTerminated();
     descriptor = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFilePermissions);
-  } while (descriptor < 0 && errno == EINTR);
+  }
   if (descriptor < 0) return -1;
   const int status = ::fcntl(descriptor, F_GETFL);
   if (status < 0 || ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0) {
@@ -100,7 +102,10 @@ std::size_t PosixFile::readAt(std::span<std::uint8_t> buffer, off_t offset) cons
     const ssize_t got = ::pread(descriptor_, buffer.data() + done, buffer.size() - done,
                                 offset + static_cast<off_t>(done));
     if (got < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        throwIfTerminated();
+        continue;
+      }
       failOn(descriptor_, errno, name_);
     }
     if (got == 0) break;
@@ -114,6 +119,7 @@ std::size_t PosixFile::readSome(std::span<std::uint8_t> buffer) {
     const ssize_t got = ::read(descriptor_, buffer.data(), buffer.size());
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) failOn(descriptor_, errno, name_);
+    throwIfTerminated();
   }
 }
 
@@ -133,7 +139,10 @@ void PosixFile::writeAt(std::span<const std::uint8_t> bytes, off_t offset) {
     const ssize_t put = ::pwrite(descriptor_, bytes.data() + done, bytes.size() - done,
                                  offset + static_cast<off_t>(done));
     if (put < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        throwIfTerminated();
+        continue;
+      }
       failOn(descriptor_, errno, name_);
     }
     // A write that takes nothing and reports no error would loop for ever: the disk is full.
@@ -147,7 +156,10 @@ void PosixFile::append(std::span<const std::uint8_t> bytes) {
   while (done < bytes.size()) {
     const ssize_t put = ::write(descriptor_, bytes.data() + done, bytes.size() - done);
     if (put < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        throwIfTerminated();
+        continue;
+      }
       failOn(descriptor_, errno, name_);
     }
     if (put == 0) throw Failure(failure::diskFull);

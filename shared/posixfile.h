@@ -1,6 +1,8 @@
 #pragma once
-// A file descriptor owned by one object. Every call retries when interrupted, loops over short
-// reads and writes, and turns any other error into a Failure with its code.
+// A file descriptor owned by one object. Every call loops over short reads and writes and turns
+// any error into a Failure with its code. A call interrupted by a signal is retried, unless the
+// signal asks the program to end: then it throws Interrupted, so that no read of a pipe or a
+// slow device keeps a program that should end.
 
 #include <cstddef>
 #include <cstdint>

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "shared/failures.h"
+#include "shared/signals.h"
 
 namespace tavo {
 
@@ -103,6 +104,17 @@ bool renameKeepsEverything(const struct stat& old, const std::string& path) {
   return S_ISREG(old.st_mode) && old.st_nlink == 1 && old.st_uid == ::geteuid() && !hasOwnAttributes(path);
 }
 
+// Claims room for `length` bytes; gives the error number, 0 when done. A file system that cannot
+// reserve room says so (EOPNOTSUPP, EINVAL), and the writes will tell instead.
+int reserveRoom(int descriptor, off_t length) {
+  int error = ::posix_fallocate(descriptor, 0, length);
+  while (error == EINTR) {
+    throwIfTerminated();
+    error = ::posix_fallocate(descriptor, 0, length);
+  }
+  return error == ENOSPC || error == EDQUOT || error == EFBIG ? error : 0;
+}
+
 // Makes a rename durable. A file system that cannot flush a folder says EINVAL; a folder that
 // cannot be opened for reading cannot be flushed by anyone.
 void syncFolder(const std::string& folder) {
@@ -159,11 +171,10 @@ class Temporary {
   }
 
   // Claims the room for the whole copy at once, so that a full disk shows before anything is
-  // written. A file system that cannot reserve room says so, and the writes will tell.
+  // written.
   void reserve(off_t size) {
     if (size == 0) return;
-    const int error = ::posix_fallocate(file_.descriptor(), 0, size);
-    if (error == ENOSPC || error == EDQUOT || error == EFBIG) refuse(error);
+    if (const int error = reserveRoom(file_.descriptor(), size); error != 0) refuse(error);
   }
 
   void write(std::span<const std::uint8_t> bytes) {
@@ -259,8 +270,7 @@ void writeInPlace(const std::string& target, std::span<const std::uint8_t> bytes
   const off_t oldLength = file.length();
   const auto newLength = static_cast<off_t>(bytes.size());
   if (newLength > oldLength) {
-    const int error = ::posix_fallocate(file.descriptor(), 0, newLength);
-    if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+    if (const int error = reserveRoom(file.descriptor(), newLength); error != 0) {
       if (::ftruncate(file.descriptor(), oldLength) != 0) throwErrno(errno, target);
       throwErrno(error, target);
     }
@@ -400,10 +410,11 @@ NewFile createNumberedFile(std::string_view stem, std::string_view extension) {
     if (number > 0) name += "-" + std::to_string(number);
     name += extension;
     checkName(name);
-    int descriptor = -1;
-    do {
+    int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    while (descriptor < 0 && errno == EINTR) {
+      throwIfTerminated();
       descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (descriptor < 0 && errno == EINTR);
+    }
     if (descriptor >= 0) return {name, PosixFile::adopt(descriptor, name)};
     if (errno != EEXIST) throwErrno(errno, name);
   }

@@ -9,6 +9,7 @@
 
 #include "shared/codepage.h"
 #include "shared/failures.h"
+#include "shared/signals.h"
 
 namespace tavo {
 
@@ -49,7 +50,20 @@ std::string LineConsole::readLine() {
   // A prompt must be on the screen before the program waits for its answer.
   output_.flush();
   std::string line;
-  if (!std::getline(input_, line)) throw Failure(failure::inputPastEnd);
+  std::size_t bytesRead = 0;
+  std::streambuf& input = *input_.rdbuf();
+  for (;;) {
+    const int character = input.sbumpc();
+    if (character == std::char_traits<char>::eof()) {
+      // A read that a termination signal interrupted ends the program, not the input.
+      throwIfTerminated();
+      if (bytesRead == 0) throw Failure(failure::inputPastEnd);
+      break;
+    }
+    if (character == '\n') break;
+    line += static_cast<char>(character);
+    if (++bytesRead >= lineReadLimit) break;
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }

@@ -114,6 +114,21 @@ TEST(EditorMoves, AnExtendedKeyOnlyRewritesThePositionLine) {
   EXPECT_EQ(run.screen.trimmedRow(1), zeroRow);
 }
 
+// F1 reaches the editor as an event, not a key; it does what other extended keys do.
+TEST(EditorMoves, F1RewritesThePositionLineAsOtherExtendedKeysDo) {
+  EditorRun run;
+  run.press(keys::right, 2);
+  run.run();
+  run.screen.locate(24, 1);
+  run.screen.write("xxxxxxxxxxxxxxxxx");
+  run.screen.locate(1, 3);
+  run.press(keys::f1);
+  EXPECT_EQ(run.positionLine(), "Posisjon:  3 xxxx");
+  EXPECT_EQ(run.screen.row(), 1);
+  EXPECT_EQ(run.screen.column(), 3);
+  EXPECT_FALSE(run.keyboard.hasKey());
+}
+
 TEST(EditorTyping, ACharacterOnColumn80MovesToTheNextRow) {
   EditorRun run;
   run.press(keys::right, 79);

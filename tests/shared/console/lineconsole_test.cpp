@@ -52,6 +52,18 @@ TEST(LineConsole, ReadsLinesUntilTheEndOfInputWhichIsAFailure) {
   EXPECT_EQ(code, failure::inputPastEnd);
 }
 
+// An input without line ends is cut into lines of the read limit, never held whole.
+TEST(LineConsole, EndsALineAfterTheReadLimit) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  const std::size_t limit = LineConsole::lineReadLimit;
+  std::istringstream in(std::string(limit + 5, 'a') + "\nb\n");
+  std::ostringstream out;
+  LineConsole console(in, out);
+  EXPECT_EQ(console.readLine(), std::string(limit, 'a'));
+  EXPECT_EQ(console.readLine(), "aaaaa");
+  EXPECT_EQ(console.readLine(), "b");
+}
+
 // A prompt written to a terminal must be out before the program waits for the answer.
 TEST(LineConsole, FlushesThePromptBeforeReading) {
   std::setlocale(LC_ALL, "C.UTF-8");
