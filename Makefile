@@ -19,6 +19,9 @@ JOBS := $(shell nproc 2>/dev/null || echo 4)
 PREFIX ?= /usr/local
 DESTDIR ?=
 export DESTDIR
+# What the last `make install` installed, DESTDIR included; making the package rewrites the
+# build's own manifest.
+INSTALLED := build-release/installed-files.txt
 
 # Installs those of the packages given that are missing; nothing at all when none is.
 define install_missing
@@ -77,21 +80,20 @@ install:
 	cmake --preset release -DTAVO_MANPAGES=ON -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
 	cmake --build --preset release -j $(JOBS)
 	@folder="$(PREFIX)"; while [ ! -e "$$folder" ]; do folder=$$(dirname "$$folder"); done; \
-	if [ -n "$(DESTDIR)" ] || [ -w "$$folder" ] || [ -z "$(SUDO)" ]; then \
-	  cmake --install build-release; \
-	else \
-	  $(SUDO) cmake --install build-release; \
-	fi
+	if [ -n "$(DESTDIR)" ] || [ -w "$$folder" ] || [ -z "$(SUDO)" ]; then sudo=; else sudo="$(SUDO)"; fi; \
+	$$sudo cmake --install build-release && \
+	{ sed 's|^|$(DESTDIR)|' build-release/install_manifest.txt; echo; } > $(INSTALLED)
 
 uninstall:
-	@if [ ! -f build-release/install_manifest.txt ]; then \
-	  echo "Nothing to uninstall: build-release/install_manifest.txt is missing"; exit 1; fi
-	@if [ -n "$(DESTDIR)" ] || [ -z "$(SUDO)" ]; then sudo=; else sudo="$(SUDO)"; fi; \
-	while IFS= read -r file; do \
-	  if [ -e "$$file" ] || [ -L "$$file" ]; then echo "Removing $$file"; $$sudo rm -f "$$file"; fi; \
-	done < build-release/install_manifest.txt; \
-	docdir=$$(sed -n 's|\(/share/doc/tavo\)/.*|\1|p' build-release/install_manifest.txt | head -n 1); \
-	if [ -n "$$docdir" ] && [ -d "$$docdir" ]; then $$sudo find "$$docdir" -depth -type d -empty -delete; fi
+	@if [ ! -f $(INSTALLED) ]; then echo "Nothing to uninstall: $(INSTALLED) is missing"; exit 1; fi
+	@while IFS= read -r file; do \
+	  [ -n "$$file" ] || continue; [ -e "$$file" ] || [ -L "$$file" ] || continue; \
+	  if [ -w "$$(dirname "$$file")" ]; then sudo=; else sudo="$(SUDO)"; fi; \
+	  echo "Removing $$file"; $$sudo rm -f "$$file"; \
+	done < $(INSTALLED); \
+	docdir=$$(sed -n 's|\(/share/doc/tavo\)/.*|\1|p' $(INSTALLED) | head -n 1); \
+	if [ -n "$$docdir" ] && [ -d "$$docdir" ]; then $$sudo find "$$docdir" -depth -type d -empty -delete; fi; \
+	rm -f $(INSTALLED)
 
 deb:
 	$(call install_missing,$(DEB_PACKAGES))

@@ -16,8 +16,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/doc/tavo.bash-completion DESTINATION ${TAVO_
         RENAME tavo)
 foreach(program tavoedit tavodyr tavostat)
   install(CODE "
-    set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TAVO_COMPLETION_DIR}/${program}\")
-    message(STATUS \"Installing: \${link}\")
-    file(CREATE_LINK tavo \"\${link}\" SYMBOLIC)
+    set(link \"\${CMAKE_INSTALL_PREFIX}/${TAVO_COMPLETION_DIR}/${program}\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${link}\")
+    file(CREATE_LINK tavo \"\$ENV{DESTDIR}\${link}\" SYMBOLIC)
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\")")
 endforeach()
