@@ -71,7 +71,7 @@ release:
 
 run: release
 	mkdir -p run
-	cp -n examples/* run/ 2>/dev/null || true
+	cp -rn examples/* run/ 2>/dev/null || true
 	cd run && ../build-release/bin/tavo
 
 # Writes to the prefix need root unless it is a staging folder or the user's own (or will be).
@@ -80,7 +80,7 @@ install:
 	cmake --preset release -DTAVO_MANPAGES=ON -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
 	cmake --build --preset release -j $(JOBS)
 	@folder="$(PREFIX)"; while [ ! -e "$$folder" ]; do folder=$$(dirname "$$folder"); done; \
-	if [ -n "$(DESTDIR)" ] || [ -w "$$folder" ] || [ -z "$(SUDO)" ]; then sudo=; else sudo="$(SUDO)"; fi; \
+	sudo="$(SUDO)"; if [ -n "$(DESTDIR)" ] || [ -w "$$folder" ]; then sudo=; fi; \
 	$$sudo cmake --install build-release && \
 	{ sed 's|^|$(DESTDIR)|' build-release/install_manifest.txt; echo; } > $(INSTALLED)
 
@@ -92,7 +92,10 @@ uninstall:
 	  echo "Removing $$file"; $$sudo rm -f "$$file"; \
 	done < $(INSTALLED); \
 	docdir=$$(sed -n 's|\(/share/doc/tavo\)/.*|\1|p' $(INSTALLED) | head -n 1); \
-	if [ -n "$$docdir" ] && [ -d "$$docdir" ]; then $$sudo find "$$docdir" -depth -type d -empty -delete; fi; \
+	if [ -n "$$docdir" ] && [ -d "$$docdir" ]; then \
+	  if [ -w "$$(dirname "$$docdir")" ]; then sudo=; else sudo="$(SUDO)"; fi; \
+	  $$sudo find "$$docdir" -depth -type d -empty -delete; \
+	fi; \
 	rm -f $(INSTALLED)
 
 deb:

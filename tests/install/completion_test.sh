@@ -33,7 +33,8 @@ tavo --p                     | --pace                               | --seed bat
 tavo --pace ""               | 1 20 1000                            | 3
 tavo --seed ""               |                                      | batch gress.cel
 tavo batch --c               | --cycles --cell                      | --seed
-tavo batch --cycles 5 --     | --load --map --cell --mutation --seed --log --append --log-every --save --every --stop-on-extinction --quiet --help |
+tavo batch --cycles 5 --     | --load --map --cell --mutation --seed --log --append       |
+tavo batch --cycles 5 --     | --log-every --save --every --stop-on-extinction --quiet    |
 tavo batch --cycles ""       |                                      | gress.cel --load
 tavo batch --load ""         | gress.cel run.log logs               | --map
 tavo batch --map ""          | gress.cel logs                       |

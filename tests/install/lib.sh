@@ -56,7 +56,8 @@ expected_tree() {
   fi
   for p in $programs; do echo "share/bash-completion/completions/$p"; done
   echo "share/doc/tavo/README.md"
-  (cd "$TAVO_SOURCE_DIR/examples" && find . -type f -o -type l) | sed 's|^\./|share/doc/tavo/examples/|'
+  (cd "$TAVO_SOURCE_DIR/examples" && find . -type f -o -type l) |
+    sed 's|^\./|share/doc/tavo/examples/|'
 }
 
 # The same for a folder that holds an installation.

@@ -7,7 +7,9 @@ export MANWIDTH=80 MAN_KEEP_FORMATTING=
 sections=(NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" EXAMPLES "SEE ALSO")
 
 # scdoc drops the dot of a text line that starts with one.
-if grep -n '^\.' "$TAVO_SOURCE_DIR"/doc/*.scd; then fail "a line of a page source starts with '.'"; fi
+if grep -n '^\.' "$TAVO_SOURCE_DIR"/doc/*.scd; then
+  fail "a line of a page source starts with '.'"
+fi
 
 for p in $programs; do
   page="$pages/$p.6"
@@ -28,7 +30,8 @@ for p in $programs; do
   for section in "${sections[@]}"; do
     grep -q "^$section\$" <<<"$text" || fail "$p.6 has no section $section"
   done
-  lexgrog "$page" | grep -q ": \"$p - " || fail "$p.6: whatis cannot read its NAME: $(lexgrog "$page")"
+  lexgrog "$page" | grep -q ": \"$p - " ||
+    fail "$p.6: whatis cannot read its NAME: $(lexgrog "$page")"
   [ "$(gzip -dc "$page.gz")" = "$(cat "$page")" ] || fail "$p.6.gz is not $p.6 compressed"
   grep -q "$p (tavo) $TAVO_VERSION" <<<"$text" || fail "$p.6 does not show the version line"
 

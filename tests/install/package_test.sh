@@ -6,7 +6,8 @@
 arch=$(dpkg --print-architecture)
 deb="$scratch/tavo_${TAVO_VERSION}_$arch.deb"
 
-cpack --config "$TAVO_BUILD_DIR/CPackConfig.cmake" -G DEB -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
+cpack --config "$TAVO_BUILD_DIR/CPackConfig.cmake" -G DEB -B "$scratch" \
+  >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; fail "cpack failed"; finish; }
 [ -f "$deb" ] || { fail "no $(basename "$deb"): $(ls "$scratch")"; finish; }
 
@@ -30,20 +31,22 @@ grep -q 'libsdl2-2.0-0' <<<"$(field Recommends)" || fail "Recommends: $(field Re
 diff <(expected_tree | sed 's|^|usr/|' | sort) \
      <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | sort) \
   >"$scratch/diff" ||
-  fail "the package's files differ from the expected ones (< missing, > unexpected):"$'\n'"$(cat "$scratch/diff")"
+  fail "the package's files differ (< missing, > unexpected):"$'\n'"$(cat "$scratch/diff")"
 
 # Unpacked into a scratch root, the programs run from a folder of their own.
 root="$scratch/root"
 dpkg -x "$deb" "$root"
 for p in $option_programs; do
   run "packaged $p --version" "$root/usr/bin/$p" --version
-  [ "$status:$out" = "0:$p (tavo) $TAVO_VERSION" ] || fail "packaged $p --version: $status $out $err"
+  [ "$status:$out" = "0:$p (tavo) $TAVO_VERSION" ] ||
+    fail "packaged $p --version: $status $out $err"
 done
 if have_batch "$root/usr/bin"; then
   mkdir "$scratch/batch"
   (cd "$scratch/batch" && "$root/usr/bin/tavo" batch --cycles 5 </dev/null >"$scratch/out" 2>&1) ||
     fail "packaged tavo batch --cycles 5 failed: $(cat "$scratch/out")"
-  grep -q '^cycles=5 ' "$scratch/out" || fail "packaged tavo batch gave no summary: $(cat "$scratch/out")"
+  grep -q '^cycles=5 ' "$scratch/out" ||
+    fail "packaged tavo batch gave no summary: $(cat "$scratch/out")"
 else
   echo "tavo batch is not there yet: its check is left out"
 fi

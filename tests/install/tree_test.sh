@@ -5,14 +5,15 @@
 stage="$scratch/stage"
 prefix=/usr/local
 
-DESTDIR="$stage" cmake --install "$TAVO_BUILD_DIR" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
+DESTDIR="$stage" cmake --install "$TAVO_BUILD_DIR" --prefix "$prefix" \
+  >"$scratch/install.log" 2>&1 ||
   { cat "$scratch/install.log" >&2; fail "cmake --install failed"; finish; }
 root="$stage$prefix"
 outside=$(find "$stage" ! -type d ! -path "$root/*")
 [ -z "$outside" ] || fail "files outside the prefix: $outside"
 
 diff <(expected_tree | sort) <(actual_tree "$root" | sort) >"$scratch/diff" ||
-  fail "the installed files differ from the expected ones (< missing, > unexpected):"$'\n'"$(cat "$scratch/diff")"
+  fail "the installed files differ (< missing, > unexpected):"$'\n'"$(cat "$scratch/diff")"
 
 for p in $programs; do
   [ -x "$root/bin/$p" ] || fail "bin/$p is not executable"
@@ -27,7 +28,8 @@ done
 # The installed programs, from a folder of their own.
 for p in $option_programs; do
   run "installed $p --version" "$root/bin/$p" --version
-  [ "$status:$out" = "0:$p (tavo) $TAVO_VERSION" ] || fail "installed $p --version: $status $out $err"
+  [ "$status:$out" = "0:$p (tavo) $TAVO_VERSION" ] ||
+    fail "installed $p --version: $status $out $err"
 done
 # The plot's font comes from the system's console fonts, not from the build.
 mkdir "$scratch/plot"
