@@ -74,6 +74,7 @@ void runCycle(Simulator& sim) {
   writeProgress(sim.screen, "Status: Tegner kart...                        ");
   world.map = world.nextMap;
   drawMap(sim);
+  sim.keyboard.presentFrame();
   TakeCensus(sim);
   if (world.menuRequested) openMenu(sim);
 }

@@ -5,6 +5,8 @@ namespace tavo {
 void Keyboard::deliver(Key key) {
   const bool raisesF1 = key == keys::f1 || (spaceRaisesF1 && key == Key::of(' '));
   if (!raisesF1) {
+    // Copied first, as the F1 handler below: the hook may replace itself.
+    if (const auto intercept = interceptKey; intercept && intercept(key)) return;
     queue_.push_back(key);
     return;
   }
@@ -42,6 +44,14 @@ void Keyboard::poll() {
   if (polledBefore && now - lastPoll_ < pollInterval) return;
   lastPoll_ = now;
   if (pump) pump(*this, Wait::no);
+}
+
+void Keyboard::presentFrame() {
+  if (framePump) framePump();
+}
+
+void Keyboard::waitUntil(std::chrono::steady_clock::time_point deadline) {
+  if (waitPump) waitPump(*this, deadline);
 }
 
 // An F1 event wakes the pump without queueing a key, so the wait goes on until a key is there.

@@ -23,14 +23,22 @@ enum class Wait { no, yes };
 
 class Keyboard {
  public:
-  // Fetches input from the outside into the queue, presenting the screen first. With Wait::yes
-  // it returns only once at least one key or event was delivered. Empty in tests.
+  // Fetches input from the outside into the queue. With Wait::yes it presents the screen whole
+  // first and returns only once at least one key or event was delivered; with Wait::no it only
+  // takes what is there, and never presents. Empty in tests.
   std::function<void(Keyboard&, Wait)> pump;
+  // Offers the screen as one frame (see presentFrame). Empty in tests.
+  std::function<void()> framePump;
+  // Waits until the deadline or until input was delivered (see waitUntil). Empty in tests.
+  std::function<void(Keyboard&, std::chrono::steady_clock::time_point)> waitPump;
 
   // The F1 handler; empty until a program attaches one.
   std::function<void()> onF1;
   // While set, the space bar raises the F1 event too (for terminals that keep F1 for themselves).
   bool spaceRaisesF1 = false;
+  // Offered every key that is not the F1 event before it is queued; a key it takes (returns
+  // true for) is not queued. The simulator takes its pace keys this way while cycles run.
+  std::function<bool(Key)> interceptKey;
 
   // Input arriving from the terminal or a script.
   void deliver(Key key);
@@ -42,10 +50,20 @@ class Keyboard {
   std::optional<Key> takeKey();
   Key waitWithoutTaking();
 
-  // Called between steps of long work: at most every `pollInterval`, lets the pump notice F1
-  // and present the screen; otherwise costs one clock read.
+  // Called between steps of long work: at most every `pollInterval`, lets the pump notice F1,
+  // keys and signals; otherwise costs one clock read. It never presents the screen.
   void poll();
   std::chrono::microseconds pollInterval{2000};
+
+  // Called where the screen is one whole picture (after each cycle's map draw). The terminal
+  // sends it when a frame is due and the last one has left; otherwise the call costs little and
+  // the picture is skipped. The program never waits for the terminal here.
+  void presentFrame();
+
+  // Waits without using the processor until `deadline`, returning early once input was
+  // delivered (a key queued or taken by interceptKey, the F1 event) or a termination signal
+  // arrived. Returns at once without a wait pump.
+  void waitUntil(std::chrono::steady_clock::time_point deadline);
 
   bool hasKey() const { return !queue_.empty(); }
   void clear() { queue_.clear(); }

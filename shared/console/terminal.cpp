@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,27 +14,33 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "shared/codepage.h"
-#include "shared/console/framescan.h"
+#include "shared/console/framepolicy.h"
+#include "shared/console/keydecoder.h"
 #include "shared/console/terminalcolour.h"
 
 namespace tavo {
 
 namespace {
 
-// What the signal handlers need lives here: a handler cannot reach the session object. Only
+// What the crash handler needs lives here: a handler cannot reach the session object. Only
 // plain data that async-signal-safe code may read.
 int crashTerminalFd = -1;
 termios crashTermios{};
@@ -55,18 +63,14 @@ void restoreOnCrash(int signal) {
   ::raise(signal);
 }
 
-constexpr auto frameInterval = std::chrono::milliseconds(16);
-// While cycles run, a frame sends at most this many changed cells. A cell that stands alone
-// costs about twice what it costs in a repaint (a cursor move and both colours before it), so
-// a twentieth of the screen keeps a frame under a tenth of a full repaint, however fast the
-// world changes. Cells beyond the budget follow in the next frames; a frame before the program
-// waits for input is whole.
-constexpr int changedCellsPerRunningFrame = screenRows * screenColumns / 20;
-// The budget covers the map rows; the status rows below them are always sent whole.
-constexpr std::size_t budgetedCells = 23 * screenColumns;
+// How long a wait sleeps before it looks at the termination flag again.
+constexpr auto waitSlice = std::chrono::milliseconds(100);
+constexpr int writerSliceMs = 50;
+// How long the end of the session waits for a writer stuck on a terminal that takes nothing.
+constexpr auto writerStopWait = std::chrono::seconds(1);
 
-enum class Frame { whole, withinBudget };
-constexpr int waitSliceMs = 100;
+const char* const underlineCursor = "\033[4 q";
+const char* const terminalsOwnCursor = "\033[0 q";
 
 enum class Charset { utf8, ascii };
 
@@ -80,92 +84,51 @@ Charset chooseLocale() {
   return Charset::ascii;
 }
 
-// Bytes this process has handed to write(2) so far. ncurses writes its output buffer straight
-// to the terminal's descriptor, so the kernel's count, taken around each frame, is the count of
-// what the frame sent.
-std::uint64_t bytesWrittenByProcess() {
-  std::ifstream io("/proc/self/io");
-  std::string name;
-  std::uint64_t value = 0;
-  while (io >> name >> value) {
-    if (name == "wchar:") return value;
-  }
-  return 0;
-}
-
-// Extended keys that keypad() reports by curses code.
-struct ExtendedKey {
-  int cursesCode = 0;
-  Key key;
-};
-
-const std::array<ExtendedKey, 22> extendedKeys = {{
-    {KEY_UP, keys::up},         {KEY_DOWN, keys::down},         {KEY_LEFT, keys::left},
-    {KEY_RIGHT, keys::right},   {KEY_HOME, keys::home},         {KEY_END, keys::end},
-    {KEY_PPAGE, keys::pageUp},  {KEY_NPAGE, keys::pageDown},    {KEY_IC, keys::insert},
-    {KEY_DC, keys::del},        {KEY_F(1), keys::f1},           {KEY_F(2), keys::f2},
-    {KEY_F(3), Key::extendedKey(61)}, {KEY_F(4), Key::extendedKey(62)},
-    {KEY_F(5), Key::extendedKey(63)}, {KEY_F(6), Key::extendedKey(64)},
-    {KEY_F(7), Key::extendedKey(65)}, {KEY_F(8), Key::extendedKey(66)},
-    {KEY_F(9), Key::extendedKey(67)}, {KEY_F(10), Key::extendedKey(68)},
-    {KEY_F(11), Key::extendedKey(133)}, {KEY_F(12), Key::extendedKey(134)},
-}};
-
-// Sequences some terminals send without their description naming them (xterm, the Linux
-// console, rxvt, tmux and screen differ); without these F1 would arrive as Esc and letters.
-struct ExtraSequence {
-  const char* sequence = "";
-  int cursesCode = 0;
-};
-
-const std::array<ExtraSequence, 29> extraSequences = {{
-    {"\033OP", KEY_F(1)},   {"\033[11~", KEY_F(1)},  {"\033[[A", KEY_F(1)},
-    {"\033OQ", KEY_F(2)},   {"\033[12~", KEY_F(2)},  {"\033[[B", KEY_F(2)},
-    {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},    {"\033[C", KEY_RIGHT},  {"\033[D", KEY_LEFT},
-    {"\033OA", KEY_UP},     {"\033OB", KEY_DOWN},    {"\033OC", KEY_RIGHT},  {"\033OD", KEY_LEFT},
-    {"\033[H", KEY_HOME},   {"\033OH", KEY_HOME},    {"\033[1~", KEY_HOME},  {"\033[7~", KEY_HOME},
-    {"\033[F", KEY_END},    {"\033OF", KEY_END},     {"\033[4~", KEY_END},   {"\033[8~", KEY_END},
-    {"\033[2~", KEY_IC},    {"\033[3~", KEY_DC},     {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
-    {"\033[G", KEY_B2},     {"\033[E", KEY_B2},      {"\033OE", KEY_B2},
-}};
-
-std::optional<Key> keyOfFunctionCode(int code) {
-  for (const ExtendedKey& entry : extendedKeys) {
-    if (entry.cursesCode == code) return entry.key;
-  }
-  if (code == KEY_BACKSPACE) return Key::of(keys::backspace);
-  if (code == KEY_ENTER) return Key::of(keys::enter);
-  return std::nullopt;
-}
-
-std::optional<Key> keyOfCharacter(wint_t character) {
-  switch (character) {
-    case L'\r':
-    case L'\n':
-      return Key::of(keys::enter);
-    case 127:
-    case 8:
-      return Key::of(keys::backspace);
-    default:
-      break;
-  }
-  // Characters without a byte in code page 865 cannot be typed into the programs.
-  if (const auto byte = cp865OfUnicode(static_cast<char32_t>(character)); byte && *byte != 0) {
-    return Key::of(*byte);
-  }
-  return std::nullopt;
-}
-
-bool terminalShapesCursor() {
-  const char* shape = ::tigetstr(const_cast<char*>("Ss"));
-  return shape != nullptr && shape != reinterpret_cast<char*>(-1);
-}
-
 std::string capability(const char* name) {
   const char* value = ::tigetstr(const_cast<char*>(name));
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
   return value;
 }
+
+bool outOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+std::runtime_error noDescriptorLeft(const char* forWhat) {
+  return std::runtime_error(std::string("no file descriptor left ") + forWhat);
+}
+
+// ncurses reports a terminal description it could not read as an unknown terminal; when the
+// reason is that no descriptor was left to open the file, say that instead.
+std::runtime_error unknownTerminal() {
+  const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int error = errno;
+  if (probe >= 0) ::close(probe);
+  if (probe < 0 && outOfDescriptors(error)) return noDescriptorLeft("to read the terminal description");
+  return std::runtime_error("the terminal type is unknown (TERM)");
+}
+
+void writeAll(int fd, std::string_view text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;
+    done += static_cast<std::size_t>(wrote);
+  }
+}
+
+// What the writer needs of one frame: the screen as it stood when the program offered it.
+struct Picture {
+  ScreenCells cells{};
+  int row = 1;
+  int column = 1;
+  bool cursorVisible = false;
+  std::uint64_t bells = 0;
+};
+
+// A key the writer read, and whether the terminal was too small to show the screen then.
+struct Arrival {
+  Key key;
+  bool whileTooSmall = false;
+};
 
 }  // namespace
 
@@ -174,6 +137,8 @@ struct TerminalSession::State {
 
   TextScreen& screen;
   Keyboard& keyboard;
+
+  // Set up before the writer starts; afterwards only read.
   Charset charset = Charset::utf8;
   int terminalFd = -1;
   FILE* output = nullptr;
@@ -182,53 +147,125 @@ struct TerminalSession::State {
   termios savedTermios{};
   bool hasTermios = false;
   bool shapesCursor = false;
+  KeyDecoder decoder;
   std::optional<TerminationHandlers> termination;
   std::array<struct sigaction, crashSignals.size()> previousCrash{};
+  sigset_t programMask{};
+  bool programMaskChanged = false;
+  int wakeRead = -1;
+  int wakeWrite = -1;
+  std::vector<std::string> kept;
 
+  // Between the two threads, under `mutex`.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<Picture> offered;  // handed to the writer, not taken yet
+  bool sending = false;            // the writer is sending a frame
+  bool stopping = false;
+  bool writerEnded = false;
+  bool hungUp = false;  // the terminal is gone: no key will ever come
+  std::deque<Arrival> arrivals;
+  std::uint64_t bytes = 0;
+  std::uint64_t frames = 0;
+  std::atomic<bool> countingBytes = false;
+
+  // The program's thread only.
+  std::thread writer;
+  bool writerDetached = false;
+  std::chrono::steady_clock::time_point lastOffer{};
+  std::uint64_t offeredChanges = ~std::uint64_t{0};
+  std::uint64_t offeredBells = 0;
+
+  // The writer only (and the program's thread once the writer has ended).
   ScreenCells shown{};
-  FrameScan scan;
+  std::optional<Picture> lastPicture;
   bool repaintAll = true;
-  std::uint64_t presentedChanges = ~std::uint64_t{0};
+  bool cursorWasVisible = false;
   std::uint64_t soundedBells = 0;
   std::array<short, 256> pairOfColours{};
   short nextPair = 1;
-  std::chrono::steady_clock::time_point lastFrame{};
-  std::uint64_t bytes = 0;
-  std::vector<std::string> kept;
+  int ioFd = -1;
 
   void open();
+  void openCurses();
   void prepareCrashRestore() const;
   void installSignals();
   void restoreSignals();
+  void startWriter();
+  bool stopWriter();
   void close();
+  void closeAfterStuckWriter();
+  void writeKept() const;
+
+  // The program's side.
+  Picture picture() const;
+  bool unchangedSinceOffer() const {
+    return screen.changeCount() == offeredChanges && screen.bellCount() == offeredBells;
+  }
+  void offer(std::chrono::steady_clock::time_point now);
+  void wakeWriter() const;
+  void presentFrame();
+  enum class OnSignal { leave, throwInterrupted };
+  void presentWhole(OnSignal onSignal);
+  bool deliverArrivals();
+  void checkEnd();
+  void pump(Wait wait);
+  void waitUntil(std::chrono::steady_clock::time_point deadline);
+
+  // The writer's side.
+  void runWriter();
+  void waitForInput();
+  void readInput();
+  void send(const Picture& picture);
+  void repaintAfterResize();
   bool tooSmall() const { return LINES < screenRows || COLS < screenColumns; }
-  void present(Frame frame);
-  void drawScreen(Frame frame);
+  void drawPicture(const Picture& picture);
   void drawNotice();
   void drawCell(int row, int column, const ScreenCell& cell);
   short pairOf(const ScreenCell& cell, attr_t& attributes);
-  void pump(Wait wait);
-  bool readKeys(int timeoutMs);
-  void skipSequence(wint_t introducer);
-  void handle(int result, wint_t character);
-  void checkSignals() const;
-  void writeKept() const;
+  std::uint64_t writerBytesSoFar();
 };
 
 void TerminalSession::State::open() {
   charset = chooseLocale();
   terminalFd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (terminalFd < 0) throw std::runtime_error("no terminal to run on");
+  if (terminalFd < 0) {
+    if (outOfDescriptors(errno)) throw noDescriptorLeft("to open the terminal");
+    throw std::runtime_error("no terminal to run on");
+  }
   hasTermios = ::tcgetattr(terminalFd, &savedTermios) == 0;
   // Installed before ncurses starts, so it leaves these signals to us.
   installSignals();
-  output = ::fdopen(::dup(terminalFd), "w");
-  input = ::fdopen(::dup(terminalFd), "r");
-  curses = output && input ? ::newterm(nullptr, output, input) : nullptr;
-  if (curses == nullptr) {
+  try {
+    openCurses();
+    startWriter();
+  } catch (...) {
     close();
-    throw std::runtime_error("the terminal type is unknown (TERM)");
+    throw;
   }
+}
+
+void TerminalSession::State::openCurses() {
+  const int outputFd = ::fcntl(terminalFd, F_DUPFD_CLOEXEC, 0);
+  const int inputFd = outputFd < 0 ? -1 : ::fcntl(terminalFd, F_DUPFD_CLOEXEC, 0);
+  output = outputFd < 0 ? nullptr : ::fdopen(outputFd, "w");
+  input = inputFd < 0 ? nullptr : ::fdopen(inputFd, "r");
+  if (output == nullptr || input == nullptr) {
+    const int error = errno;
+    if (output == nullptr && outputFd >= 0) ::close(outputFd);
+    if (input == nullptr && inputFd >= 0) ::close(inputFd);
+    if (outOfDescriptors(error)) throw noDescriptorLeft("for the terminal");
+    throw std::runtime_error(std::string("the terminal cannot be opened: ") + std::strerror(error));
+  }
+  // A terminal that cannot place its cursor would show the screen as one long line.
+  int setupError = 0;
+  if (::setupterm(nullptr, outputFd, &setupError) != OK) throw unknownTerminal();
+  const bool placesCursor = !capability("cup").empty();
+  ::del_curterm(cur_term);
+  if (!placesCursor) throw std::runtime_error("the terminal cannot place the cursor (TERM)");
+
+  curses = ::newterm(nullptr, output, input);
+  if (curses == nullptr) throw unknownTerminal();
   ::set_term(curses);
   ::cbreak();
   ::noecho();
@@ -236,19 +273,23 @@ void TerminalSession::State::open() {
   ::keypad(stdscr, TRUE);
   ::intrflush(stdscr, FALSE);
   if (std::getenv("ESCDELAY") == nullptr) ::set_escdelay(25);
-  for (const ExtraSequence& extra : extraSequences) {
-    if (::key_defined(extra.sequence) <= 0) ::define_key(extra.sequence, extra.cursesCode);
+  for (const KeySequence& extra : extraKeySequences()) {
+    if (::key_defined(extra.bytes) <= 0) ::define_key(extra.bytes, extra.cursesCode);
+  }
+  for (const NamedKey& named : modifiedKeyCapabilities()) {
+    const std::string sequence = capability(named.capability.c_str());
+    const int code = sequence.empty() ? 0 : ::key_defined(sequence.c_str());
+    if (code > 0) decoder.addKeyCode(code, named.key);
   }
   if (::has_colors()) ::start_color();
-  shapesCursor = terminalShapesCursor();
-  if (shapesCursor) ::putp("\033[4 q");
+  shapesCursor = !capability("Ss").empty();
   prepareCrashRestore();
 }
 
 // Made ready in advance: a crash handler may not build strings or ask terminfo.
 void TerminalSession::State::prepareCrashRestore() const {
   const std::string reset = capability("rmcup") + capability("cnorm") + capability("sgr0") +
-                            (shapesCursor ? "\033[0 q" : "");
+                            (shapesCursor ? terminalsOwnCursor : "");
   crashResetLength = std::min(reset.size(), sizeof crashReset);
   std::memcpy(crashReset, reset.data(), crashResetLength);
   crashTermios = savedTermios;
@@ -274,7 +315,62 @@ void TerminalSession::State::restoreSignals() {
   }
 }
 
+// The writer alone calls ncurses, so the signals whose handlers ncurses installed (a resize,
+// Ctrl-Z) go to the writer; the termination signals go to the program's thread, whose waits
+// then end at once.
+void TerminalSession::State::startWriter() {
+  int wake[2] = {-1, -1};
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (outOfDescriptors(errno)) throw noDescriptorLeft("for the terminal");
+    throw std::runtime_error(std::string("the terminal cannot be opened: ") + std::strerror(errno));
+  }
+  wakeRead = wake[0];
+  wakeWrite = wake[1];
+  sigset_t writerSignals;
+  sigemptyset(&writerSignals);
+  sigaddset(&writerSignals, SIGWINCH);
+  sigaddset(&writerSignals, SIGTSTP);
+  ::pthread_sigmask(SIG_BLOCK, &writerSignals, &programMask);
+  programMaskChanged = true;
+  try {
+    writer = std::thread([this] { runWriter(); });
+  } catch (const std::system_error& error) {
+    throw std::runtime_error(std::string("the terminal's writer cannot start: ") + error.what());
+  }
+}
+
+// True when the writer ended; false when it is stuck in a write that the terminal never takes.
+bool TerminalSession::State::stopWriter() {
+  if (!writer.joinable()) return true;
+  bool ended = false;
+  {
+    std::unique_lock lock(mutex);
+    stopping = true;
+    wakeWriter();
+    ended = changed.wait_for(lock, writerStopWait, [&] { return writerEnded; });
+    if (!ended) {
+      // Output held by XOFF (Ctrl-S) or a terminal that stopped reading: let it go.
+      ::tcflow(terminalFd, TCOON);
+      ::tcflush(terminalFd, TCOFLUSH);
+      ended = changed.wait_for(lock, writerStopWait, [&] { return writerEnded; });
+    }
+  }
+  if (!ended) {
+    writer.detach();
+    writerDetached = true;
+    return false;
+  }
+  writer.join();
+  return true;
+}
+
 void TerminalSession::State::close() {
+  if (!stopWriter()) {
+    closeAfterStuckWriter();
+    return;
+  }
+  if (programMaskChanged) ::pthread_sigmask(SIG_SETMASK, &programMask, nullptr);
+  programMaskChanged = false;
   if (curses != nullptr) {
     ::endwin();
     ::delscreen(curses);
@@ -282,19 +378,32 @@ void TerminalSession::State::close() {
   }
   crashTerminalFd = -1;
   if (terminalFd >= 0) {
-    if (shapesCursor) {
-      [[maybe_unused]] const ssize_t ignored = ::write(terminalFd, "\033[0 q", 5);
-    }
+    if (shapesCursor) writeAll(terminalFd, terminalsOwnCursor);
     // endwin gives back the modes ncurses saw; this gives back exactly the ones we found.
     if (hasTermios) ::tcsetattr(terminalFd, TCSADRAIN, &savedTermios);
   }
   if (output != nullptr) std::fclose(output);
   if (input != nullptr) std::fclose(input);
   output = input = nullptr;
+  for (int* fd : {&wakeRead, &wakeWrite, &ioFd}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
   restoreSignals();
   writeKept();
   if (terminalFd >= 0) ::close(terminalFd);
   terminalFd = -1;
+}
+
+// The writer still holds ncurses: the terminal is given back as after a crash, and everything
+// the writer uses stays as it is until the process ends.
+void TerminalSession::State::closeAfterStuckWriter() {
+  crashTerminalFd = -1;
+  ::fcntl(terminalFd, F_SETFL, ::fcntl(terminalFd, F_GETFL) | O_NONBLOCK);
+  [[maybe_unused]] const ssize_t ignored = ::write(terminalFd, crashReset, crashResetLength);
+  if (hasTermios) ::tcsetattr(terminalFd, TCSANOW, &savedTermios);
+  if (programMaskChanged) ::pthread_sigmask(SIG_SETMASK, &programMask, nullptr);
+  restoreSignals();
 }
 
 void TerminalSession::State::writeKept() const {
@@ -305,13 +414,251 @@ void TerminalSession::State::writeKept() const {
       for (char& c : text) c = static_cast<std::uint8_t>(c) >= 0x80 ? '?' : c;
     }
     if (text.empty() || text.back() != '\n') text += '\n';
-    for (std::size_t done = 0; done < text.size();) {
-      const ssize_t wrote = ::write(terminalFd, text.data() + done, text.size() - done);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) break;
-      done += static_cast<std::size_t>(wrote);
+    writeAll(terminalFd, text);
+  }
+}
+
+// ---- The program's side ----
+
+Picture TerminalSession::State::picture() const {
+  Picture taken;
+  taken.cells = screen.cells();
+  taken.row = screen.row();
+  taken.column = screen.column();
+  taken.cursorVisible = screen.cursorVisible();
+  taken.bells = screen.bellCount();
+  return taken;
+}
+
+// Under the lock. A picture not taken yet is replaced by the newer one.
+void TerminalSession::State::offer(std::chrono::steady_clock::time_point now) {
+  offered = picture();
+  offeredChanges = screen.changeCount();
+  offeredBells = screen.bellCount();
+  lastOffer = now;
+  wakeWriter();
+}
+
+void TerminalSession::State::wakeWriter() const {
+  const char byte = 1;
+  // A full pipe already wakes the writer.
+  [[maybe_unused]] const ssize_t ignored = ::write(wakeWrite, &byte, 1);
+}
+
+void TerminalSession::State::presentFrame() {
+  const auto now = std::chrono::steady_clock::now();
+  FrameOffer frame;
+  frame.sinceLastFrame = now - lastOffer;
+  frame.changed = !unchangedSinceOffer();
+  // Decided without the lock where it can be: this runs once per cycle.
+  if (chooseFrame(frame) != FrameChoice::send) return;
+  std::lock_guard lock(mutex);
+  frame.terminalBusy = offered.has_value() || sending;
+  if (chooseFrame(frame) == FrameChoice::send) offer(now);
+}
+
+// Before the program waits for input, and for an error report: the screen as it stands now,
+// whole, once the frame in hand has left.
+void TerminalSession::State::presentWhole(OnSignal onSignal) {
+  std::unique_lock lock(mutex);
+  if (!unchangedSinceOffer()) offer(std::chrono::steady_clock::now());
+  while ((offered || sending) && !writerEnded) {
+    changed.wait_for(lock, waitSlice);
+    if (pendingTerminationSignal() == 0) continue;
+    if (onSignal == OnSignal::leave) return;
+    lock.unlock();
+    throwIfTerminated();
+  }
+}
+
+// True when a key or event was delivered.
+bool TerminalSession::State::deliverArrivals() {
+  std::deque<Arrival> taken;
+  {
+    std::lock_guard lock(mutex);
+    taken.swap(arrivals);
+  }
+  bool delivered = false;
+  for (const Arrival& arrival : taken) {
+    // A terminal too small to show the screen takes only the keys that end, interrupt or
+    // open the console.
+    const Key key = arrival.key;
+    const bool opensConsole = key == keys::f1 || (keyboard.spaceRaisesF1 && key == Key::of(' '));
+    if (arrival.whileTooSmall && !opensConsole && key != Key::of(keys::escape)) continue;
+    keyboard.deliver(key);
+    delivered = true;
+  }
+  return delivered;
+}
+
+// A closed terminal ends the program as the hangup signal would, also where that signal
+// does not come.
+void TerminalSession::State::checkEnd() {
+  throwIfTerminated();
+  std::lock_guard lock(mutex);
+  if (hungUp && arrivals.empty()) throw Interrupted{terminationStatus(SIGHUP)};
+}
+
+void TerminalSession::State::pump(Wait wait) {
+  checkEnd();
+  if (wait == Wait::no) {
+    deliverArrivals();
+    return;
+  }
+  presentWhole(OnSignal::throwInterrupted);
+  while (!deliverArrivals()) {
+    {
+      std::unique_lock lock(mutex);
+      changed.wait_for(lock, waitSlice, [&] { return !arrivals.empty() || hungUp; });
+    }
+    checkEnd();
+  }
+}
+
+void TerminalSession::State::waitUntil(std::chrono::steady_clock::time_point deadline) {
+  checkEnd();
+  while (!deliverArrivals()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait_until(lock, std::min(deadline, now + waitSlice), [&] { return !arrivals.empty() || hungUp; });
+    }
+    checkEnd();
+  }
+}
+
+// ---- The writer's side ----
+
+void TerminalSession::State::runWriter() {
+  sigset_t mask;
+  sigemptyset(&mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&mask, signal);
+  ::pthread_sigmask(SIG_BLOCK, &mask, nullptr);
+  sigemptyset(&mask);
+  sigaddset(&mask, SIGWINCH);
+  sigaddset(&mask, SIGTSTP);
+  ::pthread_sigmask(SIG_UNBLOCK, &mask, nullptr);
+
+  std::unique_lock lock(mutex);
+  for (;;) {
+    if (offered) {
+      const Picture next = std::move(*offered);
+      offered.reset();
+      sending = true;
+      lock.unlock();
+      const std::uint64_t before = writerBytesSoFar();
+      send(next);
+      const std::uint64_t after = writerBytesSoFar();
+      lock.lock();
+      sending = false;
+      bytes += after - before;
+      ++frames;
+      changed.notify_all();
+      continue;
+    }
+    if (stopping) break;
+    lock.unlock();
+    waitForInput();
+    readInput();
+    lock.lock();
+  }
+  writerEnded = true;
+  changed.notify_all();
+}
+
+// Sleeps until a key comes, the program offers a frame, or a short slice is over (ncurses
+// notes a resize in its signal handler and reports it at the next read).
+void TerminalSession::State::waitForInput() {
+  bool inputGone = false;
+  {
+    std::lock_guard lock(mutex);
+    inputGone = hungUp;
+  }
+  std::array<pollfd, 2> watched{{{wakeRead, POLLIN, 0}, {::fileno(input), POLLIN, 0}}};
+  const nfds_t count = inputGone ? 1 : 2;
+  if (::poll(watched.data(), count, writerSliceMs) <= 0) return;
+  char drained[64];
+  while (::read(wakeRead, drained, sizeof drained) > 0) {
+  }
+  if (count == 2 && (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    std::lock_guard lock(mutex);
+    hungUp = true;
+    changed.notify_all();
+  }
+}
+
+void TerminalSession::State::readInput() {
+  std::vector<TerminalInput> batch;
+  bool resized = false;
+  ::wtimeout(stdscr, 0);
+  wint_t character = 0;
+  for (int result = ::wget_wch(stdscr, &character); result != ERR; result = ::wget_wch(stdscr, &character)) {
+    if (result == KEY_CODE_YES && character == KEY_RESIZE) {
+      resized = true;
+    } else {
+      batch.push_back(result == KEY_CODE_YES ? TerminalInput::keyCode(character) : TerminalInput::character(character));
     }
   }
+  if (resized) repaintAfterResize();
+  if (batch.empty()) return;
+  const std::vector<Key> keys = decoder.decode(batch);
+  const bool small = tooSmall();
+  std::lock_guard lock(mutex);
+  for (const Key key : keys) arrivals.push_back({key, small});
+  if (!keys.empty()) changed.notify_all();
+}
+
+void TerminalSession::State::repaintAfterResize() {
+  ::werase(stdscr);
+  repaintAll = true;
+  ::clearok(curscr, TRUE);
+  if (lastPicture) send(*lastPicture);
+}
+
+void TerminalSession::State::send(const Picture& picture) {
+  if (tooSmall()) {
+    drawNotice();
+  } else {
+    drawPicture(picture);
+  }
+  if (picture.bells != soundedBells) {
+    soundedBells = picture.bells;
+    ::beep();
+  }
+  ::wnoutrefresh(stdscr);
+  ::doupdate();
+  // The shape goes after the frame that shows the cursor, through the same descriptor, so that
+  // it reaches the terminal in order and never anything but the terminal.
+  const bool cursorShown = picture.cursorVisible && !tooSmall();
+  if (shapesCursor && cursorShown && !cursorWasVisible) writeAll(::fileno(output), underlineCursor);
+  cursorWasVisible = cursorShown;
+  lastPicture = picture;
+}
+
+void TerminalSession::State::drawPicture(const Picture& picture) {
+  const Repaint repaint = repaintAll ? Repaint::everything : Repaint::changedCells;
+  for (const std::uint16_t index : cellsToSend(picture.cells, shown, repaint)) {
+    drawCell(index / screenColumns + 1, index % screenColumns + 1, picture.cells[index]);
+  }
+  shown = picture.cells;
+  repaintAll = false;
+  if (picture.cursorVisible) {
+    ::curs_set(1);
+    ::wmove(stdscr, picture.row - 1, picture.column - 1);
+  } else {
+    ::curs_set(0);
+  }
+}
+
+void TerminalSession::State::drawNotice() {
+  ::werase(stdscr);
+  const std::string notice =
+      "need 80 x 25, have " + std::to_string(COLS) + " x " + std::to_string(LINES);
+  mvwaddnstr(stdscr, 0, 0, notice.c_str(), std::max(COLS, 1));
+  ::curs_set(0);
+  // Everything is drawn anew once the terminal is large enough again.
+  repaintAll = true;
 }
 
 short TerminalSession::State::pairOf(const ScreenCell& cell, attr_t& attributes) {
@@ -339,140 +686,51 @@ void TerminalSession::State::drawCell(int row, int column, const ScreenCell& cel
   mvwadd_wch(stdscr, row - 1, column - 1, &shape);
 }
 
-void TerminalSession::State::drawScreen(Frame frame) {
-  const bool unchanged = !repaintAll && presentedChanges == screen.changeCount();
-  if (!unchanged) {
-    const int budget = frame == Frame::whole || repaintAll ? static_cast<int>(shown.size())
-                                                           : changedCellsPerRunningFrame;
-    const auto send = [&](std::size_t index) {
-      const int row = static_cast<int>(index) / screenColumns + 1;
-      const int column = static_cast<int>(index) % screenColumns + 1;
-      drawCell(row, column, screen.cells()[index]);
-    };
-    const bool complete = scanFrame(screen.cells(), shown, scan, budgetedCells, budget, repaintAll, send);
-    if (complete) presentedChanges = screen.changeCount();
-  }
-  repaintAll = false;
-  if (screen.cursorVisible()) {
-    ::curs_set(1);
-    ::wmove(stdscr, screen.row() - 1, screen.column() - 1);
-  } else {
-    ::curs_set(0);
-  }
-}
-
-void TerminalSession::State::drawNotice() {
-  ::werase(stdscr);
-  const std::string notice =
-      "need 80 x 25, have " + std::to_string(COLS) + " x " + std::to_string(LINES);
-  mvwaddnstr(stdscr, 0, 0, notice.c_str(), std::max(COLS, 1));
-  ::curs_set(0);
-  // Everything is drawn anew once the terminal is large enough again.
-  repaintAll = true;
-}
-
-void TerminalSession::State::present(Frame frame) {
-  if (tooSmall()) {
-    drawNotice();
-  } else {
-    drawScreen(frame);
-  }
-  if (screen.bellCount() != soundedBells) {
-    soundedBells = screen.bellCount();
-    ::beep();
-  }
-  const std::uint64_t before = bytesWrittenByProcess();
-  ::wnoutrefresh(stdscr);
-  ::doupdate();
-  bytes += bytesWrittenByProcess() - before;
-  lastFrame = std::chrono::steady_clock::now();
-}
-
-void TerminalSession::State::checkSignals() const { throwIfTerminated(); }
-
-void TerminalSession::State::handle(int result, wint_t character) {
-  if (result == KEY_CODE_YES && character == KEY_RESIZE) {
-    ::werase(stdscr);
-    repaintAll = true;
-    ::clearok(curscr, TRUE);
-    present(Frame::whole);
-    return;
-  }
-  const std::optional<Key> key = result == KEY_CODE_YES ? keyOfFunctionCode(static_cast<int>(character))
-                                                        : keyOfCharacter(character);
-  if (!key) return;
-  // A terminal too small to show the screen takes only the keys that end or interrupt.
-  if (tooSmall() && *key != keys::f1 && *key != Key::of(keys::escape)) return;
-  keyboard.deliver(*key);
-}
-
-// Reads what the terminal has, waiting up to `timeoutMs` for the first key; true when any input
-// arrived.
-bool TerminalSession::State::readKeys(int timeoutMs) {
-  ::wtimeout(stdscr, timeoutMs);
-  wint_t character = 0;
-  int result = ::wget_wch(stdscr, &character);
-  if (result == ERR) return false;
-  ::wtimeout(stdscr, 0);
-  while (result != ERR) {
-    if (result == OK && character == keys::escape) {
-      result = ::wget_wch(stdscr, &character);
-      if (result == OK && (character == L'[' || character == L'O')) {
-        skipSequence(character);
-        result = ::wget_wch(stdscr, &character);
-        continue;
-      }
-      handle(OK, keys::escape);
-      continue;
-    }
-    handle(result, character);
-    result = ::wget_wch(stdscr, &character);
-  }
-  return true;
-}
-
-// Esc arriving together with "[" or "O" is a key the terminal description does not know, not
-// the Esc key: its bytes are read up to the final one and dropped, so that an unknown key never
-// ends a program as Esc would.
-void TerminalSession::State::skipSequence(wint_t introducer) {
-  wint_t character = 0;
-  if (introducer == L'O') {
-    ::wget_wch(stdscr, &character);
-    return;
-  }
-  while (::wget_wch(stdscr, &character) == OK) {
-    if (character >= 0x40 && character <= 0x7E && character != L'[') return;
-  }
-}
-
-void TerminalSession::State::pump(Wait wait) {
-  checkSignals();
-  if (wait == Wait::no) {
-    if (std::chrono::steady_clock::now() - lastFrame >= frameInterval) present(Frame::withinBudget);
-    readKeys(0);
-    checkSignals();
-    return;
-  }
-  present(Frame::whole);
-  while (!readKeys(waitSliceMs)) checkSignals();
-  checkSignals();
+// This thread's bytes written so far, from the kernel's count, while counting is asked for.
+// The file is opened once, by this thread, so that it counts this thread's writes only.
+std::uint64_t TerminalSession::State::writerBytesSoFar() {
+  if (!countingBytes.load()) return 0;
+  if (ioFd < 0) ioFd = ::open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
+  char text[512] = {};
+  const ssize_t length = ioFd < 0 ? -1 : ::pread(ioFd, text, sizeof text - 1, 0);
+  if (length <= 0) return 0;
+  const char* at = std::strstr(text, "wchar:");
+  return at == nullptr ? 0 : std::strtoull(at + 6, nullptr, 10);
 }
 
 TerminalSession::TerminalSession(TextScreen& screen, Keyboard& keyboard)
     : state_(std::make_unique<State>(screen, keyboard)) {
   state_->open();
   keyboard.pump = [this](Keyboard&, Wait wait) { state_->pump(wait); };
+  keyboard.framePump = [this] { state_->presentFrame(); };
+  keyboard.waitPump = [this](Keyboard&, std::chrono::steady_clock::time_point deadline) {
+    state_->waitUntil(deadline);
+  };
 }
 
 TerminalSession::~TerminalSession() {
   state_->keyboard.pump = nullptr;
+  state_->keyboard.framePump = nullptr;
+  state_->keyboard.waitPump = nullptr;
   state_->close();
+  // A writer stuck on a dead terminal still uses the state: it lives until the process ends.
+  if (state_->writerDetached) static_cast<void>(state_.release());
 }
 
-void TerminalSession::present() { state_->present(Frame::whole); }
+void TerminalSession::present() { state_->presentWhole(State::OnSignal::leave); }
 
 void TerminalSession::keepAfterExit(std::string cp865Text) { state_->kept.push_back(std::move(cp865Text)); }
 
-std::uint64_t TerminalSession::bytesWritten() const { return state_->bytes; }
+void TerminalSession::countBytesWritten() { state_->countingBytes = true; }
+
+std::uint64_t TerminalSession::bytesWritten() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->bytes;
+}
+
+std::uint64_t TerminalSession::framesSent() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->frames;
+}
 
 }  // namespace tavo

@@ -74,6 +74,7 @@ int main() {
   tavo::Keyboard keyboard;
   try {
     tavo::TerminalSession session(screen, keyboard);
+    session.countBytesWritten();
     try {
       return run(screen, keyboard, session);
     } catch (const tavo::Failure& failure) {

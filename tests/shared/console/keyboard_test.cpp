@@ -109,3 +109,44 @@ TEST(Keyboard, PollWithoutPumpDoesNothing) {
 
 }  // namespace
 }  // namespace tavo
+
+namespace tavo {
+namespace {
+
+TEST(Keyboard, InterceptKeyTakesKeysBeforeTheQueueButNeverTheF1Event) {
+  Keyboard keyboard;
+  int raised = 0;
+  keyboard.onF1 = [&] { ++raised; };
+  keyboard.spaceRaisesF1 = true;
+  std::vector<Key> offered;
+  keyboard.interceptKey = [&](Key key) {
+    offered.push_back(key);
+    return key == Key::of('+');
+  };
+  keyboard.deliverText("a+ b");
+  keyboard.deliver(keys::f1);
+  EXPECT_EQ(raised, 2);
+  EXPECT_EQ(offered, (std::vector<Key>{Key::of('a'), Key::of('+'), Key::of('b')}));
+  EXPECT_EQ(keyboard.waitKey(), Key::of('a'));
+  EXPECT_EQ(keyboard.waitKey(), Key::of('b'));
+  EXPECT_FALSE(keyboard.hasKey());
+}
+
+TEST(Keyboard, FramesAndTimedWaitsGoToTheirPumpsAndReturnAtOnceWithout) {
+  Keyboard keyboard;
+  keyboard.presentFrame();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::hours(1);
+  keyboard.waitUntil(deadline);  // no pump: returns at once
+
+  int frames = 0;
+  std::vector<std::chrono::steady_clock::time_point> waits;
+  keyboard.framePump = [&] { ++frames; };
+  keyboard.waitPump = [&](Keyboard&, std::chrono::steady_clock::time_point until) { waits.push_back(until); };
+  keyboard.presentFrame();
+  keyboard.waitUntil(deadline);
+  EXPECT_EQ(frames, 1);
+  EXPECT_EQ(waits, std::vector{deadline});
+}
+
+}  // namespace
+}  // namespace tavo
