@@ -2,8 +2,9 @@
 // the commit, the map draw, and a census of 1840 distinct records.
 
 #include "bench/benchsupport.h"
-#include "simulator/actions.h"
-#include "simulator/census.h"
+#include "simulator/core/actions.h"
+#include "simulator/console/statistics.h"
+#include "simulator/core/engine.h"
 #include "simulator/display.h"
 
 namespace tavo::bench {
@@ -35,7 +36,7 @@ void turnsOfAllPositions(benchmark::State& state) {
     state.PauseTiming();
     world.nextMap = world.map;
     state.ResumeTiming();
-    for (int position = 1; position <= positionCount; ++position) processPosition(steady.sim, position);
+    for (int position = 1; position <= positionCount; ++position) processPosition(steady.sim.world, position);
     state.PauseTiming();
     commitGeneration(world);
     world.map = world.nextMap;

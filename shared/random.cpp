@@ -1,5 +1,7 @@
 #include "shared/random.h"
 
+#include <unistd.h>
+
 #include <ctime>
 #include <stdexcept>
 #include <string>
@@ -30,13 +32,6 @@ std::uint64_t nanosecondsSinceMidnight(SeedState& seed) {
   return seed.secondsSinceMidnight * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
-void checkRange(int low, int high) {
-  if (low > high) {
-    throw std::invalid_argument("draw from " + std::to_string(low) + " to " +
-                                std::to_string(high) + ": an empty range");
-  }
-}
-
 // A long run asks for draws nobody can list in advance, so a cyclic script's values are
 // brought into whatever range is asked for; a value already inside it stays as it is.
 int foldIntoRange(int value, int low, int high) {
@@ -45,21 +40,62 @@ int foldIntoRange(int value, int low, int high) {
   return static_cast<int>(low + offset);
 }
 
+void checkRange(int low, int high) {
+  if (low > high) {
+    throw std::invalid_argument("draw from " + std::to_string(low) + " to " +
+                                std::to_string(high) + ": an empty range");
+  }
+}
+
 }  // namespace
+
+std::uint64_t seedFromClock() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const auto nanoseconds = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+  return mix(nanoseconds ^ mix(static_cast<std::uint64_t>(::getpid())));
+}
 
 int timeSeededDraw(int low, int high, SeedState& seed) {
   checkRange(low, high);
-  const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low) + 1;
-  // The first 2^64 mod span hash values would make the low results more likely than the
-  // others; they are hashed again until one lies above them.
-  const std::uint64_t biased = (0 - span) % span;
+  // One reading of the clock per draw; a value rejected by the range mapping is hashed again.
   std::uint64_t hash = mix(nanosecondsSinceMidnight(seed) ^ mix(seed.counter++));
-  while (hash < biased) hash = mix(hash);
-  return static_cast<int>(low + static_cast<std::int64_t>(hash % span));
+  return drawInRange(low, high, [&hash] {
+    const auto bits = static_cast<std::uint32_t>(hash >> 32);
+    hash = mix(hash);
+    return bits;
+  });
 }
 
-int RandomSource::draw(int low, int high) {
-  if (!scripted_) return timeSeededDraw(low, high, seed_);
+RandomSource RandomSource::seeded(std::uint64_t seed) {
+  RandomSource random;
+  random.source_ = DrawSource::seeded;
+  random.generator_ = Pcg32(seed);
+  return random;
+}
+
+RandomSource RandomSource::resumed(const GeneratorState& saved) {
+  RandomSource random;
+  random.source_ = DrawSource::seeded;
+  random.generator_ = Pcg32(saved);
+  return random;
+}
+
+std::optional<GeneratorState> RandomSource::generator() const {
+  if (source_ != DrawSource::seeded) return std::nullopt;
+  return generator_.saved();
+}
+
+int RandomSource::seededDraw(int low, int high) {
+  return drawInRange(low, high, [this] { return static_cast<std::uint32_t>(generator_()); });
+}
+
+int RandomSource::otherDraw(int low, int high) {
+  if (source_ == DrawSource::timeSeeded) return timeSeededDraw(low, high, seed_);
+  return scriptedDraw(low, high);
+}
+
+int RandomSource::scriptedDraw(int low, int high) {
   checkRange(low, high);
   if (!cyclic_) requested_.emplace_back(low, high);
   if (next_ == script_.size() && cyclic_) next_ = 0;
@@ -77,7 +113,7 @@ int RandomSource::draw(int low, int high) {
 }
 
 void RandomSource::script(std::vector<int> draws) {
-  scripted_ = true;
+  source_ = DrawSource::scripted;
   cyclic_ = false;
   script_ = std::move(draws);
   next_ = 0;

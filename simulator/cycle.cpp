@@ -1,16 +1,15 @@
 #include "simulator/cycle.h"
 
 #include "shared/numbers.h"
-#include "simulator/actions.h"
-#include "simulator/census.h"
 #include "simulator/console/menu.h"
+#include "simulator/console/statistics.h"
+#include "simulator/core/engine.h"
 #include "simulator/display.h"
+#include "simulator/pacing.h"
 
 namespace tavo {
 
 namespace {
-
-const GeneRecord emptyRecord{};
 
 void writeTitle(TextScreen& screen) {
   screen.lineEnd();
@@ -20,25 +19,10 @@ void writeTitle(TextScreen& screen) {
   screen.write("Klargj\x9Br DNA-database...");
 }
 
-// Both files hold the same empty world; record 1841 is written once here and never again.
-void clearGeneDatabase(World& world) {
-  for (int record = 1; record <= databaseRecords; ++record) {
-    world.currentGeneration.write(record, emptyRecord);
-    world.nextGeneration.write(record, emptyRecord);
-  }
-}
-
 void writeProgress(TextScreen& screen, std::string_view text) {
   screen.locate(25, 1);
   screen.setColours(15, 0);
   screen.write(text);
-}
-
-void processAllPositions(Simulator& sim) {
-  for (int position = 1; position <= positionCount; ++position) {
-    processPosition(sim, position);
-    sim.keyboard.poll();
-  }
 }
 
 }  // namespace
@@ -58,23 +42,18 @@ void writeCycleStatusLine(Simulator& sim) {
   }
 }
 
-void commitGeneration(World& world) { world.currentGeneration.copyRecordsFrom(world.nextGeneration); }
-
 void runCycle(Simulator& sim) {
   World& world = sim.world;
-  world.nextMap = world.map;
   writeCycleStatusLine(sim);
   writeProgress(sim.screen, "Status: Behandler individer...                   ");
-  processAllPositions(sim);
+  writePace(sim);
+  // The world's cycle counts the individuals; the census comes after the map draw.
+  advanceCycle(world, Census::skip);
   sim.screen.locate(25, 1);
-  // The commit is one pass over the mapped records; polling around it is often enough.
-  commitGeneration(world);
-  sim.keyboard.poll();
-  world.cycleNumber += 1;
   writeProgress(sim.screen, "Status: Tegner kart...                        ");
-  world.map = world.nextMap;
-  drawMap(sim);
-  sim.keyboard.presentFrame();
+  // Births, deaths and terrain changes of the cycle become visible together, in one frame.
+  paintMap(sim);
+  endOfCycleFrame(sim);
   TakeCensus(sim);
   if (world.menuRequested) openMenu(sim);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Start-up and the endless cycle.
+// The interactive program's start-up and its endless cycle: the world's cycle, with the status
+// rows, the map draw, the census and the console around it.
 
 #include "simulator/simulator.h"
 
@@ -9,8 +10,6 @@ namespace tavo {
 [[noreturn]] void startUp(Simulator& sim);
 // One cycle: every position's turn, the commit, the map draw, the census, the console if F1.
 void runCycle(Simulator& sim);
-// Copies records 1 to 1840 of the next generation into the current one.
-void commitGeneration(World& world);
 // Writes the "Syklus nr." status line on row 24.
 void writeCycleStatusLine(Simulator& sim);
 

@@ -18,15 +18,14 @@ std::uint8_t cellSymbol(int geneSum) {
 
 int cellColour(int geneSum) { return geneSum / 32 + 8; }
 
-void drawMap(Simulator& sim) {
+void paintMap(Simulator& sim) {
   sim.screen.locate(1, 1);
-  sim.world.individualCount = 0;
-  for (int position = 1; position <= positionCount; ++position) {
-    const int sum = geneSum(sim, position);
-    if (sum > 0) ++sim.world.individualCount;
-    drawPosition(sim, position, sum);
-    sim.keyboard.poll();
-  }
+  for (int position = 1; position <= positionCount; ++position) drawPosition(sim, position, geneSum(sim, position));
+}
+
+void drawMap(Simulator& sim) {
+  paintMap(sim);
+  sim.world.individualCount = countIndividuals(sim.world);
 }
 
 void drawTopRow(Simulator& sim) {

@@ -1,61 +1,94 @@
-// tavo: the simulator with its operator console.
+// tavo: the simulator with its operator console, or `tavo batch` without a terminal.
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
+#include "shared/codepage.h"
 #include "shared/console/terminal.h"
 #include "shared/failures.h"
+#include "simulator/batch/batchrun.h"
+#include "simulator/commandline.h"
 #include "simulator/console/statistics.h"
 #include "simulator/cycle.h"
+#include "simulator/rescue.h"
 #include "simulator/simulator.h"
 
 namespace {
 
 // Closing can itself fail (a delayed write error); the report is already on its way out.
-void closeFiles(tavo::World& world) {
+void closeFiles(tavo::Simulator& sim) {
   try {
-    world.statisticsLog.close();
+    sim.statisticsLog.close();
   } catch (const tavo::Failure&) {
   }
-  world.statisticsOn = false;
-  world.currentGeneration.close();
-  world.nextGeneration.close();
+  sim.world.statisticsOn = false;
+  sim.world.currentGeneration.close();
+  sim.world.nextGeneration.close();
 }
 
 int endWithReport(tavo::Simulator& sim, tavo::TerminalSession& session, int code) {
-  tavo::reportFailure(sim.screen, code);
+  const std::string rescued = tavo::rescueWorld(sim.world);
+  tavo::reportFailure(sim.screen, code, rescued);
   session.present();
-  session.keepAfterExit(tavo::failureReportLine(code));
-  closeFiles(sim.world);
+  for (std::string& line : tavo::failureReportLines(code, rescued)) session.keepAfterExit(std::move(line));
+  closeFiles(sim);
   return 1;
 }
 
-int run(tavo::Simulator& sim, tavo::TerminalSession& session) {
+// A closed terminal (SIGHUP) or a request to end (SIGTERM) is not the user's own wish to end:
+// the world is rescued. Ctrl-C and Esc are, and save nothing.
+bool rescuesOn(int status) { return status == 128 + SIGHUP || status == 128 + SIGTERM; }
+
+struct RunResult {
+  int status = 0;
+  std::string rescued;  // for stderr once the terminal is given back
+};
+
+RunResult run(tavo::Simulator& sim, tavo::TerminalSession& session) {
   try {
     tavo::startUp(sim);
   } catch (const tavo::ProgramEnd& end) {
-    return end.status;
+    return {end.status, {}};
   } catch (const tavo::Interrupted& interrupted) {
-    return interrupted.status;
+    if (!rescuesOn(interrupted.status)) return {interrupted.status, {}};
+    return {interrupted.status, tavo::rescueWorld(sim.world)};
   } catch (const tavo::Failure& failure) {
-    return endWithReport(sim, session, failure.code());
+    return {endWithReport(sim, session, failure.code()), {}};
   } catch (const std::bad_alloc&) {
-    return endWithReport(sim, session, tavo::failure::outOfMemory);
+    return {endWithReport(sim, session, tavo::failure::outOfMemory), {}};
   }
 }
 
-}  // namespace
-
-int main() {
+int runInteractive(const tavo::InteractiveOptions& options) {
   // The simulator outlives the session: the terminal is given back first, then the files close.
   auto sim = std::make_unique<tavo::Simulator>();
+  if (options.seed) sim->world.random = tavo::RandomSource::seeded(*options.seed);
+  sim->pace.cyclesPerSecond = options.pace;
+  RunResult result;
   try {
     tavo::TerminalSession session(sim->screen, sim->keyboard);
-    return run(*sim, session);
+    result = run(*sim, session);
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "tavo: %s\n", error.what());
     return 1;
   }
+  if (!result.rescued.empty()) std::fprintf(stderr, "%s\n", tavo::utf8FromCp865(result.rescued).c_str());
+  return result.status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const tavo::CommandLine commandLine = tavo::parseCommandLine(argc, argv);
+  switch (commandLine.mode) {
+    case tavo::Mode::done: return commandLine.status;
+    case tavo::Mode::batch: return tavo::runBatch(commandLine.batch);
+    case tavo::Mode::interactive: break;
+  }
+  return runInteractive(commandLine.interactive);
 }

@@ -1,28 +1,19 @@
 #include "simulator/simulator.h"
 
-#include "shared/failures.h"
 #include "shared/numbers.h"
 
 namespace tavo {
 
-namespace {
-
-// A record too short for its genes cannot come from this program. The operator sees which
-// byte is missing before the program ends.
-[[noreturn]] void reportShortRecord(Simulator& sim, int storedLength) {
-  sim.screen.bell();
-  sim.screen.write(numberText(storedLength + 1));
-  sim.keyboard.waitKey();
-  throw Failure(failure::illegalFunctionCall);
+Simulator::Simulator() {
+  world.seam.betweenSteps = [this] { keyboard.poll(); };
+  // The operator sees which byte is missing before the program ends.
+  world.seam.shortRecord = [this](int firstMissingByte) {
+    screen.bell();
+    screen.write(numberText(firstMissingByte));
+    keyboard.waitKey();
+  };
 }
 
-}  // namespace
-
-int geneSum(Simulator& sim, int position) {
-  const GeneStore& current = sim.world.currentGeneration;
-  const int stored = current.storedLength(position);
-  if (stored < geneCount) reportShortRecord(sim, stored);
-  return geneSumOf(current.genes(position));
-}
+int geneSum(Simulator& sim, int position) { return geneSum(sim.world, position); }
 
 }  // namespace tavo

@@ -1,23 +1,36 @@
 #pragma once
-// Everything one run of the simulator holds: the screen model, the keyboard, the world and the
-// console state. Tests make a fresh one; main wires it to the terminal.
+// Everything one interactive run of the simulator holds: the screen model, the keyboard, the
+// world, the console state, the statistics log and the pace. Tests make a fresh one; main
+// wires it to the terminal.
+
+#include <chrono>
 
 #include "shared/console/keyboard.h"
 #include "shared/console/textscreen.h"
+#include "shared/posixfile.h"
 #include "simulator/console/consolestate.h"
-#include "simulator/world.h"
+#include "simulator/core/world.h"
+#include "simulator/pace.h"
 
 namespace tavo {
 
 struct Simulator {
+  // Attaches the world's seam: F1 is noticed between steps, and a short gene record shows the
+  // bell and the number of its first missing byte at the cursor and waits for a key.
+  Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
   TextScreen screen;
   Keyboard keyboard;
   World world;
   ConsoleState console;
+  PosixFile statisticsLog;  // open exactly while world.statisticsOn
+  Pace pace;
+  std::chrono::steady_clock::time_point lastBeat{};  // when the last cycle at a limited pace ended
 };
 
-// The gene sum of position n's current record. A stored record shorter than 20 bytes is a data
-// error: the bell, the number of the first missing byte at the cursor, a key, then Failure 5.
+// The gene sum of position n's current record, with the data error shown on the screen.
 int geneSum(Simulator& sim, int position);
 
 }  // namespace tavo

@@ -6,6 +6,7 @@
 #include "simulator/console/commands.h"
 #include "simulator/console/statistics.h"
 #include "simulator/console/statusfile.h"
+#include "simulator/pacing.h"
 
 namespace tavo {
 
@@ -28,11 +29,17 @@ std::uint8_t lowerCase(std::uint8_t character) {
 [[noreturn]] void endProgram(Simulator& sim) {
   sim.screen.setColours(7, 0);
   sim.screen.clear();
-  if (sim.world.statisticsLog.isOpen()) {
+  if (sim.statisticsLog.isOpen()) {
     sim.world.statisticsOn = false;
-    sim.world.statisticsLog.close();
+    sim.statisticsLog.close();
   }
   throw ProgramEnd{0};
+}
+
+// N: one cycle, then the console again, as F and at once F1 would, without the tone.
+void takeOneStep(Simulator& sim) {
+  sim.console.leave = true;
+  sim.console.singleStep = true;
 }
 
 void moveScreenCursor(Simulator& sim, Key key) {
@@ -60,6 +67,7 @@ void dispatch(Simulator& sim, Key key) {
     case 'k': loadMap(sim); break;
     case 'c': placeCell(sim); break;
     case 'f': sim.console.leave = true; break;
+    case 'n': takeOneStep(sim); break;
     case 'm': setMutationFrequency(sim); break;
     case 'v': toggleGeneView(sim); break;
     default: break;
@@ -106,8 +114,10 @@ CursorPlace moveCursor(CursorPlace place, Key key) {
 
 void openMenu(Simulator& sim) {
   sim.world.menuRequested = false;
-  // While the console is open the space bar is an ordinary key.
+  // While the console is open the space bar, + and - are ordinary keys.
   sim.keyboard.spaceRaisesF1 = false;
+  releasePaceKeys(sim);
+  blankPace(sim);
   writeMenuLines(sim.screen, MenuForm::full);
   ConsoleState& console = sim.console;
   if (console.cursorRow == 0) console.cursorRow = 1;
@@ -123,6 +133,11 @@ void openMenu(Simulator& sim) {
       console.leave = false;
       blankBottomRows(sim.screen);
       sim.keyboard.spaceRaisesF1 = true;
+      takePaceKeys(sim);
+      if (console.singleStep) {
+        console.singleStep = false;
+        sim.world.menuRequested = true;
+      }
       return;
     }
   }

@@ -1,5 +1,7 @@
 #include "simulator/console/statistics.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -7,6 +9,8 @@
 #include "shared/console/lineinput.h"
 #include "shared/numbers.h"
 #include "shared/posixfile.h"
+#include "shared/statisticsrecord.h"
+#include "simulator/core/engine.h"
 #include "simulator/display.h"
 
 namespace tavo {
@@ -31,7 +35,7 @@ void switchOn(Simulator& sim) {
     keep = answer == "j" || answer == "J";
   }
   if (keep) {
-    world.statisticsLog = std::move(log);
+    sim.statisticsLog = std::move(log);
     world.statisticsOn = true;
   } else {
     log.close();
@@ -44,7 +48,7 @@ void switchOff(Simulator& sim) {
   sim.world.statisticsOn = false;
   screen.locate(1, 1);
   screen.setColours(15, 0);
-  sim.world.statisticsLog.close();
+  sim.statisticsLog.close();
   screen.write("Statistikk avsl\x86tt. Trykk en tast.");
   // The key stays queued: the command loop takes it as its next command.
   sim.keyboard.waitWithoutTaking();
@@ -62,16 +66,37 @@ void toggleStatistics(Simulator& sim) {
   sim.screen.locate(sim.console.cursorRow, sim.console.cursorColumn);
 }
 
+void TakeCensus(Simulator& sim) {
+  if (!sim.world.statisticsOn) return;
+  sim.screen.setColours(15, 0);
+  sim.screen.locate(25, 1);
+  sim.screen.write("Status: Genererer statistikk             ...");
+  std::string record;
+  appendStatisticsRecord(record, takeStatistics(sim.world));
+  sim.statisticsLog.append(std::span(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()));
+}
+
 std::string failureReportLine(int code) {
   return "En feil oppstod i programmet. Feilkode:" + numberText(code);
 }
 
-void reportFailure(TextScreen& screen, int code) {
+void reportFailure(TextScreen& screen, int code, std::string_view rescueLine) {
   screen.setColours(7, 0);
   screen.clear();
   screen.write(failureReportLine(code));
   screen.lineEnd();
+  if (!rescueLine.empty()) {
+    screen.write(rescueLine);
+    screen.lineEnd();
+  }
   screen.lineEnd();
+}
+
+std::vector<std::string> failureReportLines(int code, std::string_view rescueLine) {
+  std::vector<std::string> lines = {failureReportLine(code)};
+  if (!rescueLine.empty()) lines.emplace_back(rescueLine);
+  lines.emplace_back();
+  return lines;
 }
 
 }  // namespace tavo

@@ -70,14 +70,14 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // The gene database and the statistics log must stay the files the program holds open: the
 // database's lock keeps a second simulator out of this folder, and the census appends to the
 // log through its open descriptor. A save over one of them is written into it in place.
-bool heldOpen(const World& world, const PosixFile& file) {
+bool heldOpen(const Simulator& sim, const PosixFile& file) {
   struct stat target {};
   if (::fstat(file.descriptor(), &target) != 0) throwErrno(errno, file.name());
   struct stat held {};
   for (const char* name : {currentGenerationFile, nextGenerationFile}) {
     if (::stat(name, &held) == 0 && sameFile(held, target)) return true;
   }
-  return world.statisticsLog.isOpen() && ::fstat(world.statisticsLog.descriptor(), &held) == 0 &&
+  return sim.statisticsLog.isOpen() && ::fstat(sim.statisticsLog.descriptor(), &held) == 0 &&
          sameFile(held, target);
 }
 
@@ -85,11 +85,14 @@ bool heldOpen(const World& world, const PosixFile& file) {
 // and it starts from the old bytes so that everything the layout does not write keeps its value.
 // A file the program holds open is written in place instead of being replaced.
 void writeStatus(Simulator& sim, const std::string& path, const PosixFile* old) {
-  std::vector<std::uint8_t> image(statusFileLength, 0);
+  std::vector<std::uint8_t> image;
   const bool plainOld = old != nullptr && isRegularFile(*old);
-  if (plainOld) image.resize(old->readAt(image, 0));
+  if (plainOld) {
+    image.resize(statusImageLength);
+    image.resize(old->readAt(image, 0));
+  }
   encodeStatus(savedWorldOf(sim.world), image);
-  if (plainOld && heldOpen(sim.world, *old)) {
+  if (plainOld && heldOpen(sim, *old)) {
     PosixFile held(path, OpenMode::writeExisting);
     held.writeAt(image, 0);
     held.close();
@@ -104,22 +107,10 @@ std::optional<SavedWorld> readStatus(const std::string& path) {
   const std::optional<struct stat> found = lookUp(path, MissingFolder::meansMissing);
   if (!found || !S_ISREG(found->st_mode)) return std::nullopt;
   PosixFile file(path, OpenMode::readOnly);
-  std::vector<std::uint8_t> bytes(statusFileLength);
+  std::vector<std::uint8_t> bytes(statusImageLength);
   bytes.resize(file.readAt(bytes, 0));
   file.close();
   return decodeStatus(bytes);
-}
-
-void applyStatus(Simulator& sim, const SavedWorld& saved) {
-  World& world = sim.world;
-  for (int position = 1; position <= positionCount; ++position) {
-    world.currentGeneration.write(position, saved.genes[position - 1]);
-    world.nextGeneration.write(position, saved.genes[position - 1]);
-  }
-  world.map = saved.map;
-  world.energy = saved.energy;
-  world.cycleNumber = saved.cycleNumber;
-  world.mutationFrequency = saved.mutationFrequency;
 }
 
 void showNotAStatusFile(Simulator& sim) {
@@ -169,7 +160,7 @@ void loadStatus(Simulator& sim) {
     returnToCursor(sim);
     return;
   }
-  applyStatus(sim, *saved);
+  applySavedWorld(sim.world, *saved);
   drawMap(sim);
   sim.screen.locate(1, 1);
   sim.console.cursorRow = 1;

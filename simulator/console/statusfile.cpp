@@ -1,9 +1,14 @@
 #include "simulator/console/statusfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <cmath>
 #include <string_view>
+#include <sys/stat.h>
+
+#include "shared/failures.h"
+#include "shared/posixfile.h"
 
 namespace tavo {
 
@@ -15,6 +20,11 @@ constexpr int firstMapPiece = 1841;
 constexpr int firstEnergyPiece = 1856;
 constexpr int cycleRecord = 1871;
 constexpr int frequencyRecord = 1872;
+constexpr int generatorRecord = 1873;
+constexpr std::uint16_t generatorLength = 16;
+// The largest whole number a double counts to without a gap; a cycle number beyond it (or a
+// fraction) would show and log wrongly.
+constexpr double largestCycleNumber = 9007199254740992.0;
 
 constexpr std::size_t offsetOf(int record) { return static_cast<std::size_t>(record - 1) * recordBytes; }
 
@@ -44,6 +54,40 @@ std::string_view pieceOf(std::string_view text, int k) {
 void putDouble(std::vector<std::uint8_t>& image, std::size_t offset, double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   for (int i = 0; i < 8; ++i) image[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+void putWord64(std::vector<std::uint8_t>& image, std::size_t offset, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) image[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint64_t word64At(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) value |= static_cast<std::uint64_t>(bytes[offset + i]) << (8 * i);
+  return value;
+}
+
+// Record 1873: written with a generator; cleared (length 0) when an older save left one there.
+void putGenerator(std::vector<std::uint8_t>& image, const std::optional<GeneratorState>& generator) {
+  const std::size_t offset = offsetOf(generatorRecord);
+  if (generator) {
+    if (image.size() < offset + 2 + generatorLength) image.resize(offset + 2 + generatorLength, 0);
+    putWord(image, offset, generatorLength);
+    putWord64(image, offset + 2, generator->state);
+    putWord64(image, offset + 10, generator->increment);
+  } else if (image.size() > offset) {
+    if (image.size() < offset + 2) image.resize(offset + 2, 0);
+    putWord(image, offset, 0);
+  }
+}
+
+std::optional<GeneratorState> generatorAt(std::span<const std::uint8_t> bytes) {
+  const std::size_t offset = offsetOf(generatorRecord);
+  if (bytes.size() < offset + 2 + generatorLength || wordAt(bytes, offset) != generatorLength) return std::nullopt;
+  return GeneratorState{word64At(bytes, offset + 2), word64At(bytes, offset + 10)};
+}
+
+bool isCycleNumber(double value) {
+  return value >= 0 && value <= largestCycleNumber && std::floor(value) == value;
 }
 
 double doubleAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
@@ -76,7 +120,22 @@ SavedWorld savedWorldOf(const World& world) {
   saved.energy = world.energy;
   saved.cycleNumber = world.cycleNumber;
   saved.mutationFrequency = world.mutationFrequency;
+  saved.generator = world.random.generator();
   return saved;
+}
+
+void applySavedWorld(World& world, const SavedWorld& saved) {
+  for (int position = 1; position <= positionCount; ++position) {
+    world.currentGeneration.write(position, saved.genes[position - 1]);
+    world.nextGeneration.write(position, saved.genes[position - 1]);
+  }
+  world.map = saved.map;
+  world.energy = saved.energy;
+  world.cycleNumber = saved.cycleNumber;
+  world.mutationFrequency = saved.mutationFrequency;
+  if (saved.generator && world.random.source() == DrawSource::seeded) {
+    world.random = RandomSource::resumed(*saved.generator);
+  }
 }
 
 void encodeStatus(const SavedWorld& saved, std::vector<std::uint8_t>& image) {
@@ -92,6 +151,19 @@ void encodeStatus(const SavedWorld& saved, std::vector<std::uint8_t>& image) {
   }
   putDouble(image, offsetOf(cycleRecord), saved.cycleNumber);
   putWord(image, offsetOf(frequencyRecord), static_cast<std::uint16_t>(saved.mutationFrequency));
+  putGenerator(image, saved.generator);
+}
+
+std::optional<SavedWorld> readStatusFile(const std::string& path) {
+  PosixFile file(path, OpenMode::readOnly);
+  // Only a plain file can be a status file; a device or a pipe is never read (it might not end).
+  struct stat status {};
+  if (::fstat(file.descriptor(), &status) != 0) throwErrno(errno, path);
+  if (!S_ISREG(status.st_mode)) return std::nullopt;
+  std::vector<std::uint8_t> bytes(statusImageLength);
+  bytes.resize(file.readAt(bytes, 0));
+  file.close();
+  return decodeStatus(bytes);
 }
 
 std::optional<SavedWorld> decodeStatus(std::span<const std::uint8_t> bytes) {
@@ -109,8 +181,9 @@ std::optional<SavedWorld> decodeStatus(std::span<const std::uint8_t> bytes) {
   saved.map = std::move(*map);
   std::copy(energy->begin(), energy->end(), saved.energy.begin());
   saved.cycleNumber = doubleAt(bytes, offsetOf(cycleRecord));
-  if (!std::isfinite(saved.cycleNumber)) return std::nullopt;
+  if (!isCycleNumber(saved.cycleNumber)) return std::nullopt;
   saved.mutationFrequency = static_cast<std::int16_t>(wordAt(bytes, offsetOf(frequencyRecord)));
+  saved.generator = generatorAt(bytes);
   return saved;
 }
 

@@ -7,9 +7,15 @@
 //   1856-1870    piece k of the energies          length word, up to 126 bytes
 //   1871         cycleNumber                      8 bytes, IEEE double, little-endian
 //   1872         mutationFrequency                2 bytes, signed, little-endian
+//   1873         the seeded generator (optional)  length word 16, then PCG32's 64-bit state
+//                                                 and 64-bit increment, little-endian
 //
-// Record n begins at (n - 1) x 128. A new file is 1871 x 128 + 2 bytes long. Piece k holds
-// characters 126 k - 125 to 126 k; the bytes of a record after its value are never written.
+// Record n begins at (n - 1) x 128. A new file is 1871 x 128 + 2 bytes long, or 1872 x 128 +
+// 18 with the generator. Piece k holds characters 126 k - 125 to 126 k; the bytes of a record
+// after its value are never written. Readers of the 1872 records ignore record 1873; it counts
+// only when its length word is exactly 16, and a save without a generator over a file that
+// reaches it writes the length word 0 there, so that a stale generator is never resumed with
+// another world.
 
 #include <cstdint>
 #include <optional>
@@ -17,11 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "shared/random.h"
 #include "simulator/simulator.h"
 
 namespace tavo {
 
 inline constexpr int statusFileLength = 1871 * 128 + 2;
+// The bytes that a load reads and a save starts from: everything up to the generator's end.
+inline constexpr int statusImageLength = 1872 * 128 + 18;
 
 void saveStatus(Simulator& sim);  // L
 void loadStatus(Simulator& sim);  // H
@@ -33,17 +42,25 @@ struct SavedWorld {
   EnergyMap energy{};
   double cycleNumber = 0;
   std::int16_t mutationFrequency = 0;
+  std::optional<GeneratorState> generator;  // only from a seeded run
 };
 
 SavedWorld savedWorldOf(const World& world);
+// The saved world in place of the world's own. A saved generator is taken only by a seeded
+// run; a file without one leaves the generator as it is.
+void applySavedWorld(World& world, const SavedWorld& saved);
 
 // Writes the layout over the first statusFileLength bytes of `image` (grown with zeros when
 // shorter); every byte the layout does not use keeps its value.
 void encodeStatus(const SavedWorld& saved, std::vector<std::uint8_t>& image);
 
+// Reads and decodes a status file; nothing when it is no plain file or not a whole status file.
+// A missing or unreadable file is a Failure.
+std::optional<SavedWorld> readStatusFile(const std::string& path);
+
 // Nothing when the bytes are not a whole status file: shorter than the layout, a gene record
 // whose length word is not 20, a piece longer than 126, energies that are not 1840 bytes, or a
-// cycle number that is not a finite value.
+// cycle number that is not a whole number from 0 to 2^53.
 std::optional<SavedWorld> decodeStatus(std::span<const std::uint8_t> bytes);
 
 }  // namespace tavo

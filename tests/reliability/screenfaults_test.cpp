@@ -96,7 +96,8 @@ const ScreenFault tavoFaults[] = {
     {"CellInMissingFolder", Needs::nothing, withFiles, tavoCommand("c", "Filnavn:", "borte/celle.cel"), 76},
     {"SaveInMissingFolder", Needs::nothing, withFiles, tavoCommand("l", "Filnavn:", "borte/ny.sav"), 76},
     {"LogInMissingFolder", Needs::nothing, withFiles, tavoCommand("s", "Statistikkfil:", "borte/logg.txt"), 76},
-    {"LogOnFullDevice", Needs::nothing, withFiles, tavoLogAndRun("/dev/full"), 61},
+    // Cycles have run: the report rescues the world.
+    {"LogOnFullDevice", Needs::nothing, withFiles, tavoLogAndRun("/dev/full"), 61, {"tavo-redning.sav"}},
     {"SaveOverAStatusOnAFullDisk", Needs::root,
      [](FaultFolder& scratch) {
        withFiles(scratch);
@@ -109,7 +110,7 @@ const ScreenFault tavoFaults[] = {
      tavoSaveOver("full/gammel.sav"), 61},
     {"LogOnAFullDisk", Needs::root,
      [](FaultFolder& scratch) { return withFiles(scratch) && mountFullFileSystem(scratch, "full"); },
-     tavoLogAndRun("full/logg.txt"), 61, {"full/logg.txt"}},
+     tavoLogAndRun("full/logg.txt"), 61, {"full/logg.txt", "tavo-redning.sav"}},
     {"SaveOverAStatusOnAReadOnlyDisk", Needs::root,
      [](FaultFolder& scratch) { return withFiles(scratch) && mountReadOnlyFileSystem(scratch, "vern", {{"gammel.sav", someStatus}}); },
      tavoCommand("l", "Filnavn:", "vern/gammel.sav"), 70},

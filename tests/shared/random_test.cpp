@@ -124,3 +124,55 @@ TEST(TimeSeededDraw, CountsItsDrawsAndKeepsTheLocalTimeOfItsSecond) {
 
 }  // namespace
 }  // namespace tavo
+
+namespace tavo {
+namespace {
+
+std::vector<int> firstDraws(RandomSource random, int count) {
+  std::vector<int> draws;
+  for (int k = 0; k < count; ++k) draws.push_back(random.draw(1, 100));
+  return draws;
+}
+
+TEST(SeededSource, TheSameSeedGivesTheSameDrawsEverywhere) {
+  // Pinned values: PCG32 and our own range mapping, so they may never change with a compiler,
+  // a standard library or a machine. A change here breaks every saved experiment.
+  EXPECT_EQ(firstDraws(RandomSource::seeded(42), 8), (std::vector<int>{77, 42, 45, 27, 96, 41, 80, 84}));
+  EXPECT_EQ(firstDraws(RandomSource::seeded(42), 50), firstDraws(RandomSource::seeded(42), 50));
+  EXPECT_NE(firstDraws(RandomSource::seeded(42), 50), firstDraws(RandomSource::seeded(43), 50));
+  EXPECT_EQ(RandomSource::seeded(1).source(), DrawSource::seeded);
+  EXPECT_FALSE(RandomSource{}.generator().has_value()) << "the clock has no state to save";
+}
+
+TEST(SeededSource, ResumesExactlyWhereItsSavedStateStood) {
+  RandomSource original = RandomSource::seeded(7);
+  for (int k = 0; k < 1000; ++k) original.draw(0, 3);
+  const GeneratorState saved = *original.generator();
+  RandomSource resumed = RandomSource::resumed(saved);
+  EXPECT_EQ(resumed.generator(), saved);
+  EXPECT_EQ(firstDraws(resumed, 100), firstDraws(original, 100));
+}
+
+TEST(SeededSource, DrawsAreUniform) {
+  RandomSource random = RandomSource::seeded(2026);
+  EXPECT_LT(chiSquare(random, 1, 4, 40000), 35.0) << "1 to 4";
+  EXPECT_LT(chiSquare(random, 1, 1000, 200000), 1200.0) << "1 to 1000, 999 degrees of freedom";
+  EXPECT_LT(chiSquare(random, 0, 7, 40000), 45.0) << "0 to 7";
+}
+
+TEST(RangeMapping, RejectsTheValuesThatWouldFavourLowResults) {
+  // For a range of 3, 2^32 mod 3 = 1 value must be drawn again: 0, whose product's low half is
+  // 0. The next value, the largest, maps to the top of the range.
+  std::vector<std::uint32_t> values = {0, 0xFFFFFFFFu};
+  std::size_t next = 0;
+  EXPECT_EQ(drawInRange(1, 3, [&] { return values.at(next++); }), 3);
+  EXPECT_EQ(next, 2u);
+  // A value whose product lies above the rejection zone is taken at once.
+  values = {0x80000000u};
+  next = 0;
+  EXPECT_EQ(drawInRange(0, 3, [&] { return values.at(next++); }), 2);
+  EXPECT_EQ(next, 1u);
+}
+
+}  // namespace
+}  // namespace tavo

@@ -1,4 +1,4 @@
-#include "simulator/actions.h"
+#include "simulator/core/actions.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ struct ActionsTest : ::testing::Test {
   void turn(int position, Draws draws) {
     sim.world.random.script(std::move(draws));
     sim.world.nextMap = sim.world.map;
-    processPosition(sim, position);
+    processPosition(sim.world, position);
     EXPECT_EQ(sim.world.random.scriptedLeft(), 0u) << "draws left over";
   }
   std::uint8_t energyAt(int position) const { return sim.world.energy[std::size_t(position - 1)]; }
@@ -193,7 +193,7 @@ TEST_F(ActionsTest, EveryGeneRedrawnInItsRangeWhenTheFrequencyIsAbove1000) {
     expected.push_back({0, 3});
 
     sim.world.random.script(draws);
-    reproduce(sim, 500, parent);
+    reproduce(sim.world, 500, parent);
     EXPECT_EQ(sim.world.random.requested(), expected);
     EXPECT_EQ(next(501), child);
   }
@@ -204,7 +204,7 @@ TEST_F(ActionsTest, FrequencyOfOneOrLessCopiesEveryGeneButStillDrawsTheTests) {
     SCOPED_TRACE(frequency);
     sim.world.mutationFrequency = std::int16_t(frequency);
     sim.world.random.script(concat({Draws(20, 1), {0}}));
-    reproduce(sim, 500, plainCell());
+    reproduce(sim.world, 500, plainCell());
     EXPECT_EQ(next(499), plainCell());
     EXPECT_EQ(sim.world.random.requested().size(), 21u);
   }
@@ -233,7 +233,7 @@ TEST_F(ActionsTest, ToleranceCorrectionFollowsTheChildsTerrainGene) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     sim.world.random.script(concat({c.draws, {1}}));
-    reproduce(sim, 500, c.parent);
+    reproduce(sim.world, 500, c.parent);
     EXPECT_EQ(next(501), c.child);
     EXPECT_EQ(sim.world.random.scriptedLeft(), 0u);
   }
@@ -258,7 +258,7 @@ TEST_F(ActionsTest, ChildGoesOnlyToNeighboursThatExist) {
     SCOPED_TRACE(c.name);
     testing::useMemoryDatabase(sim);
     sim.world.random.script(concat({noMutation, c.directions}));
-    reproduce(sim, c.parent, plainCell());
+    reproduce(sim.world, c.parent, plainCell());
     EXPECT_EQ(sim.world.random.scriptedLeft(), 0u);
     for (int position = 1; position <= positionCount; ++position) {
       EXPECT_EQ(next(position), position == c.child ? plainCell() : GeneRecord{}) << "position " << position;
@@ -273,9 +273,10 @@ TEST_F(ActionsTest, NoDirectionDrawWhenEveryNeighbourIsTakenInTheCurrentGenerati
     // Removed earlier in this cycle: still taken, since only the current generation counts.
     sim.world.nextGeneration.write(neighbour, GeneRecord{});
   }
-  sim.world.random.script(noMutation);
-  reproduce(sim, 500, plainCell());
-  EXPECT_EQ(sim.world.random.requested(), Ranges(20, {1, 1000}));
+  // The neighbours are tested first: a child that cannot be placed is never built.
+  sim.world.random.script({});
+  reproduce(sim.world, 500, plainCell());
+  EXPECT_TRUE(sim.world.random.requested().empty()) << "neither gene nor direction draws";
   for (const int neighbour : {499, 501, 420, 580}) EXPECT_EQ(next(neighbour), GeneRecord{});
 }
 
@@ -288,9 +289,9 @@ TEST_F(ActionsTest, LaterChildReplacesAnEarlierOneOnTheSameFreePosition) {
   putCell(sim.world, 102, second);
   sim.world.nextMap = sim.world.map;
   sim.world.random.script(concat({livesAndReproduces, noMutation, {1}, livesAndReproduces, noMutation, {0}}));
-  processPosition(sim, 100);
+  processPosition(sim.world, 100);
   EXPECT_EQ(next(101), first);
-  processPosition(sim, 102);
+  processPosition(sim.world, 102);
   EXPECT_EQ(next(101), second);
   EXPECT_EQ(sim.world.currentGeneration.read(101), GeneRecord{});
 }

@@ -1,4 +1,4 @@
-#include "simulator/census.h"
+#include "simulator/core/census.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,9 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "shared/statisticsrecord.h"
+#include "simulator/console/statistics.h"
 
 #include "tests/simulator/worldfixture.h"
 
@@ -20,7 +23,7 @@ struct CensusTest : ::testing::Test {
   CensusTest() { testing::useMemoryDatabase(sim); }
 
   void switchLogOn() {
-    sim.world.statisticsLog = PosixFile("stat.log", OpenMode::appendCreate);
+    sim.statisticsLog = PosixFile("stat.log", OpenMode::appendCreate);
     sim.world.statisticsOn = true;
   }
 
@@ -35,7 +38,7 @@ TEST(StatisticsLine, NumberTextThenCarriageReturnAndLineFeed) {
   };
   const Case cases[] = {{12, " 12 \r\n"}, {0, " 0 \r\n"}, {-3, "-3 \r\n"}, {1840.0f, " 1840 \r\n"},
                         {100000, " 100000 \r\n"}};
-  for (const auto& c : cases) EXPECT_EQ(statisticsLine(c.value), c.line) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(statisticsLogLine(c.value), c.line) << c.value;
 }
 
 TEST_F(CensusTest, SpeciesAreDistinctNonEmptyRecordsOnAllTwentyBytes) {

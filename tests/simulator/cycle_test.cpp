@@ -134,7 +134,7 @@ TEST_F(CycleTest, ProgressTextsAndF1DuringTheTurnsOpenTheConsoleAfterTheDraw) {
 
 TEST_F(CycleTest, StatisticsAfterCycleKCarryKPlusOneAndTheNewCount) {
   testing::TempFolder folder{testing::MakeCurrent::yes};
-  sim.world.statisticsLog = PosixFile("stat.log", OpenMode::appendCreate);
+  sim.statisticsLog = PosixFile("stat.log", OpenMode::appendCreate);
   sim.world.statisticsOn = true;
   sim.world.cycleNumber = 58;
   putCell(sim.world, 100, starvingCell);

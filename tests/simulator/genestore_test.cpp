@@ -1,4 +1,4 @@
-#include "simulator/genestore.h"
+#include "simulator/core/genestore.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

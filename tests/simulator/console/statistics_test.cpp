@@ -29,7 +29,7 @@ TEST_F(StatisticsTest, SwitchingOnANewNameMakesAnEmptyLogThatTheNextCycleWrites)
   cursorAt(4, 5);
   runConsole({std::string("Slogg.txt") + enter, std::string("f")});
   EXPECT_TRUE(sim.world.statisticsOn);
-  EXPECT_TRUE(sim.world.statisticsLog.isOpen());
+  EXPECT_TRUE(sim.statisticsLog.isOpen());
   EXPECT_EQ(fileText("logg.txt"), "") << "nothing is written when the log opens";
   sim.world.cycleNumber = 1;
   runCycle(sim);
@@ -53,14 +53,14 @@ TEST_F(StatisticsTest, AnExistingLogIsContinuedOnlyAfterJ) {
     EXPECT_EQ(fullRow(1).substr(0, 51), "Filen eksisterer. Vil du fortsette p\x86 denne (J/N)? ") << c.answer;
     typeInConsole({std::string("s") + name + enter, std::string(c.answer) + enter});
     EXPECT_EQ(sim.world.statisticsOn, c.continued) << '"' << c.answer << '"';
-    EXPECT_EQ(sim.world.statisticsLog.isOpen(), c.continued) << '"' << c.answer << '"';
+    EXPECT_EQ(sim.statisticsLog.isOpen(), c.continued) << '"' << c.answer << '"';
     EXPECT_EQ(row(1), "") << "top row redrawn";
     EXPECT_EQ(cursor(), std::make_pair(9, 9));
     if (c.continued) {
       sim.world.cycleNumber = 1;
       runCycle(sim);
       EXPECT_EQ(fileText(name), old + firstRecord) << "the first new line follows the old content";
-      sim.world.statisticsLog.close();
+      sim.statisticsLog.close();
       sim.world.statisticsOn = false;
     } else {
       EXPECT_EQ(fileText(name), old);
@@ -75,7 +75,7 @@ TEST_F(StatisticsTest, SwitchingOffShowsANoticeWhoseKeyStaysForTheCommandLoop) {
   typeInConsole({std::string("s")});
   EXPECT_EQ(row(1), "Statistikk avsl\x86tt. Trykk en tast.");
   EXPECT_FALSE(sim.world.statisticsOn);
-  EXPECT_FALSE(sim.world.statisticsLog.isOpen());
+  EXPECT_FALSE(sim.statisticsLog.isOpen());
   // On again, then off with an F as the key that ends the notice: the command loop then reads
   // that F as its command, and the console closes.
   typeInConsole({std::string("slogg") + enter});
@@ -103,7 +103,7 @@ TEST_F(StatisticsTest, OffAndOnAgainContinuesTheSameLogAfterTheQuestion) {
 
 TEST_F(StatisticsTest, AnEmptyNameIsFailure52) {
   EXPECT_EQ(failureCode({std::string("s") + enter}), failure::badFileNameOrNumber);
-  EXPECT_FALSE(sim.world.statisticsLog.isOpen());
+  EXPECT_FALSE(sim.statisticsLog.isOpen());
 }
 
 TEST_F(StatisticsTest, TheErrorReportAfterAMissingMapFile) {

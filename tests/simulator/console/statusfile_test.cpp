@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "simulator/census.h"
+#include "simulator/console/statistics.h"
 #include "simulator/console/statusfile.h"
 #include "tests/simulator/console/consoletest.h"
 
@@ -125,7 +125,10 @@ TEST_F(StatusFileTest, SaveOverALongerFileAnsweredJKeepsItsTailAndUnusedBytes) {
   EXPECT_EQ(file.substr(0, 2), std::string("\x14\x00", 2));
   EXPECT_EQ(file.substr(22, 106), std::string(106, '\xAB'));
   EXPECT_EQ(hex(file.substr(recordAt(1872), 4)), "0A 00 AB AB");
-  EXPECT_EQ(file.substr(recordAt(1872) + 2), old.substr(recordAt(1872) + 2));
+  EXPECT_EQ(file.substr(recordAt(1872) + 2, 126), old.substr(recordAt(1872) + 2, 126));
+  // A run without a seeded generator clears the generator record, whatever stood there.
+  EXPECT_EQ(hex(file.substr(recordAt(1873), 4)), "00 00 AB AB");
+  EXPECT_EQ(file.substr(recordAt(1873) + 2), old.substr(recordAt(1873) + 2));
   struct stat status {};
   ASSERT_EQ(::stat("old.sav", &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -305,6 +308,85 @@ TEST(StatusLayout, AShortMapGivesShortAndEmptyPieces) {
   EXPECT_EQ(image[recordAt(1842)], 4);
   EXPECT_EQ(image[recordAt(1843)], 0);
   EXPECT_EQ(decodeStatus(image)->map, saved.map);
+}
+
+// Distinct bytes in every position, so that order and endianness errors show.
+const GeneratorState someGenerator{0x0123456789ABCDEFu, 0xFEDCBA9876543211u};
+
+TEST(StatusLayout, TheSeededGeneratorIsRecord1873) {
+  SavedWorld saved;
+  saved.map = std::string(1840, '1');
+  saved.generator = someGenerator;
+  std::vector<std::uint8_t> image;
+  encodeStatus(saved, image);
+  ASSERT_EQ(image.size(), std::size_t(1872 * 128 + 18));
+  const std::string record(image.begin() + recordAt(1873), image.end());
+  EXPECT_EQ(hex(record), "10 00 EF CD AB 89 67 45 23 01 11 32 54 76 98 BA DC FE");
+  EXPECT_EQ(decodeStatus(image)->generator, someGenerator);
+
+  // Without a generator a new file is the classic layout, and a stale generator is cleared.
+  saved.generator.reset();
+  std::vector<std::uint8_t> classic;
+  encodeStatus(saved, classic);
+  EXPECT_EQ(classic.size(), std::size_t(statusFileLength));
+  encodeStatus(saved, image);
+  EXPECT_EQ(image.size(), std::size_t(1872 * 128 + 18)) << "the old tail stays";
+  EXPECT_EQ(hex(std::string(image.begin() + recordAt(1873), image.begin() + recordAt(1873) + 3)), "00 00 EF");
+  EXPECT_FALSE(decodeStatus(image)->generator.has_value());
+}
+
+TEST(StatusLayout, OnlyALengthWordOf16MakesAGenerator) {
+  SavedWorld saved;
+  saved.map = std::string(1840, '1');
+  saved.generator = someGenerator;
+  std::vector<std::uint8_t> good;
+  encodeStatus(saved, good);
+  for (const int word : {0, 15, 17, 0x1000}) {
+    std::vector<std::uint8_t> image = good;
+    image[recordAt(1873)] = static_cast<std::uint8_t>(word & 0xFF);
+    image[recordAt(1873) + 1] = static_cast<std::uint8_t>(word >> 8);
+    const auto back = decodeStatus(image);
+    ASSERT_TRUE(back.has_value()) << "the world itself stays loadable, word " << word;
+    EXPECT_FALSE(back->generator.has_value()) << "word " << word;
+  }
+  good.pop_back();
+  EXPECT_FALSE(decodeStatus(good)->generator.has_value()) << "a cut record";
+}
+
+TEST(StatusLayout, TheCycleNumberIsAWholeNumberFrom0To2To53) {
+  const struct {
+    double cycleNumber;
+    bool valid;
+  } cases[] = {{0, true}, {1, true}, {9007199254740992.0, true}, {9007199254740994.0, false},
+               {1e308, false}, {0.5, false}, {-1, false}, {-0.0, true}};
+  for (const auto& c : cases) {
+    SavedWorld saved;
+    saved.map = std::string(1840, '1');
+    saved.cycleNumber = c.cycleNumber;
+    std::vector<std::uint8_t> image;
+    encodeStatus(saved, image);
+    EXPECT_EQ(decodeStatus(image).has_value(), c.valid) << c.cycleNumber;
+  }
+}
+
+TEST(StatusLayout, ALoadedGeneratorIsTakenOnlyByASeededRun) {
+  SavedWorld saved;
+  saved.map = std::string(1840, '1');
+  const auto drawsAfterLoad = [&](RandomSource random, std::optional<GeneratorState> generator) {
+    World world;
+    useMemoryDatabase(world);
+    world.random = std::move(random);
+    saved.generator = generator;
+    applySavedWorld(world, saved);
+    return std::make_pair(world.random.source(), world.random.generator());
+  };
+  EXPECT_EQ(drawsAfterLoad(RandomSource::seeded(5), someGenerator),
+            std::make_pair(DrawSource::seeded, std::optional(someGenerator)));
+  EXPECT_EQ(drawsAfterLoad(RandomSource::seeded(5), std::nullopt),
+            std::make_pair(DrawSource::seeded, RandomSource::seeded(5).generator()))
+      << "a file without one keeps the run's own";
+  EXPECT_EQ(drawsAfterLoad(RandomSource{}, someGenerator), std::make_pair(DrawSource::timeSeeded, std::optional<GeneratorState>()))
+      << "a run without a seed ignores it";
 }
 
 // Saves over and over in a child process, which is killed at a random moment of one of them.

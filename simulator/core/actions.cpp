@@ -1,4 +1,4 @@
-#include "simulator/actions.h"
+#include "simulator/core/actions.h"
 
 #include <array>
 #include <cstdint>
@@ -83,7 +83,7 @@ GeneRecord makeChild(World& world, const GeneRecord& parent) {
 }
 
 // Direction codes 0 to 3: left, right, up, down. 0 marks a neighbour that is missing or taken.
-std::array<int, 4> freeNeighbours(Simulator& sim, int position) {
+std::array<int, 4> freeNeighbours(World& world, int position) {
   const int row = rowOf(position);
   const int column = columnOf(position);
   const std::array<int, 4> candidates = {
@@ -95,7 +95,7 @@ std::array<int, 4> freeNeighbours(Simulator& sim, int position) {
   std::array<int, 4> free{};
   for (std::size_t direction = 0; direction < candidates.size(); ++direction) {
     const int neighbour = candidates[direction];
-    if (neighbour != 0 && geneSum(sim, neighbour) == 0) free[direction] = neighbour;
+    if (neighbour != 0 && geneSum(world, neighbour) == 0) free[direction] = neighbour;
   }
   return free;
 }
@@ -104,24 +104,24 @@ std::array<int, 4> freeNeighbours(Simulator& sim, int position) {
 
 void removeCell(World& world, int position) { world.nextGeneration.write(position, GeneRecord{}); }
 
-void reproduce(Simulator& sim, int position, const GeneRecord& parent) {
-  const GeneRecord child = makeChild(sim.world, parent);
-  const auto free = freeNeighbours(sim, position);
+void reproduce(World& world, int position, const GeneRecord& parent) {
+  // A child without a free neighbour would be discarded: its draws could change nothing.
+  const auto free = freeNeighbours(world, position);
   if (free == std::array<int, 4>{}) return;
+  const GeneRecord child = makeChild(world, parent);
   for (;;) {
-    const int neighbour = free[std::size_t(sim.world.random.draw(0, 3))];
+    const int neighbour = free[std::size_t(world.random.draw(0, 3))];
     if (neighbour != 0) {
-      sim.world.nextGeneration.write(neighbour, child);
+      world.nextGeneration.write(neighbour, child);
       return;
     }
   }
 }
 
-void processPosition(Simulator& sim, int position) {
-  World& world = sim.world;
+void processPosition(World& world, int position) {
   const char terrain = terrainAt(world.map, position);
   const int digit = terrainValue(world.map, position);
-  if (geneSum(sim, position) == 0) return;
+  if (geneSum(world, position) == 0) return;
   const GeneRecord genes = world.currentGeneration.read(position);
 
   if (!toleratesTerrain(genes, terrain)) {
@@ -143,7 +143,7 @@ void processPosition(Simulator& sim, int position) {
     removeCell(world, position);
     return;
   }
-  if (world.random.draw(1, 100) < gene(genes, reproductionGene)) reproduce(sim, position, genes);
+  if (world.random.draw(1, 100) < gene(genes, reproductionGene)) reproduce(world, position, genes);
 }
 
 }  // namespace tavo

@@ -1,4 +1,4 @@
-#include "simulator/genestore.h"
+#include "simulator/core/genestore.h"
 
 #include <algorithm>
 #include <cerrno>

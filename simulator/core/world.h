@@ -1,32 +1,42 @@
 #pragma once
-// The simulated world: terrain, energies, the two-generation gene database and the counters.
+// The simulated world: terrain, energies, the two-generation gene database, the counters and
+// the random source. Nothing here knows a screen, a keyboard or a log.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "shared/posixfile.h"
 #include "shared/random.h"
-#include "simulator/genestore.h"
+#include "simulator/core/genestore.h"
 
 namespace tavo {
 
 using EnergyMap = std::array<std::uint8_t, positionCount>;
 
+// What the world's owner may hear of while a cycle runs. The interactive program notices F1
+// between steps and shows which byte of a short gene record is missing; batch runs need neither.
+struct WorldSeam {
+  // Called between rows of turns and after the commit.
+  std::function<void()> betweenSteps;
+  // Called with the number (1 to 20) of the first missing byte, before the data error (Failure 5).
+  std::function<void(int firstMissingByte)> shortRecord;
+};
+
 struct World {
   std::string map = std::string(positionCount, '1');  // TerrainMap in force, drawn
   std::string nextMap;                                // terrain being built during a cycle
   EnergyMap energy = filledEnergy();
-  GeneStore currentGeneration;  // "currdna.dnm"
-  GeneStore nextGeneration;     // "newdna.dnm"
+  GeneStore currentGeneration;  // "currdna.dnm", or records in memory
+  GeneStore nextGeneration;     // "newdna.dnm", or records in memory
   std::int16_t mutationFrequency = 10;
   double cycleNumber = 0;
   std::int16_t individualCount = 0;
   std::int16_t speciesCount = 0;
   bool statisticsOn = false;
   bool menuRequested = false;
-  PosixFile statisticsLog;  // open exactly while statisticsOn
   RandomSource random;
+  WorldSeam seam;
 
   static EnergyMap filledEnergy() {
     EnergyMap e;
@@ -50,7 +60,18 @@ int terrainValue(const std::string& map, int position);
 // The gene sum 0 to 255 of a record's 20 bytes (0 exactly when all are 0).
 int geneSumOf(const std::uint8_t* genes);
 
+// The gene sum of position n's current record. A stored record shorter than 20 bytes is a data
+// error: the seam hears of the first missing byte, then Failure 5.
+int geneSum(World& world, int position);
+
+// The number of positions whose current record holds a cell.
+std::int16_t countIndividuals(World& world);
+
 // Opens "currdna.dnm" (locked for the run) and then "newdna.dnm" in the current folder.
 void openGeneDatabase(World& world);
+// Both generations as records in memory, every record empty (batch runs).
+void useMemoryDatabase(World& world);
+// Writes the empty record as records 1 to 1841 of both generations.
+void clearGeneDatabase(World& world);
 
 }  // namespace tavo

@@ -1,13 +1,10 @@
-#include "simulator/census.h"
+#include "simulator/core/census.h"
 
 #include <array>
 #include <cstring>
-#include <span>
-#include <string_view>
 #include <vector>
 
 #include "shared/failures.h"
-#include "shared/numbers.h"
 
 namespace tavo {
 
@@ -83,14 +80,7 @@ int countInClass(const char* terrain, int k) {
   return count;
 }
 
-void appendLine(PosixFile& log, double value) {
-  const std::string line = statisticsLine(value);
-  log.append(std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
-}
-
 }  // namespace
-
-std::string statisticsLine(double value) { return numberText(value) + "\r\n"; }
 
 float CountTerrainClass(const World& world, int k) {
   if (world.map.size() >= std::size_t{positionCount}) return float(countInClass(world.map.data(), k));
@@ -105,31 +95,13 @@ std::int16_t CountSpecies(World& world) {
   if (!world.currentGeneration.isOpen()) throw Failure(failure::badFileNameOrNumber);
   RecordCollection found;
   for (int position = 1; position <= positionCount; ++position) {
-    // Every record the program writes holds 20 genes, and the map draw before the census has
-    // checked each length word, so the genes are compared where they lie.
+    // Every record the program writes holds 20 genes, and the count of individuals before the
+    // census has checked each length word, so the genes are compared where they lie.
     const RecordWords words = wordsOf(world.currentGeneration.genes(position));
     if (words != RecordWords{}) found.add(words);
   }
   world.speciesCount = static_cast<std::int16_t>(found.size());
   return world.speciesCount;
-}
-
-void TakeCensus(Simulator& sim) {
-  World& world = sim.world;
-  if (!world.statisticsOn) return;
-  sim.screen.setColours(15, 0);
-  sim.screen.locate(25, 1);
-  sim.screen.write("Status: Genererer statistikk             ...");
-
-  // Each line goes out as soon as its value is known, so a failure leaves what was counted.
-  appendLine(world.statisticsLog, world.cycleNumber);
-  appendLine(world.statisticsLog, world.individualCount);
-  appendLine(world.statisticsLog, world.mutationFrequency);
-  for (int k = 0; k <= 7; ++k) {
-    appendLine(world.statisticsLog, CountTerrainClass(world, k));
-    sim.keyboard.poll();
-  }
-  appendLine(world.statisticsLog, CountSpecies(world));
 }
 
 }  // namespace tavo

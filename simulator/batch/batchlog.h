@@ -1,0 +1,42 @@
+#pragma once
+// The statistics log of a batch run: records gathered in a buffer and appended in large
+// writes, and the cut that lets a resumed run continue its log where its checkpoint stood.
+
+#include <cstdint>
+#include <string>
+
+#include "shared/posixfile.h"
+#include "shared/statisticsrecord.h"
+
+namespace tavo {
+
+class BatchLog {
+ public:
+  BatchLog() = default;
+  // Opens (or creates) the log for appending.
+  explicit BatchLog(const std::string& path);
+
+  bool isOpen() const { return file_.isOpen(); }
+  const std::string& name() const { return file_.name(); }
+  off_t length() const { return file_.length(); }
+  void add(const StatisticsRecord& record);
+  // Everything added so far goes to the file.
+  void flush();
+  void close();
+
+ private:
+  PosixFile file_;
+  std::string buffer_;
+};
+
+// What cutting a log after a cycle number removed.
+struct LogCut {
+  std::uint64_t records = 0;  // whole records removed
+  bool partial = false;       // an incomplete last record was removed too
+};
+
+// Removes from the end of the log every whole record whose cycle number is above `cycle`, and
+// an incomplete last record: what a run killed after its checkpoint had already logged.
+LogCut cutLogAfter(const std::string& path, double cycle);
+
+}  // namespace tavo

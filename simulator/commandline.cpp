@@ -1,0 +1,169 @@
+#include "simulator/commandline.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <limits>
+
+#include "shared/version.h"
+
+namespace tavo {
+
+namespace {
+
+constexpr std::uint64_t largestCycleCount = std::uint64_t{1} << 53;
+
+// A bad value names its option; CLI11 reports it like its own errors.
+struct UsageError : CLI::ParseError {
+  explicit UsageError(const std::string& message) : CLI::ParseError("UsageError", message, 2) {}
+};
+struct BadValue : UsageError {
+  BadValue(const std::string& option, const std::string& value)
+      : UsageError("invalid value for " + option + ": '" + value + "'") {}
+};
+
+std::uint64_t numberFor(const std::string& option, const std::string& text, std::uint64_t smallest,
+                        std::uint64_t largest) {
+  const std::optional<std::uint64_t> value = decimalNumber(text, largest);
+  if (!value || *value < smallest) throw BadValue(option, text);
+  return *value;
+}
+
+// The mutation frequency takes what M takes: a 16-bit value, negative ones included.
+std::int16_t mutationFor(const std::string& text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string digits = negative ? text.substr(1) : text;
+  const std::uint64_t largest = negative ? 32768 : 32767;
+  const std::optional<std::uint64_t> value = decimalNumber(digits, largest);
+  if (!value) throw BadValue("--mutation", text);
+  return static_cast<std::int16_t>(negative ? -static_cast<std::int64_t>(*value) : static_cast<std::int64_t>(*value));
+}
+
+struct RawOptions {
+  std::string seed;
+  std::string pace;
+  std::string cycles;
+  std::string mutation;
+  std::string logEvery;
+  std::string every;
+  std::vector<std::string> cells;
+  std::string load, map, log, save;
+  bool version = false;
+};
+
+void describeInteractive(CLI::App& app, RawOptions& raw) {
+  app.add_option("--seed", raw.seed, "draw from PCG32 seeded with N (0 to 2^64-1) instead of the clock")
+      ->type_name("N");
+  app.add_option("--pace", raw.pace, "start at a pace of N cycles a second (1 to 1000)")->type_name("N");
+  app.add_flag("--version", raw.version, "print the version and exit");
+}
+
+CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
+  CLI::App* run = app.add_subcommand("batch", "run cycles without a terminal, files in and files out");
+  run->add_option("--cycles", raw.cycles, "run N cycles (1 to 2^53)")->type_name("N")->required();
+  run->add_option("--load", raw.load, "start from this status file")->type_name("STATUS");
+  run->add_option("--map", raw.map, "then load this map file")->type_name("MAP");
+  run->add_option("--cell", raw.cells, "then place a cell file at row 1-23, column 1-80")
+      ->type_name("ROW,COL=CELL");
+  run->add_option("--mutation", raw.mutation, "then set the mutation frequency")->type_name("M");
+  run->add_option("--seed", raw.seed, "draw from PCG32 seeded with S (0 to 2^64-1)")->type_name("S");
+  run->add_option("--log", raw.log, "write the statistics log to LOG")->type_name("LOG");
+  run->add_flag("--append", batch.append, "add to an existing log (after --load: from its cycle on)");
+  run->add_option("--log-every", raw.logEvery, "log every K-th cycle only")->type_name("K");
+  run->add_option("--save", raw.save, "save the final world to this status file")->type_name("STATUS");
+  run->add_option("--every", raw.every, "with --save: also save every K cycles")->type_name("K");
+  run->add_flag("--stop-on-extinction", batch.stopOnExtinction, "end early when no individual is left");
+  run->add_flag("--quiet", batch.quiet, "no progress bar");
+  run->footer(
+      "Prints one line at the end: cycles=N seconds=S rate=R individuals=I species=P seed=X.\n"
+      "Exit status: 0 done, 1 a failure, 2 bad arguments, 130/143 ended by a signal (after saving).");
+  return run;
+}
+
+void checkInteractive(const RawOptions& raw, InteractiveOptions& interactive) {
+  if (!raw.seed.empty()) interactive.seed = numberFor("--seed", raw.seed, 0, std::numeric_limits<std::uint64_t>::max());
+  if (!raw.pace.empty()) interactive.pace = static_cast<int>(numberFor("--pace", raw.pace, 1, 1000));
+}
+
+void checkBatch(const RawOptions& raw, BatchOptions& batch) {
+  batch.cycles = numberFor("--cycles", raw.cycles, 1, largestCycleCount);
+  if (!raw.seed.empty()) batch.seed = numberFor("--seed", raw.seed, 0, std::numeric_limits<std::uint64_t>::max());
+  if (!raw.mutation.empty()) batch.mutation = mutationFor(raw.mutation);
+  if (!raw.logEvery.empty()) batch.logEvery = numberFor("--log-every", raw.logEvery, 1, largestCycleCount);
+  if (!raw.every.empty()) batch.every = numberFor("--every", raw.every, 1, largestCycleCount);
+  for (const std::string& text : raw.cells) {
+    const std::optional<CellPlacement> cell = cellPlacement(text);
+    if (!cell) throw BadValue("--cell", text);
+    batch.cells.push_back(*cell);
+  }
+  const auto named = [](const std::string& name) { return name.empty() ? std::nullopt : std::optional(name); };
+  batch.load = named(raw.load);
+  batch.map = named(raw.map);
+  batch.log = named(raw.log);
+  batch.save = named(raw.save);
+  if (batch.every && !batch.save) throw UsageError("--every needs --save");
+  if (batch.append && !batch.log) throw UsageError("--append needs --log");
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> decimalNumber(std::string_view text, std::uint64_t largest) {
+  if (text.empty() || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (largest - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+std::optional<CellPlacement> cellPlacement(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  const std::size_t equals = text.find('=');
+  if (comma == std::string_view::npos || equals == std::string_view::npos || equals < comma) return std::nullopt;
+  const auto row = decimalNumber(text.substr(0, comma), 23);
+  const auto column = decimalNumber(text.substr(comma + 1, equals - comma - 1), 80);
+  const std::string_view file = text.substr(equals + 1);
+  if (!row || !column || *row < 1 || *column < 1 || file.empty()) return std::nullopt;
+  return CellPlacement{static_cast<int>(*row), static_cast<int>(*column), std::string(file)};
+}
+
+CommandLine parseCommandLine(int argc, char** argv) {
+  CommandLine result;
+  CLI::App app("tavo: cells with 20 genes live, starve, die and reproduce with mutation on an\n"
+               "80 x 23 terrain map. Without arguments: the simulator with its operator console.",
+               "tavo");
+  RawOptions raw;
+  describeInteractive(app, raw);
+  CLI::App* batch = describeBatch(app, raw, result.batch);
+  app.footer("Keys and files: see tavo(6).");
+  try {
+    app.parse(argc, argv);
+    if (raw.version) {
+      std::cout << versionLine("tavo") << '\n';
+      result.mode = Mode::done;
+      return result;
+    }
+    if (batch->parsed()) {
+      checkBatch(raw, result.batch);
+      result.mode = Mode::batch;
+    } else {
+      checkInteractive(raw, result.interactive);
+    }
+  } catch (const CLI::ParseError& error) {
+    result.mode = Mode::done;
+    if (error.get_exit_code() == 0) {
+      app.exit(error);  // --help, for tavo or for tavo batch
+      result.status = 0;
+    } else {
+      std::fprintf(stderr, "tavo: %s\nTry 'tavo --help' for more information.\n", error.what());
+      result.status = 2;
+    }
+  }
+  return result;
+}
+
+}  // namespace tavo

@@ -1,0 +1,60 @@
+#pragma once
+// tavo's command line: nothing (the interactive program as it always was), the interactive
+// program's own options, or `tavo batch` with the options of a run without a terminal.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavo {
+
+struct CellPlacement {
+  int row = 1;     // 1 to 23
+  int column = 1;  // 1 to 80
+  std::string file;
+};
+
+struct InteractiveOptions {
+  std::optional<std::uint64_t> seed;
+  int pace = 0;  // cycles a second, 0 as fast as possible
+};
+
+struct BatchOptions {
+  std::uint64_t cycles = 0;
+  std::optional<std::string> load;
+  std::optional<std::string> map;
+  std::vector<CellPlacement> cells;
+  std::optional<std::int16_t> mutation;
+  std::optional<std::uint64_t> seed;
+  std::optional<std::string> log;
+  bool append = false;
+  std::uint64_t logEvery = 1;
+  std::optional<std::string> save;
+  std::optional<std::uint64_t> every;
+  bool stopOnExtinction = false;
+  bool quiet = false;
+};
+
+enum class Mode { interactive, batch, done };
+
+struct CommandLine {
+  Mode mode = Mode::interactive;
+  InteractiveOptions interactive;
+  BatchOptions batch;
+  int status = 0;  // with Mode::done: help or version shown (0), or a usage error (2)
+};
+
+// Parses the arguments. Help, the version and usage errors are written here (help and version
+// to stdout, a usage error as one line on stderr), and the result says the program is done.
+CommandLine parseCommandLine(int argc, char** argv);
+
+// A decimal whole number from 0 to `largest`: digits only, no sign, no leading zero (which
+// some readers would take for octal), nothing else.
+std::optional<std::uint64_t> decimalNumber(std::string_view text, std::uint64_t largest);
+
+// "ROW,COL=CELL" with ROW 1 to 23 and COL 1 to 80.
+std::optional<CellPlacement> cellPlacement(std::string_view text);
+
+}  // namespace tavo

@@ -1,0 +1,17 @@
+#pragma once
+// What a cell does in its turn, as its genes dictate.
+
+#include "shared/cellfile.h"
+#include "simulator/core/world.h"
+
+namespace tavo {
+
+void processPosition(World& world, int position);
+// Writes the empty record as record p of the next generation; nothing else changes.
+void removeCell(World& world, int position);
+// Places a mutated child of `parent` (the genes of the cell at p) on a free neighbour of p in
+// the next generation. The neighbours are tested first: without a free one the child is never
+// built, so it costs no draws.
+void reproduce(World& world, int position, const GeneRecord& parent);
+
+}  // namespace tavo

@@ -1,0 +1,53 @@
+#include "simulator/core/engine.h"
+
+#include "simulator/core/actions.h"
+#include "simulator/core/census.h"
+
+namespace tavo {
+
+namespace {
+
+void noticeBetweenSteps(const World& world) {
+  if (world.seam.betweenSteps) world.seam.betweenSteps();
+}
+
+// Turns read the terrain in force and write terrain changes to the next map only, so that they
+// take effect together in the next cycle.
+void processAllPositions(World& world) {
+  for (int row = 0; row < 23; ++row) {
+    const int first = row * 80 + 1;
+    for (int position = first; position < first + 80; ++position) processPosition(world, position);
+    noticeBetweenSteps(world);
+  }
+}
+
+}  // namespace
+
+void commitGeneration(World& world) { world.currentGeneration.copyRecordsFrom(world.nextGeneration); }
+
+StatisticsRecord takeStatistics(World& world) {
+  StatisticsRecord record;
+  record.cycleNumber = world.cycleNumber;
+  record.individuals = world.individualCount;
+  record.mutationFrequency = world.mutationFrequency;
+  for (int k = 0; k <= 7; ++k) record.terrainCounts[std::size_t(k)] = CountTerrainClass(world, k);
+  record.species = CountSpecies(world);
+  return record;
+}
+
+CycleReport advanceCycle(World& world, Census census) {
+  world.nextMap = world.map;
+  processAllPositions(world);
+  commitGeneration(world);
+  noticeBetweenSteps(world);
+  world.cycleNumber += 1;
+  world.map = world.nextMap;
+  world.individualCount = countIndividuals(world);
+  CycleReport report;
+  report.cycleNumber = world.cycleNumber;
+  report.individuals = world.individualCount;
+  if (census == Census::take) report.statistics = takeStatistics(world);
+  return report;
+}
+
+}  // namespace tavo

@@ -1,0 +1,65 @@
+#include "simulator/pacing.h"
+
+#include <chrono>
+#include <string>
+
+namespace tavo {
+
+namespace {
+
+// "Tempo: 1000/s" and room to spare; the progress texts end in column 49.
+constexpr int paceFieldWidth = 15;
+
+using Clock = std::chrono::steady_clock;
+
+bool fieldIsBlank(const TextScreen& screen) {
+  return screen.rowText(25).substr(screenColumns - paceFieldWidth) == std::string(paceFieldWidth, ' ');
+}
+
+// At the default pace the field is left alone unless it shows an earlier pace, so that the
+// rows look exactly as they always did.
+void writePaceField(Simulator& sim, const std::string& text) {
+  if (text.empty() && fieldIsBlank(sim.screen)) return;
+  sim.screen.setColours(15, 0);
+  sim.screen.locate(25, screenColumns - paceFieldWidth + 1);
+  sim.screen.write(std::string(paceFieldWidth - text.size(), ' ') + text);
+}
+
+}  // namespace
+
+void writePace(Simulator& sim) { writePaceField(sim, paceText(sim.pace)); }
+
+void blankPace(Simulator& sim) { writePaceField(sim, ""); }
+
+void endOfCycleFrame(Simulator& sim) {
+  sim.keyboard.presentFrame();
+  // The beat is taken from the end of the last wait, so the cycle's own time counts within its
+  // interval. The pace is read anew while waiting: + and - take effect at once.
+  for (;;) {
+    const auto now = Clock::now();
+    if (sim.pace.cyclesPerSecond == 0 || sim.world.menuRequested) break;
+    const auto due = sim.lastBeat + std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
+                                        sim.pace.cyclesPerSecond;
+    if (now >= due) break;
+    sim.keyboard.waitUntil(due);
+  }
+  sim.lastBeat = Clock::now();
+}
+
+void takePaceKeys(Simulator& sim) {
+  sim.keyboard.interceptKey = [&sim](Key key) {
+    if (key == Key::of('+')) {
+      sim.pace = fasterPace(sim.pace);
+    } else if (key == Key::of('-')) {
+      sim.pace = slowerPace(sim.pace);
+    } else {
+      return false;
+    }
+    writePace(sim);
+    return true;
+  };
+}
+
+void releasePaceKeys(Simulator& sim) { sim.keyboard.interceptKey = nullptr; }
+
+}  // namespace tavo

@@ -1,0 +1,223 @@
+// `tavo batch` as scripts run it: the real program in a folder of its own, its exit status,
+// its summary line and the files it leaves.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "simulator/console/statusfile.h"
+#include "tests/support/tempfolder.h"
+#include "tests/support/tmuxpane.h"
+
+namespace tavo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Finished {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+struct BatchTest : ::testing::Test {
+  BatchTest() {
+    fs::copy_file(std::string(TAVO_SOURCE_DIR) + "/examples/gress.cel", folder / "gress.cel");
+    fs::copy_file(std::string(TAVO_SOURCE_DIR) + "/examples/variert.kart", folder / "variert.kart");
+  }
+
+  Finished tavo(const std::string& arguments) const {
+    const std::string command = "cd " + shellQuoted(folder.path().string()) + " && " + TAVO_BIN_DIR +
+                                "/tavo " + arguments + " 2>stderr.txt";
+    const CommandResult result = runCommand(command);
+    return {result.status, result.output, folder.read("stderr.txt")};
+  }
+
+  // Starts the program in the background; its process id.
+  pid_t start(const std::vector<std::string>& arguments) const {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::chdir(folder.path().c_str()) != 0) ::_exit(127);
+      std::vector<std::string> words = {std::string(TAVO_BIN_DIR) + "/tavo", "batch"};
+      words.insert(words.end(), arguments.begin(), arguments.end());
+      std::vector<char*> argv;
+      for (std::string& word : words) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    return child;
+  }
+
+  static int waitFor(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // The cycle number of a saved world; -1 while there is none.
+  double savedCycle(const std::string& name) const {
+    if (!folder.exists(name)) return -1;
+    const auto saved = readStatusFile(folder.file(name));
+    return saved ? saved->cycleNumber : -1;
+  }
+
+  TempFolder folder;
+};
+
+const std::string grass = "--cell 12,40=gress.cel --mutation 20";
+
+TEST_F(BatchTest, BadArgumentsAreAUsageErrorNamingTheBadOne) {
+  const struct {
+    const char* arguments;
+    const char* named;
+  } cases[] = {
+      {"--cycles 0", "--cycles"},
+      {"--cycles 010", "--cycles"},
+      {"--cycles +5", "--cycles"},
+      {"--cycles 9007199254740993", "--cycles"},
+      {"--cycles 5 --seed -1", "--seed"},
+      {"--cycles 5 --seed 18446744073709551616", "--seed"},
+      {"--cycles 5 --seed 0x10", "--seed"},
+      {"--cycles 5 --cell 24,1=gress.cel", "--cell"},
+      {"--cycles 5 --cell 1,81=gress.cel", "--cell"},
+      {"--cycles 5 --cell 1,1", "--cell"},
+      {"--cycles 5 --mutation 40000", "--mutation"},
+      {"--cycles 5 --log-every 0 --log x", "--log-every"},
+      {"--cycles 5 --every 5", "--every"},
+      {"--cycles 5 --frobnicate", "--frobnicate"},
+      {"", "--cycles"},
+  };
+  for (const auto& c : cases) {
+    const Finished run = tavo(std::string("batch ") + c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << c.arguments << ": " << run.err;
+    EXPECT_EQ(run.out, "") << c.arguments;
+  }
+  EXPECT_FALSE(folder.exists("currdna.dnm")) << "nothing of the interactive program";
+}
+
+TEST_F(BatchTest, AMissingOrInvalidInputIsAFailureNamingTheFile) {
+  folder.make("kort.sav", std::string(1000, 'x'));
+  folder.make("logg.txt", " 1 \r\n");
+  const struct {
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"--cell 1,1=borte.cel", "borte.cel: failure 53: File not found"},
+      {"--map borte.kart", "borte.kart: failure 53: File not found"},
+      {"--load borte.sav", "borte.sav: failure 53: File not found"},
+      {"--load kort.sav", "kort.sav: not a valid status file"},
+      {"--log logg.txt", "logg.txt: the log is not empty"},
+  };
+  for (const auto& c : cases) {
+    const Finished run = tavo(std::string("batch --cycles 3 ") + c.arguments);
+    EXPECT_EQ(run.status, 1) << c.arguments;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
+  }
+  EXPECT_FALSE(folder.exists("borte.cel")) << "a missing cell file is not created";
+  EXPECT_EQ(folder.read("logg.txt"), " 1 \r\n");
+}
+
+TEST_F(BatchTest, TheSameSeedGivesTheSameRunAndTheSummarySaysWhatHappened) {
+  const Finished first = tavo("batch --cycles 200 --seed 11 --log a.log " + grass);
+  const Finished again = tavo("batch --cycles 200 --seed 11 --log b.log " + grass);
+  const Finished other = tavo("batch --cycles 200 --seed 12 --log c.log " + grass);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(folder.read("a.log"), folder.read("b.log"));
+  EXPECT_NE(folder.read("a.log"), folder.read("c.log"));
+  const std::string log = folder.read("a.log");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 200 * 12) << "a record for every cycle";
+  const std::regex summary(R"(cycles=200 seconds=[0-9.]+ rate=[0-9.]+ individuals=[0-9]+ species=[0-9]+ seed=11\n)");
+  EXPECT_TRUE(std::regex_match(first.out, summary)) << first.out;
+  EXPECT_EQ(first.err, "") << "no progress bar when stderr is not a terminal";
+  EXPECT_FALSE(folder.exists("currdna.dnm")) << "the records live in memory";
+}
+
+TEST_F(BatchTest, WithoutASeedTheSeedUsedIsPrintedAndRepeatsTheRun) {
+  const Finished first = tavo("batch --cycles 100 --log a.log " + grass);
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(first.out, found, std::regex(R"(seed=([0-9]+))"))) << first.out;
+  const Finished again = tavo("batch --cycles 100 --log b.log --seed " + found[1].str() + " " + grass);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(folder.read("a.log"), folder.read("b.log"));
+}
+
+// The promise of a checkpoint: a run stopped at any point and resumed gives the log a run
+// without a stop gives, byte for byte.
+TEST_F(BatchTest, ARunResumedFromItsSaveContinuesExactly) {
+  ASSERT_EQ(tavo("batch --cycles 400 --seed 3 --log whole.log " + grass).status, 0);
+
+  ASSERT_EQ(tavo("batch --cycles 150 --seed 3 --log parts.log --save half.sav " + grass).status, 0);
+  EXPECT_EQ(savedCycle("half.sav"), 151);
+  const Finished rest = tavo("batch --cycles 250 --load half.sav --log parts.log --append");
+  ASSERT_EQ(rest.status, 0) << rest.err;
+  EXPECT_NE(rest.out.find("seed=resumed"), std::string::npos) << rest.out;
+  EXPECT_EQ(folder.read("parts.log"), folder.read("whole.log"));
+}
+
+TEST_F(BatchTest, ARunKilledBetweenCheckpointsResumesIntoOneContinuousLog) {
+  const std::string total = "6000";
+  ASSERT_EQ(tavo("batch --cycles " + total + " --seed 5 --log whole.log " + grass).status, 0);
+
+  const pid_t child = start({"--cycles", total, "--seed", "5", "--log", "killed.log", "--save", "ck.sav",
+                             "--every", "250", "--cell", "12,40=gress.cel", "--mutation", "20"});
+  ASSERT_TRUE(eventually([&] { return savedCycle("ck.sav") > 1000; })) << "a checkpoint after some cycles";
+  ::kill(child, SIGKILL);
+  waitFor(child);
+  const double cycle = savedCycle("ck.sav");
+  ASSERT_GT(cycle, 1000);
+  if (cycle >= 6001) GTEST_SKIP() << "the run ended before it could be killed";
+  const auto left = static_cast<long long>(6001 - cycle);
+  const Finished rest = tavo("batch --cycles " + std::to_string(left) + " --load ck.sav --log killed.log --append");
+  ASSERT_EQ(rest.status, 0) << rest.err;
+  EXPECT_EQ(folder.read("killed.log"), folder.read("whole.log"));
+  for (const auto& entry : fs::directory_iterator(folder.path())) {
+    EXPECT_EQ(entry.path().filename().string().rfind(".tavo-save-", 0), std::string::npos) << "a temporary file left";
+  }
+}
+
+TEST_F(BatchTest, SigtermFinishesTheCycleThenSavesAndLogs) {
+  const pid_t child = start({"--cycles", "9007199254740992", "--seed", "1", "--log", "l.log", "--save", "end.sav",
+                             "--cell", "12,40=gress.cel"});
+  ASSERT_TRUE(eventually([&] { return fs::exists(folder / "l.log") && fs::file_size(folder / "l.log") > 0; }));
+  ::kill(child, SIGTERM);
+  EXPECT_EQ(waitFor(child), 143);
+  const double cycle = savedCycle("end.sav");
+  ASSERT_GT(cycle, 1);
+  // The log and the save stand at the same cycle: the last record is the saved world's.
+  std::vector<std::string> lines;
+  const std::string log = folder.read("l.log");
+  for (std::size_t start = 0, end = 0; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(log.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size() % 12, 0u);
+  EXPECT_EQ(lines[lines.size() - 12], " " + std::to_string(static_cast<long long>(cycle)) + " ");
+}
+
+TEST_F(BatchTest, EveryKthCycleIsLoggedUnderItsOwnNumberAndExtinctionEndsEarly) {
+  ASSERT_EQ(tavo("batch --cycles 30 --seed 2 --log-every 10 --log k.log " + grass).status, 0);
+  const std::string log = folder.read("k.log");
+  EXPECT_EQ(log.substr(0, 6), " 11 \r\n");
+  EXPECT_NE(log.find(" 21 \r\n"), std::string::npos);
+  EXPECT_NE(log.find(" 31 \r\n"), std::string::npos);
+
+  // Grass cannot live on terrain 0: the map of zeros kills it in its first turn.
+  folder.make("hav.kart", std::string(1840, '0'));
+  const Finished run = tavo("batch --cycles 1000 --map hav.kart --stop-on-extinction " + grass);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("cycles=1 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" extinct=yes"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace tavo::testing
