@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "simulator/cycle.h"
+#include "simulator/pacing.h"
 #include "tests/simulator/console/consoletest.h"
 
 namespace tavo::testing {
@@ -161,6 +163,36 @@ TEST_F(MenuTest, BlankBottomRowsBlanksBothRowsWithoutScrolling) {
   EXPECT_EQ(fullRow(25), std::string(80, ' '));
   EXPECT_EQ(sim.screen.backgroundRow(25), std::string(80, '0'));
   EXPECT_EQ(fullRow(1), mapRow1);
+}
+
+}  // namespace
+}  // namespace tavo::testing
+
+namespace tavo::testing {
+namespace {
+
+TEST_F(MenuTest, NRunsOneCycleAndOpensTheConsoleAgainWhereTheCursorWas) {
+  sim.world.cycleNumber = 7;
+  sim.keyboard.onF1 = [this] { onF1Pressed(sim); };
+  // Two steps right, N, and the console of the next cycle waits for a key.
+  script({Key(keys::right), Key(keys::right), std::string("n")});
+  runConsole({});
+  EXPECT_TRUE(sim.world.menuRequested) << "the console opens at the end of the next cycle";
+  const auto bells = sim.screen.bellCount();
+  EXPECT_THROW(runCycle(sim), ScriptEnded);
+  EXPECT_EQ(sim.world.cycleNumber, 8);
+  EXPECT_EQ(sim.screen.bellCount(), bells) << "no F1 tone";
+  EXPECT_EQ(row(24), topMenu);
+  EXPECT_EQ(cursor(), std::make_pair(1, 3));
+}
+
+TEST_F(MenuTest, TheConsoleBlanksThePaceTextFirst) {
+  sim.pace = {20};
+  writePace(sim);
+  EXPECT_EQ(fullRow(25).substr(69), "Tempo: 20/s");
+  typeInConsole({});
+  EXPECT_EQ(fullRow(25), fullBottomMenu + std::string(11, ' '));
+  EXPECT_EQ(sim.pace.cyclesPerSecond, 20) << "the pace is kept";
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Replicates and parameter sweeps of `tavo batch`, spread over this machine's cores (or other
+# machines) by GNU parallel, then merged into one CSV table.
+#
+#   sweep.sh [-r REPLICATES] [-m "RATE ..."] [-k "MAP ..."] [-c CYCLES] [-e CELL] [-o FOLDER]
+#            [-j JOBS] [-S SSHLOGINS]
+#
+# Every combination of seed 1..REPLICATES, mutation rate and map is one batch run with the cell
+# placed at row 12, column 40; its log goes to FOLDER/logs/. FOLDER/sweep.csv then holds every
+# record of every run, with the columns seed,mutation,map before the log's own.
+# -S takes GNU parallel's --sshlogin list (for example "8/node1,8/node2"); the other machines
+# must see this folder under the same path (a shared file system) and have tavo installed.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+replicates=4
+rates="10"
+maps="$here/../variert.kart"
+cycles=1000
+cell="$here/../vandrer.cel"
+out=sweep-out
+jobs=0  # one per core
+sshlogin=""
+
+while getopts "r:m:k:c:e:o:j:S:h" option; do
+  case $option in
+    r) replicates=$OPTARG ;;
+    m) rates=$OPTARG ;;
+    k) maps=$OPTARG ;;
+    c) cycles=$OPTARG ;;
+    e) cell=$OPTARG ;;
+    o) out=$OPTARG ;;
+    j) jobs=$OPTARG ;;
+    S) sshlogin=$OPTARG ;;
+    h) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "Try '$0 -h'." >&2; exit 2 ;;
+  esac
+done
+
+tavo=${TAVO:-$(command -v tavo || echo "$here/../../build/bin/tavo")}
+mkdir -p "$out/logs"
+out=$(cd "$out" && pwd)
+# Absolute paths: the runs may start in another folder, or on another machine.
+absolute() { for f in "$@"; do (cd "$(dirname "$f")" && echo "$(pwd)/$(basename "$f")"); done; }
+read -r -a mapList <<<"$(absolute $maps | tr '\n' ' ')"
+cell=$(absolute "$cell")
+
+remote=()
+[[ -n $sshlogin ]] && remote=(--sshlogin "$sshlogin")
+# {1} the seed, {2} the rate, {3} the map; the log's name carries all three for the merge.
+parallel --will-cite --halt now,fail=1 -j "$jobs" "${remote[@]}" \
+  "$tavo" batch --quiet --cycles "$cycles" --seed {1} --mutation {2} --map {3} \
+  --cell "12,40=$cell" --log "$out/logs/seed-{1}_mutation-{2}_map-{3/.}.log" \
+  ::: $(seq 1 "$replicates") ::: $rates ::: "${mapList[@]}" >"$out/summaries.txt"
+
+"$here/merge.sh" "$out/logs" >"$out/sweep.csv"
+echo "$(wc -l <"$out/summaries.txt") runs; table: $out/sweep.csv"
