@@ -12,14 +12,11 @@ constexpr int paceFieldWidth = 15;
 
 using Clock = std::chrono::steady_clock;
 
-bool fieldIsBlank(const TextScreen& screen) {
-  return screen.rowText(25).substr(screenColumns - paceFieldWidth) == std::string(paceFieldWidth, ' ');
-}
-
 // At the default pace the field is left alone unless it shows an earlier pace, so that the
 // rows look exactly as they always did.
 void writePaceField(Simulator& sim, const std::string& text) {
-  if (text.empty() && fieldIsBlank(sim.screen)) return;
+  if (text.empty() && !sim.paceShown) return;
+  sim.paceShown = !text.empty();
   sim.screen.setColours(15, 0);
   sim.screen.locate(25, screenColumns - paceFieldWidth + 1);
   sim.screen.write(std::string(paceFieldWidth - text.size(), ' ') + text);
