@@ -6,7 +6,7 @@ RUN_PACKAGES := g++ cmake make pkg-config libncurses-dev libsdl2-dev libpng-dev 
 # What the tests need besides: GoogleTest, the real-terminal and window tests, the sweep, and
 # the man pages with the tools that check them.
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libbenchmark-dev tmux xvfb xdotool parallel \
-                 scdoc man-db groff-base dpkg-dev file
+                 scdoc man-db groff-base bsdextrautils dpkg-dev file
 # What installing and packaging need besides the programs: the man pages, dpkg-shlibdeps.
 DEB_PACKAGES := $(RUN_PACKAGES) scdoc dpkg-dev file
 # The fuzz targets need clang and its libFuzzer runtime.
