@@ -6,12 +6,14 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavo)
 set(CPACK_PACKAGE_CONTACT "${TAVO_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "artificial life in an 80 x 25 colour text terminal")
+# Lines of at most 79 characters, as the package's long description wants them.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "Cells with 20 gene bytes live, starve, die and reproduce with mutations on a map of\n"
-       "80 x 23 terrain digits, and species emerge. Four programs: tavo, the simulator with\n"
-       "its operator console and headless batch runs; tavoedit, a full-screen map editor;\n"
-       "tavodyr, a dialogue that writes a cell file; tavostat, which plots a statistics log\n"
-       "in a window, in the terminal, as PNG or as CSV.")
+       "Cells with 20 gene bytes live, starve, die and reproduce with mutations on\n"
+       "a map of 80 x 23 terrain digits, and species emerge. Four programs: tavo,\n"
+       "the simulator with its operator console and headless batch runs; tavoedit,\n"
+       "a full-screen map editor; tavodyr, a dialogue that writes a cell file; and\n"
+       "tavostat, which plots a statistics log in a window, in the terminal, as PNG\n"
+       "or as CSV.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
