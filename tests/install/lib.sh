@@ -11,7 +11,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 # The four programs, and those of them that answer --help and --version.
 programs="tavo tavoedit tavodyr tavostat"
-option_programs="tavoedit tavodyr"
+option_programs="tavo tavoedit tavodyr"
 
 fail() {
   echo "FAIL: $*" >&2

@@ -19,7 +19,8 @@ for p in $option_programs; do
     run "$p $bad" "$bin/$p" "$bad"
     [ "$status" = 2 ] || fail "$p $bad: status $status, not 2"
     [ -z "$out" ] || fail "$p $bad wrote to stdout: $out"
-    grep -qi "usage" <<<"$err" || fail "$p $bad: no usage line on stderr: $err"
+    # A usage line, or CLI11's pointer to --help.
+    grep -Eqi "usage|^Try '$p --help'" <<<"$err" || fail "$p $bad: no usage line on stderr: $err"
     grep -q -- "$bad" <<<"$err" || fail "$p $bad: stderr does not name the option: $err"
   done
 done
@@ -37,6 +38,13 @@ while IFS='|' read -r program arguments want_status want_out; do
   [ -z "$want_out" ] || grep -q -- "$want_out" <<<"$out" ||
     fail "$program $arguments: stdout lacks '$want_out': $out"
 done <<'CASES'
+# tavo's bad values are refused before the terminal is taken or the database made.
+tavo     | batch --help      | 0 | --cycles
+tavo     | batch             | 2 |
+tavo     | batch --cycles 0  | 2 |
+tavo     | batch --cycles 5 --bogus | 2 |
+tavo     | --seed -1         | 2 |
+tavo     | --pace 0          | 2 |
 # Help and version win wherever they stand among the editor's words.
 tavoedit | LCD --help        | 0 | Usage: tavoedit
 tavoedit | /? --version      | 0 | tavoedit (tavo)
