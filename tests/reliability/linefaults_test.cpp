@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 
@@ -58,6 +60,10 @@ const LineFault designerFaults[] = {
        return true;
      },
      "gammel.cel", 70},
+    // A pipe nobody reads: opening it for writing would wait for a reader for ever.
+    {"PipeNobodyReads", Needs::nothing,
+     [](FaultFolder& scratch) { return withCell(scratch) && ::mkfifo((scratch / "ror").c_str(), 0666) == 0; },
+     "ror", 68},
     {"ClosedFolderAsNobody", Needs::nobody,
      [](FaultFolder& scratch) {
        withCell(scratch);
@@ -108,6 +114,19 @@ TEST(DesignerFaultWhileRunning, NoDescriptorLeftForTheCellFile) {
   EXPECT_EQ(designer.finish(), 1) << designer.output();
   EXPECT_NE(designer.output().find(designerReport + " 67 \n"), std::string::npos) << designer.output();
   EXPECT_EQ(changesBetween(before, snapshotOf(scratch.path(), {}), {}), "");
+}
+
+// A reply without a line end is read a bounded piece at a time, never held whole: a line of
+// 40 MB costs the designer no more memory than a short one.
+TEST(DesignerLongLine, IsNeverHeldWhole) {
+  if (sanitizedBuild) GTEST_SKIP() << "the sanitizers' own memory hides the designer's";
+  FaultFolder scratch;
+  const CommandResult result = runCommand(
+      "cd " + shellQuoted(scratch.path().string()) + " && (echo celle.cel; head -c 40000000 /dev/zero | tr '\\0' 5) | " +
+      "/usr/bin/time -f 'peak %M' " + shellQuoted(program("tavodyr")) + " 2>&1 >/dev/null | tail -1");
+  ASSERT_EQ(result.output.rfind("peak ", 0), 0u) << result.output;
+  const long peakKb = std::atol(result.output.c_str() + 5);
+  EXPECT_LT(peakKb, 20 * 1024) << result.output;
 }
 
 // tavostat's PNG form: the log is the argument, the picture goes to "plott.png" unless the
