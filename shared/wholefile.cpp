@@ -184,7 +184,9 @@ class Temporary {
 
   // The old file's bytes after the new content.
   void copyTailOf(const std::string& oldPath) {
-    PosixFile old(oldPath, OpenMode::readOnly);
+    // An old file the user may write but not read can still take the content in place.
+    PosixFile old;
+    guarded([&] { old = PosixFile(oldPath, OpenMode::readOnly); });
     std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
     for (off_t offset = written_;;) {
       const std::size_t got = old.readAt(buffer, offset);
@@ -227,7 +229,8 @@ class Temporary {
     try {
       action();
     } catch (const Failure& failure) {
-      if (policy_ == WritePolicy::interactive && failure.code() == failure::diskFull) throw RenameWouldLose{};
+      const bool lacking = failure.code() == failure::diskFull || failure.code() == failure::permissionDenied;
+      if (policy_ == WritePolicy::interactive && lacking) throw RenameWouldLose{};
       throw;
     }
   }

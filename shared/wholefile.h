@@ -43,7 +43,10 @@ enum class OldTail { drop, keep };
 
 // The streaming form: open it for a path, write the content in pieces, commit. Until commit has
 // succeeded the target is untouched; a writer destroyed without a commit removes its temporary
-// file. Failures are Failure with the code of the errno, mapped for the target's path.
+// file. An interactive writer holds the content in memory until the commit, where it chooses
+// between the rename and writing in place (its saves are small); a strict one streams it to
+// the temporary file. Failures are Failure with the code of the errno, mapped for the path as
+// given; a termination signal during a wait is Interrupted.
 class WholeFileWriter {
  public:
   WholeFileWriter(const std::string& path, WritePolicy policy, OldTail tail = OldTail::drop);
