@@ -38,7 +38,15 @@ std::array<std::string, curveCount> curvePrefixes() {
   return prefixes;
 }
 
-struct Interrupted {};
+// The curves' colours in drawing order, as their prefixes set them.
+constexpr std::array<int, curveCount> curveColours = {15, 13, 8, 1, 2, 3, 4, 5, 6, 7, 14};
+
+std::int64_t dashRow(int value, std::int64_t scale) {
+  const int above = std::max(0, value - verticalMinimum);
+  return plotArea.bottom - static_cast<std::int64_t>(std::floor(static_cast<double>(above) / static_cast<double>(scale)));
+}
+
+struct PlotInterrupted {};
 
 // The plot as the sequence of steps between which F1 is answered.
 class Plotter {
@@ -59,13 +67,11 @@ class Plotter {
     step();
     drawCommands(frame_, pen_, commands);
   }
+  // A dash drawn straight onto the screen: the pixels of "bm x,y" and "r1" in the colour.
+  void drawDash(std::int64_t x, std::int64_t y, int colour) { frame_.drawLine(x, y, x + 1, y, colour); }
   void fillPlotArea() {
     step();
     frame_.fillBox(plotArea.left, plotArea.top, plotArea.right, plotArea.bottom, 0);
-  }
-  std::optional<std::string_view> readLine(LogReader& reader) {
-    step();
-    return reader.nextLine();
   }
   // Passes over whole records; false when the file ended first.
   bool skipRecords(LogReader& reader, std::uint64_t records) {
@@ -79,7 +85,7 @@ class Plotter {
     return true;
   }
   void step() {
-    if (display_.f1Pressed()) throw Interrupted{};
+    if (display_.f1Pressed()) throw PlotInterrupted{};
   }
 
  private:
@@ -98,10 +104,10 @@ void drawLegend(Plotter& plotter) {
   plotter.write("Antall arter ", 14);
 }
 
-void drawRanges(Plotter& plotter, double horizontalMaximum) {
+void drawRanges(Plotter& plotter, double horizontalMinimum, double horizontalMaximum) {
   plotter.locate(3, 1);
   plotter.write("X min:", 15);
-  plotter.write(numberText(0), 15);
+  plotter.write(numberText(horizontalMinimum), 15);
   plotter.write("  X maks:", 15);
   plotter.write(numberText(horizontalMaximum), 15);
   plotter.write("  Y min:", 15);
@@ -113,17 +119,17 @@ void drawRanges(Plotter& plotter, double horizontalMaximum) {
 // One record's eleven dashes; false when the file ended inside the record.
 bool plotRecord(Plotter& plotter, LogReader& reader, std::int64_t scale) {
   static const std::array<std::string, curveCount> prefixes = curvePrefixes();
-  const auto cycleLine = plotter.readLine(reader);
-  if (!cycleLine) return false;
+  RecordText text;
+  plotter.step();
+  if (!reader.nextRecord(text)) return false;
+  const StatisticsRecord record = statisticsRecordOf(text);
   // Whole cycle numbers are all a log holds; anything else is brought to a pixel column.
-  const double x = nearestEven(plotArea.left + readLogLine(*cycleLine));
+  const double x = nearestEven(plotArea.left + record.cycleNumber);
   if (!std::isfinite(x)) throw Failure(failure::overflow);
-  for (const std::string& prefix : prefixes) {
-    const auto valueLine = plotter.readLine(reader);
-    if (!valueLine) return false;
-    const int value = std::max(0, toInt16(readLogLine(*valueLine)) - verticalMinimum);
-    const double y = plotArea.bottom - std::floor(static_cast<double>(value) / static_cast<double>(scale));
-    plotter.draw(dashCommand(prefix, x, y));
+  const std::array<double, linesPerRecord> values = recordValues(record);
+  for (int curve = 0; curve < curveCount; ++curve) {
+    const auto y = static_cast<double>(dashRow(static_cast<int>(values[std::size_t(curve + 1)]), scale));
+    plotter.draw(dashCommand(prefixes[std::size_t(curve)], x, y));
     plotter.draw("r1");
   }
   return true;
@@ -146,7 +152,50 @@ void plotRecords(Plotter& plotter, const std::string& path, std::uint64_t record
   }
 }
 
+// Every whole record, each at its fitted column; F1 is answered between records.
+void plotFittedRecords(Plotter& plotter, const std::string& path, const LogExtent& extent, std::int64_t scale) {
+  LogReader reader(path);
+  plotter.locate(24, 1);
+  plotter.write("X-akse: Tid      Y-akse: Mengde", 15);
+  RecordText text;
+  for (std::uint64_t record = 0; record < extent.records; ++record) {
+    plotter.step();
+    if (!reader.nextRecord(text)) return;
+    const StatisticsRecord values = statisticsRecordOf(text);
+    const std::int64_t x = fittedColumn(values.cycleNumber, extent.minimumCycle, extent.maximumCycle);
+    const std::array<double, linesPerRecord> all = recordValues(values);
+    for (int curve = 0; curve < curveCount; ++curve) {
+      plotter.drawDash(x, dashRow(static_cast<int>(all[std::size_t(curve + 1)]), scale), curveColours[std::size_t(curve)]);
+    }
+  }
+}
+
 }  // namespace
+
+LogExtent measureLog(const std::string& path, HorizontalAxis axis) {
+  LogExtent extent;
+  if (axis == HorizontalAxis::cycleNumbers) {
+    extent.records = countRecords(path);
+    return extent;
+  }
+  LogReader reader(path);
+  RecordText text;
+  while (reader.nextRecord(text)) {
+    const double cycle = logLineValue(text, 0);
+    if (!std::isfinite(cycle)) throw Failure(failure::overflow);
+    extent.minimumCycle = extent.records == 0 ? cycle : std::min(extent.minimumCycle, cycle);
+    extent.maximumCycle = extent.records == 0 ? cycle : std::max(extent.maximumCycle, cycle);
+    ++extent.records;
+  }
+  return extent;
+}
+
+std::int64_t fittedColumn(double cycle, double minimumCycle, double maximumCycle) {
+  if (!(maximumCycle > minimumCycle)) return plotArea.left;
+  const double offset = std::floor((cycle - minimumCycle) * horizontalSteps / (maximumCycle - minimumCycle));
+  // Records of a log that grew after the first pass may lie beyond the range; they are cut.
+  return plotArea.left + static_cast<std::int64_t>(std::clamp(offset, -1.0, horizontalSteps + 1));
+}
 
 std::int64_t verticalScale(double minimum, double maximum) {
   const double range = maximum - minimum;
@@ -165,20 +214,33 @@ std::string dashCommand(const std::string& prefix, double x, double y) {
 
 PlotEnd drawPlot(Framebuffer& frame, const Font& font, const std::string& path,
                  std::uint64_t recordCount, const PlotDisplay& display) {
+  LogExtent extent;
+  extent.records = recordCount;
+  return drawPlot(frame, font, path, extent, HorizontalAxis::cycleNumbers, display);
+}
+
+PlotEnd drawPlot(Framebuffer& frame, const Font& font, const std::string& path, const LogExtent& extent,
+                 HorizontalAxis axis, const PlotDisplay& display) {
   Plotter plotter(frame, font, display);
   try {
     plotter.step();
-    const double horizontalMaximum = nearestEven(static_cast<double>(recordCount));
+    const bool fitted = axis == HorizontalAxis::fitted;
+    const double horizontalMinimum = fitted ? extent.minimumCycle : 0;
+    const double horizontalMaximum = fitted ? extent.maximumCycle : nearestEven(static_cast<double>(extent.records));
     drawLegend(plotter);
     frame.setClip(plotArea);
-    drawRanges(plotter, horizontalMaximum);
+    drawRanges(plotter, horizontalMinimum, horizontalMaximum);
     plotter.fillPlotArea();
     plotter.draw("c15 bm 10, 50");
     plotter.draw("d250 r 620");
     plotter.draw("bm 10, 299");
-    plotRecords(plotter, path, recordCount, thinningFactor(0, horizontalMaximum),
-                verticalScale(verticalMinimum, verticalMaximum));
-  } catch (const Interrupted&) {
+    const std::int64_t scale = verticalScale(verticalMinimum, verticalMaximum);
+    if (fitted) {
+      plotFittedRecords(plotter, path, extent, scale);
+    } else {
+      plotRecords(plotter, path, extent.records, thinningFactor(0, horizontalMaximum), scale);
+    }
+  } catch (const PlotInterrupted&) {
     return PlotEnd::interrupted;
   }
   return PlotEnd::finished;

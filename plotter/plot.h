@@ -5,10 +5,16 @@
 // The plot area is x 10 to 630, y 50 to 300; a value v lies at y = 300 - floor(v / scale) and
 // the dashes of a record at x = 10 + its cycle number, so the plot shows cycles 0 to 620 and
 // values 0 to 2007. Only every (ThinningFactor + 1)th record is drawn.
+//
+// Fitted to the log, the plot spans the smallest to the largest cycle number of its whole
+// records instead: a record of cycle c lies at x = 10 + floor((c - min) * 620 / (max - min)),
+// at x = 10 when they are equal, and every record is drawn, a later one over an earlier one.
 
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "plotter/options.h"
 
 namespace tavo {
 
@@ -36,6 +42,24 @@ struct PlotDisplay {
 };
 
 enum class PlotEnd { finished, interrupted };
+
+// What the first pass learns of a log.
+struct LogExtent {
+  std::uint64_t records = 0;  // whole records
+  double minimumCycle = 0;    // over the whole records; read only for a fitted axis
+  double maximumCycle = 0;
+};
+
+// The first pass: counts the whole records and, for a fitted axis, reads their cycle numbers
+// (one that is not finite is Failure 6).
+LogExtent measureLog(const std::string& path, HorizontalAxis axis);
+
+// The column of a record's dashes on a fitted axis.
+std::int64_t fittedColumn(double cycle, double minimumCycle, double maximumCycle);
+
+// Draws the plot of the log at `path` with the extent its first pass found.
+PlotEnd drawPlot(Framebuffer& frame, const Font& font, const std::string& path, const LogExtent& extent,
+                 HorizontalAxis axis, const PlotDisplay& display);
 
 // Draws the plot of the log at `path`, which holds `recordCount` whole records, on a cleared
 // screen. Reading and number failures travel as Failure; F1 stops the plot where it stands.

@@ -10,9 +10,13 @@
 #include <limits>
 
 #include "shared/failures.h"
+#include "shared/numbers.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace tavo {
@@ -59,10 +63,68 @@ std::uint64_t lineEndsInBlocks(const char* start, std::size_t blocks) {
 }
 #endif
 
+#if defined(__x86_64__)
+constexpr std::size_t wideBlockBytes = 32;
+
+bool hasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+
+// The line ends of the 32 bytes at `block`, as the SSE2 marks above count them; `block[32]`
+// must be readable.
+__attribute__((target("avx2,popcnt"))) int lineEndsInWideBlock(const char* block) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+  const auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))));
+  const auto crs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))));
+  const std::uint32_t lfsFollowing = lfs >> 1 | static_cast<std::uint32_t>(block[wideBlockBytes] == '\n') << 31;
+  return __builtin_popcount(lfs) + __builtin_popcount(crs & ~lfsFollowing);
+}
+#endif
+
+bool isBlankByte(char c) { return c == ' ' || c == '\t'; }
+bool isDigitByte(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The digits of a line in the plain form, without leading zeros; empty for any other line.
+std::string_view plainDigits(std::string_view line, bool& negative) {
+  std::size_t at = 0;
+  while (at < line.size() && isBlankByte(line[at])) ++at;
+  negative = at < line.size() && line[at] == '-';
+  if (negative) ++at;
+  const std::size_t first = at;
+  while (at < line.size() && isDigitByte(line[at])) ++at;
+  std::string_view digits = line.substr(first, at - first);
+  while (at < line.size() && isBlankByte(line[at])) ++at;
+  if (at != line.size() || digits.empty()) {
+    negative = false;
+    return {};
+  }
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  return digits;
+}
+
+// Fifteen decimal digits always fit a double exactly.
+constexpr std::size_t exactDigits = 15;
+
 }  // namespace
 
+double logLineValue(const RecordText& record, int line) {
+  const std::string_view digits = record.digits[std::size_t(line)];
+  if (digits.empty() || digits.size() > exactDigits) return readLogLine(record.lines[std::size_t(line)]);
+  std::int64_t value = 0;
+  for (const char digit : digits) value = value * 10 + (digit - '0');
+  const double magnitude = static_cast<double>(value);
+  return record.negative[std::size_t(line)] ? -magnitude : magnitude;
+}
+
+StatisticsRecord statisticsRecordOf(const RecordText& record) {
+  std::array<double, linesPerRecord> values{};
+  for (int line = 0; line < linesPerRecord; ++line) values[std::size_t(line)] = logLineValue(record, line);
+  return recordFromValues(values);
+}
+
 LogReader::LogReader(const std::string& path, std::size_t bufferBytes)
-    : buffer_(std::max<std::size_t>(bufferBytes, 2)) {
+    : capacity_(std::max<std::size_t>(bufferBytes, 2)), buffer_(capacity_ + 1, '\0') {
   // The system would call an empty name missing; it is a bad name, as everywhere else.
   if (path.empty()) throw Failure(failure::badFileNameOrNumber);
   do {
@@ -85,7 +147,7 @@ bool LogReader::fill() {
   if (begin_ < end_) return true;
   begin_ = end_ = 0;
   while (!endOfFile_) {
-    const ssize_t count = ::read(descriptor_, buffer_.data(), buffer_.size());
+    const ssize_t count = ::read(descriptor_, buffer_.data(), capacity_);
     if (count < 0) {
       if (errno == EINTR) continue;
       throwErrno(errno);
@@ -95,6 +157,7 @@ bool LogReader::fill() {
       break;
     }
     end_ = static_cast<std::size_t>(count);
+    buffer_[end_] = '\0';
     return true;
   }
   return false;
@@ -132,10 +195,10 @@ std::optional<std::string_view> LogReader::nextLine() {
       return line;
     }
     scanned = end_ - begin_;
-    if (scanned == buffer_.size()) {
+    if (scanned == capacity_) {
       begin_ = end_;
       restToDiscard_ = true;
-      return std::string_view(buffer_.data(), buffer_.size());
+      return std::string_view(buffer_.data(), capacity_);
     }
     // Keep the started line at the front and read on behind it.
     std::memmove(buffer_.data(), from, scanned);
@@ -143,7 +206,7 @@ std::optional<std::string_view> LogReader::nextLine() {
     end_ = scanned;
     ssize_t count = 0;
     while (!endOfFile_) {
-      count = ::read(descriptor_, buffer_.data() + end_, buffer_.size() - end_);
+      count = ::read(descriptor_, buffer_.data() + end_, capacity_ - end_);
       if (count < 0 && errno == EINTR) continue;
       if (count < 0) throwErrno(errno);
       if (count == 0) endOfFile_ = true;
@@ -151,6 +214,7 @@ std::optional<std::string_view> LogReader::nextLine() {
     }
     if (count > 0) {
       end_ += static_cast<std::size_t>(count);
+      buffer_[end_] = '\0';
       continue;
     }
     begin_ = end_ = 0;
@@ -159,8 +223,75 @@ std::optional<std::string_view> LogReader::nextLine() {
   }
 }
 
+bool LogReader::recordInBuffer(RecordText& record) {
+  // The byte after the buffered ones is always 0, which ends every run of blanks or digits.
+  const char* const end = buffer_.data() + end_;
+  const char* at = buffer_.data() + begin_;
+  for (std::size_t line = 0; line < linesPerRecord; ++line) {
+    const char* const start = at;
+    while (isBlankByte(*at)) ++at;
+    const bool negative = *at == '-';
+    at += negative ? 1 : 0;
+    const char* first = at;
+    while (isDigitByte(*at)) ++at;
+    const char* const last = at;
+    while (isBlankByte(*at)) ++at;
+    if (first != last && (*at == '\r' || *at == '\n')) {
+      while (last - first > 1 && *first == '0') ++first;
+      record.digits[line] = std::string_view(first, static_cast<std::size_t>(last - first));
+      record.negative[line] = negative;
+    } else {
+      at = findLineEnd(at, end);
+      if (at == end) return false;
+      record.digits[line] = {};
+      record.negative[line] = false;
+    }
+    record.lines[line] = std::string_view(start, static_cast<std::size_t>(at - start));
+    if (*at == '\r') {
+      // Whether an LF follows shows only with the next read.
+      if (at + 1 == end) return false;
+      if (at[1] == '\n') ++at;
+    }
+    ++at;
+  }
+  begin_ = static_cast<std::size_t>(at - buffer_.data());
+  return true;
+}
+
+bool LogReader::nextRecord(RecordText& record) {
+  discardRestOfLine();
+  consumeLfAfterCr();
+  if (fill() && recordInBuffer(record)) return true;
+  for (std::size_t line = 0; line < linesPerRecord; ++line) {
+    const std::optional<std::string_view> text = nextLine();
+    if (!text) return false;
+    heldLines_[line].assign(*text);
+    record.lines[line] = heldLines_[line];
+    bool negative = false;
+    record.digits[line] = plainDigits(record.lines[line], negative);
+    record.negative[line] = negative;
+  }
+  return true;
+}
+
 std::uint64_t LogReader::skipWholeBlocks(std::uint64_t count) {
   std::uint64_t skipped = 0;
+#if defined(__x86_64__)
+  if (hasAvx2()) {
+    // A block goes while it ends fewer lines than are still to skip; the one that would reach
+    // the count is left to the byte-by-byte search. The byte after a block must be in the buffer.
+    while (end_ - begin_ > wideBlockBytes) {
+      const char* block = buffer_.data() + begin_;
+      const auto ends = static_cast<std::uint64_t>(lineEndsInWideBlock(block));
+      if (skipped + ends >= count) break;
+      skipped += ends;
+      begin_ += wideBlockBytes;
+      const char last = block[wideBlockBytes - 1];
+      midLine_ = !(last == '\n' || (last == '\r' && block[wideBlockBytes] != '\n'));
+    }
+    return skipped;
+  }
+#endif
 #if defined(__SSE2__)
   // Blocks go while they end fewer lines than are still to skip, so the last line end is
   // always found byte by byte afterwards: in runs too short to reach the count even if full

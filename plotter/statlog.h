@@ -12,6 +12,7 @@
 // belongs to it) or at a lone LF, so a log whose line ends were changed to LF reads the same.
 // Text after the last line end is a last line of its own.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,24 @@
 #include "shared/statisticsrecord.h"
 
 namespace tavo {
+
+// One record's twelve lines as the reader found them, valid until the reader reads on. A line
+// in the plain form the simulator writes, blanks around an optional "-" and decimal digits,
+// also comes as its digits without leading zeros ("0" for zero), which is all most readers
+// need; any other line has no digits here and is read by its text.
+struct RecordText {
+  std::array<std::string_view, linesPerRecord> lines{};
+  std::array<std::string_view, linesPerRecord> digits{};
+  std::array<bool, linesPerRecord> negative{};
+};
+
+// The value of one log line: blanks and tabs ignored wherever they stand, the number their
+// removal leaves at the start, 0 when there is none.
+double logLineValue(const RecordText& record, int line);
+
+// The record's values: the cycle number as it is, the other eleven to the nearest 16-bit
+// integer (Failure 6 when one does not fit).
+StatisticsRecord statisticsRecordOf(const RecordText& record);
 
 class LogReader {
  public:
@@ -34,6 +53,10 @@ class LogReader {
   // file. A line longer than the buffer comes as its first bufferBytes characters, which hold
   // more than any number needs.
   std::optional<std::string_view> nextLine();
+
+  // The next whole record; false at the end of the file, also where the file ends inside a
+  // record (its lines are then read past).
+  bool nextRecord(RecordText& record);
 
   // Reads past up to `count` lines without looking at them; gives how many there were.
   std::uint64_t skipLines(std::uint64_t count);
@@ -50,9 +73,15 @@ class LogReader {
   // Reads past the rest of a line whose start nextLine already gave out.
   void discardRestOfLine();
   std::uint64_t skipWholeBlocks(std::uint64_t count);
+  // A record whose twelve lines all lie in the buffer, taken in one sweep; false when it
+  // reaches past the buffer's end, and nothing is then taken.
+  bool recordInBuffer(RecordText& record);
+
+  std::array<std::string, linesPerRecord> heldLines_;  // lines of records read across refills
 
   int descriptor_ = -1;
-  std::vector<char> buffer_;
+  std::size_t capacity_ = 0;
+  std::vector<char> buffer_;  // capacity_ bytes, and a 0 after the buffered ones
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool endOfFile_ = false;

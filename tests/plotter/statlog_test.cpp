@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shared/failures.h"
+#include "shared/numbers.h"
 #include "tests/support/tempfolder.h"
 
 namespace tavo {
@@ -154,6 +155,100 @@ TEST(LogReader, NameThatCannotBeOpenedIsItsFailure) {
       EXPECT_EQ(failure.code(), c.code) << c.path;
     }
   }
+}
+
+// Texts of whole records and pieces of them: plain lines as the simulator writes them, lines
+// that only the general reader understands, CR and LF alone, across every buffer boundary.
+std::vector<std::string> recordTexts() {
+  const char* pieces[] = {" 12 ", "-3 ", " 0 ", "-0 ", " 007 ", "\t5\t", " 1 2 ", "+4", "- 5",
+                          "1e3", "12.5", "", "x", " 99999999999999999999 ", " 1838 ", "  "};
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  std::vector<std::string> texts;
+  std::uint32_t state = 777;
+  for (int text = 0; text < 30; ++text) {
+    std::string bytes;
+    const int lines = 11 + text * 3;
+    for (int line = 0; line < lines; ++line) {
+      state = state * 1664525u + 1013904223u;
+      // Mostly plain lines with CR LF, as real logs are.
+      const bool plain = (state >> 28) < 12;
+      bytes += plain ? " " + std::to_string((state >> 8) % 5000) + " " : pieces[(state >> 12) % 16];
+      bytes += plain ? "\r\n" : ends[(state >> 20) % 3];
+    }
+    if (text % 4 == 1) bytes.resize(bytes.size() - 1);
+    texts.push_back(bytes);
+  }
+  return texts;
+}
+
+TEST(LogReader, RecordsAreTwelveLinesWithTheirPlainDigits) {
+  TempFolder folder;
+  int textNumber = 0;
+  for (const std::string& bytes : recordTexts()) {
+    const std::string path = folder.make("log" + std::to_string(textNumber), bytes);
+    const std::vector<std::string> expected = referenceLines(bytes);
+    for (const std::size_t size : {std::size_t{7}, std::size_t{29}, std::size_t{100}, LogReader::defaultBufferBytes}) {
+      LogReader reader(path, size);
+      RecordText record;
+      std::size_t line = 0;
+      while (reader.nextRecord(record)) {
+        for (int k = 0; k < linesPerRecord; ++k, ++line) {
+          ASSERT_LT(line, expected.size());
+          const std::string wanted = expected[line].substr(0, size);
+          ASSERT_EQ(record.lines[std::size_t(k)], wanted) << "text " << textNumber << ", buffer " << size << ", line " << line;
+          EXPECT_EQ(logLineValue(record, k), readLogLine(wanted)) << wanted;
+          if (!record.digits[std::size_t(k)].empty()) {
+            EXPECT_EQ(readLogLine(wanted), (record.negative[std::size_t(k)] ? -1 : 1) *
+                                               readLogLine(record.digits[std::size_t(k)]))
+                << wanted;
+          }
+        }
+      }
+      EXPECT_EQ(line, expected.size() / linesPerRecord * linesPerRecord) << "text " << textNumber << ", buffer " << size;
+      EXPECT_FALSE(reader.nextLine().has_value()) << "text " << textNumber << ", buffer " << size;
+    }
+    ++textNumber;
+  }
+}
+
+TEST(LogReader, PlainLinesComeAsTheirDigits) {
+  const struct {
+    const char* line;
+    const char* digits;
+    bool negative;
+  } cases[] = {{" 12 ", "12", false},  {"-3 ", "3", true},   {" 0 ", "0", false},
+               {"-0 ", "0", true},     {" 007 ", "7", false}, {"\t5\t", "5", false},
+               {" 000 ", "0", false},  {" 1 2 ", "", false},  {"+4", "", false},
+               {"- 5", "", false},     {"12.5", "", false},   {"", "", false},
+               {"  ", "", false},      {"-", "", false},      {"1e3", "", false}};
+  TempFolder folder;
+  for (const auto& c : cases) {
+    std::string bytes;
+    for (int line = 0; line < linesPerRecord; ++line) bytes += std::string(c.line) + "\r\n";
+    for (const std::size_t size : {std::size_t{5}, LogReader::defaultBufferBytes}) {
+      LogReader reader(folder.make("log", bytes), size);
+      RecordText record;
+      ASSERT_TRUE(reader.nextRecord(record)) << c.line;
+      EXPECT_EQ(record.digits[11], c.digits) << '"' << c.line << "\", buffer " << size;
+      EXPECT_EQ(record.negative[11], c.negative) << '"' << c.line << "\", buffer " << size;
+    }
+  }
+}
+
+TEST(LogReader, RecordValuesAreTheStatisticsRecord) {
+  TempFolder folder;
+  const std::string bytes = " 59 \r\n 3 \r\n-10 \r\n 0 \r\n 1838 \r\n 2 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 2.5 \r\n 1 \r\n";
+  LogReader reader(folder.make("log", bytes));
+  RecordText text;
+  ASSERT_TRUE(reader.nextRecord(text));
+  StatisticsRecord expected;
+  expected.cycleNumber = 59;
+  expected.individuals = 3;
+  expected.mutationFrequency = -10;
+  expected.terrainCounts = {0, 1838, 2, 0, 0, 0, 0, 2};
+  expected.species = 1;
+  EXPECT_EQ(statisticsRecordOf(text), expected);
+  EXPECT_FALSE(reader.nextRecord(text));
 }
 
 }  // namespace
