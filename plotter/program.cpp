@@ -1,19 +1,29 @@
 #include "plotter/program.h"
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <ostream>
+#include <variant>
 
+#include "plotter/csv.h"
 #include "plotter/graphics/font.h"
 #include "plotter/graphics/framebuffer.h"
 #include "plotter/graphics/png.h"
 #include "plotter/graphics/window.h"
+#include "plotter/options.h"
 #include "plotter/plot.h"
 #include "plotter/statlog.h"
+#include "plotter/terminalplot.h"
 #include "shared/console/lineconsole.h"
 #include "shared/failures.h"
+#include "shared/signals.h"
+#include "shared/version.h"
+#include "shared/wholefile.h"
 
 namespace tavo {
 
@@ -21,19 +31,90 @@ namespace {
 
 constexpr const char* pngForm = "tavostat --png OUT.png LOG";
 
-int writePngPlot(const std::string& pngPath, const std::string& logPath, std::ostream& errors) {
+// The reader of standard output went away (the SIGPIPE that would have ended the program was
+// ignored): the program ends quietly, with the status that signal gives.
+struct OutputClosed {};
+constexpr int outputClosedStatus = 128 + SIGPIPE;
+
+// An output that is the log itself would replace the log.
+void requireOtherThanLog(const std::string& outputPath, const std::string& logPath) {
+  struct stat output {};
+  struct stat log {};
+  if (::stat(outputPath.c_str(), &output) == 0 && ::stat(logPath.c_str(), &log) == 0 &&
+      output.st_dev == log.st_dev && output.st_ino == log.st_ino) {
+    throwErrno(EEXIST, outputPath);
+  }
+}
+
+void writeToStandardOutput(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) {
+        throwIfTerminated();
+        continue;
+      }
+      if (errno == EPIPE) throw OutputClosed{};
+      throwErrno(errno);
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void writeCsvOutput(const TavostatOptions& options, std::ostream& output) {
+  if (options.output == "-") {
+    output.flush();
+    writeCsv(options.log, writeToStandardOutput);
+    return;
+  }
+  requireOtherThanLog(options.output, options.log);
+  // Made on the first piece, so a log that cannot be opened leaves no file behind.
+  std::unique_ptr<WholeFileWriter> file;
+  writeCsv(options.log, [&](std::string_view text) {
+    if (!file) file = std::make_unique<WholeFileWriter>(options.output, WritePolicy::strict);
+    file->write(text);
+  });
+  file->commit();
+}
+
+void writePngOutput(const TavostatOptions& options) {
+  const Font font = loadFont(defaultFontPath);
+  const LogExtent extent = measureLog(options.log, options.axis);
+  Framebuffer frame;
+  drawPlot(frame, font, options.log, extent, options.axis, PlotDisplay{});
+  requireOtherThanLog(options.output, options.log);
+  writePng(options.output, frame);
+}
+
+void plotLogInTerminal(const TavostatOptions& options, std::ostream& errors) {
+  if (!terminalAtHand()) {
+    errors << "tavostat: --terminal shows the plot in the terminal that runs it, and there is none; " << pngForm
+           << " writes it to a file instead\n";
+    throw ProgramEnd{1};
+  }
+  const Font font = loadFont(defaultFontPath);
+  const LogExtent extent = measureLog(options.log, options.axis);
+  plotInTerminal(font, options.log, extent, options.axis, options.graphics);
+}
+
+// The forms that run without a question: failures are one line on the error output.
+template <typename Form>
+int runWithoutQuestions(std::ostream& errors, Form form) {
   try {
-    const Font font = loadFont(defaultFontPath);
-    const std::uint64_t records = countRecords(logPath);
-    Framebuffer frame;
-    drawPlot(frame, font, logPath, records, PlotDisplay{});
-    writePng(pngPath, frame);
+    TerminationHandlers handlers;
+    form();
   } catch (const Failure& failure) {
     errors << failureText(failure.code()) << '\n';
     return 1;
   } catch (const FontError& error) {
     errors << "tavostat: " << error.what() << '\n';
     return 1;
+  } catch (const OutputClosed&) {
+    return outputClosedStatus;
+  } catch (const Interrupted& interrupted) {
+    return interrupted.status;
+  } catch (const ProgramEnd& end) {
+    return end.status;
   }
   return 0;
 }
@@ -41,10 +122,10 @@ int writePngPlot(const std::string& pngPath, const std::string& logPath, std::os
 // Steps 1 to 4: the questions on the text console, and the first pass over the log.
 struct LogToPlot {
   std::string path;
-  std::uint64_t records = 0;
+  LogExtent extent;
 };
 
-LogToPlot askForLog(LineConsole& console, std::ostream& output) {
+LogToPlot askForLog(LineConsole& console, std::ostream& output, HorizontalAxis axis) {
   console.lineEnd();
   console.write("TAVOSTAT");
   console.lineEnd();
@@ -55,7 +136,7 @@ LogToPlot askForLog(LineConsole& console, std::ostream& output) {
   console.write("Bearbeider...");
   // Shown while the log is read, not only when the program ends.
   output.flush();
-  log.records = countRecords(log.path);
+  log.extent = measureLog(log.path, axis);
   return log;
 }
 
@@ -65,7 +146,7 @@ void flushTerminalInput() {
   if (::isatty(STDIN_FILENO) != 0) ::tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
-void showPlot(GraphicsWindow& window, const Font& font, const LogToPlot& log) {
+void showPlot(GraphicsWindow& window, const Font& font, const LogToPlot& log, HorizontalAxis axis) {
   Framebuffer frame;
   window.open(frame);
   PlotDisplay display;
@@ -73,23 +154,30 @@ void showPlot(GraphicsWindow& window, const Font& font, const LogToPlot& log) {
     const WindowEvent event = window.pollWhileDrawing();
     return event == WindowEvent::f1 || event == WindowEvent::closed;
   };
-  if (drawPlot(frame, font, log.path, log.records, display) == PlotEnd::finished) {
+  if (drawPlot(frame, font, log.path, log.extent, axis, display) == PlotEnd::finished) {
     window.waitForKey();
   }
 }
 
-int plotInWindow(std::istream& input, std::ostream& output, std::ostream& errors) {
+// Without a graphical display the plot goes into the terminal, when there is one.
+int plotAsked(HorizontalAxis axis, std::istream& input, std::ostream& output, std::ostream& errors) {
   std::string whyNot;
   std::unique_ptr<GraphicsWindow> window = GraphicsWindow::start(whyNot);
-  if (!window) {
+  const bool inTerminal = !window && terminalAtHand();
+  if (!window && !inTerminal) {
     errors << "tavostat: " << whyNot << "; " << pngForm << " writes the plot to a file instead\n";
     return 1;
   }
   LineConsole console(input, output);
   try {
     const Font font = loadFont(defaultFontPath);
-    const LogToPlot log = askForLog(console, output);
-    showPlot(*window, font, log);
+    const LogToPlot log = askForLog(console, output, axis);
+    if (inTerminal) {
+      TerminationHandlers handlers;
+      plotInTerminal(font, log.path, log.extent, axis, std::nullopt);
+    } else {
+      showPlot(*window, font, log, axis);
+    }
   } catch (const Failure& failure) {
     window.reset();
     flushTerminalInput();
@@ -100,6 +188,10 @@ int plotInWindow(std::istream& input, std::ostream& output, std::ostream& errors
   } catch (const FontError& error) {
     errors << "tavostat: " << error.what() << '\n';
     return 1;
+  } catch (const Interrupted& interrupted) {
+    window.reset();
+    console.lineEnd();
+    return interrupted.status;
   } catch (const std::runtime_error& error) {
     window.reset();
     errors << "tavostat: the window could not be opened: " << error.what() << '\n';
@@ -115,12 +207,29 @@ int plotInWindow(std::istream& input, std::ostream& output, std::ostream& errors
 
 int runTavostat(const std::vector<std::string>& arguments, std::istream& input,
                 std::ostream& output, std::ostream& errors) {
-  if (arguments.empty()) return plotInWindow(input, output, errors);
-  if (arguments.size() == 3 && arguments[0] == "--png") {
-    return writePngPlot(arguments[1], arguments[2], errors);
+  const auto parsed = parseTavostatArguments(arguments);
+  if (const auto* reason = std::get_if<std::string>(&parsed)) {
+    errors << "tavostat: " << *reason << '\n' << tavostatUsage();
+    return 2;
   }
-  errors << "usage: tavostat\n       " << pngForm << '\n';
-  return 2;
+  const TavostatOptions& options = std::get<TavostatOptions>(parsed);
+  switch (options.form) {
+    case TavostatForm::help:
+      output << tavostatHelp();
+      return 0;
+    case TavostatForm::version:
+      output << versionLine("tavostat") << '\n';
+      return 0;
+    case TavostatForm::png:
+      return runWithoutQuestions(errors, [&] { writePngOutput(options); });
+    case TavostatForm::csv:
+      return runWithoutQuestions(errors, [&] { writeCsvOutput(options, output); });
+    case TavostatForm::terminal:
+      return runWithoutQuestions(errors, [&] { plotLogInTerminal(options, errors); });
+    case TavostatForm::window:
+      break;
+  }
+  return plotAsked(options.axis, input, output, errors);
 }
 
 }  // namespace tavo

@@ -1,6 +1,7 @@
 #pragma once
-// tavostat as a whole: the text phase that asks for the log, then the plot in a window, or,
-// with `--png OUT.png LOG`, the plot written to a PNG file without any question or window.
+// tavostat as a whole: the text phase that asks for the log, then the plot in a window (or,
+// without a graphical display, inside the terminal); or, by the command line, the plot written
+// to a PNG file, shown in the terminal, or the log written as CSV, without any question.
 
 #include <iosfwd>
 #include <string>
@@ -8,7 +9,9 @@
 
 namespace tavo {
 
-// The command-line arguments after the program's name; gives the exit status.
+// The command-line arguments after the program's name; gives the exit status. `output` and
+// `errors` take the texts; the CSV form with "-" and the terminal form write to standard output
+// itself, for speed and for the terminal.
 int runTavostat(const std::vector<std::string>& arguments, std::istream& input,
                 std::ostream& output, std::ostream& errors);
 

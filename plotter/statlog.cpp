@@ -103,6 +103,46 @@ std::string_view plainDigits(std::string_view line, bool& negative) {
   return digits;
 }
 
+// Where a line ends (its CR or LF, or `end`), and, for the exact form the simulator writes
+// (" 12 ", "-3 ": a blank or "-", digits without a leading zero, one blank), how many digits
+// it has; 0 for any other line, which the general rule reads. Looks at 16 bytes at a time and
+// may read up to 16 bytes past `end`.
+struct LineScan {
+  const char* end = nullptr;
+  std::size_t plainDigits = 0;
+};
+
+LineScan scanLine(const char* start, const char* end) {
+  LineScan scan;
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+  const auto lineEnds = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))));
+  if (lineEnds == 0) {
+    scan.end = findLineEnd(std::min(start + 16, end), end);
+    return scan;
+  }
+  scan.end = std::min(start + __builtin_ctz(lineEnds), end);
+  const auto length = static_cast<std::size_t>(scan.end - start);
+  if (length < 3 || (start[0] != ' ' && start[0] != '-') || start[length - 1] != ' ') return scan;
+  // Digits are the bytes from '0' to '9': shifted so that they are the 10 smallest signed ones.
+  const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>('0' + 128)));
+  const auto digitMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(-128 + 10))));
+  const std::size_t digits = length - 2;
+  const unsigned wanted = ((1u << digits) - 1u) << 1;
+  if ((digitMask & wanted) == wanted && (start[1] != '0' || digits == 1)) scan.plainDigits = digits;
+#else
+  scan.end = findLineEnd(start, end);
+  const auto length = static_cast<std::size_t>(scan.end - start);
+  if (length < 3 || (start[0] != ' ' && start[0] != '-') || start[length - 1] != ' ') return scan;
+  for (std::size_t at = 1; at + 1 < length; ++at) {
+    if (!isDigitByte(start[at])) return scan;
+  }
+  if (start[1] != '0' || length == 3) scan.plainDigits = length - 2;
+#endif
+  return scan;
+}
+
 // Fifteen decimal digits always fit a double exactly.
 constexpr std::size_t exactDigits = 15;
 
@@ -124,7 +164,7 @@ StatisticsRecord statisticsRecordOf(const RecordText& record) {
 }
 
 LogReader::LogReader(const std::string& path, std::size_t bufferBytes)
-    : capacity_(std::max<std::size_t>(bufferBytes, 2)), buffer_(capacity_ + 1, '\0') {
+    : capacity_(std::max<std::size_t>(bufferBytes, 2)), buffer_(capacity_ + paddingBytes, '\0') {
   // The system would call an empty name missing; it is a bad name, as everywhere else.
   if (path.empty()) throw Failure(failure::badFileNameOrNumber);
   do {
@@ -224,29 +264,24 @@ std::optional<std::string_view> LogReader::nextLine() {
 }
 
 bool LogReader::recordInBuffer(RecordText& record) {
-  // The byte after the buffered ones is always 0, which ends every run of blanks or digits.
   const char* const end = buffer_.data() + end_;
   const char* at = buffer_.data() + begin_;
   for (std::size_t line = 0; line < linesPerRecord; ++line) {
     const char* const start = at;
-    while (isBlankByte(*at)) ++at;
-    const bool negative = *at == '-';
-    at += negative ? 1 : 0;
-    const char* first = at;
-    while (isDigitByte(*at)) ++at;
-    const char* const last = at;
-    while (isBlankByte(*at)) ++at;
-    if (first != last && (*at == '\r' || *at == '\n')) {
-      while (last - first > 1 && *first == '0') ++first;
-      record.digits[line] = std::string_view(first, static_cast<std::size_t>(last - first));
-      record.negative[line] = negative;
+    // Reading up to 16 bytes past the buffered ones is safe: the buffer has room behind them.
+    const LineScan scan = scanLine(start, end);
+    if (scan.end == end) return false;
+    const std::string_view text(start, static_cast<std::size_t>(scan.end - start));
+    record.lines[line] = text;
+    if (scan.plainDigits > 0) {
+      record.digits[line] = text.substr(1, scan.plainDigits);
+      record.negative[line] = *start == '-';
     } else {
-      at = findLineEnd(at, end);
-      if (at == end) return false;
-      record.digits[line] = {};
-      record.negative[line] = false;
+      bool negative = false;
+      record.digits[line] = plainDigits(text, negative);
+      record.negative[line] = negative;
     }
-    record.lines[line] = std::string_view(start, static_cast<std::size_t>(at - start));
+    at = scan.end;
     if (*at == '\r') {
       // Whether an LF follows shows only with the next read.
       if (at + 1 == end) return false;
@@ -255,8 +290,31 @@ bool LogReader::recordInBuffer(RecordText& record) {
     ++at;
   }
   begin_ = static_cast<std::size_t>(at - buffer_.data());
+  record.padded = true;
   return true;
 }
+
+std::string_view LogReader::buffered(std::size_t wanted) {
+  discardRestOfLine();
+  consumeLfAfterCr();
+  wanted = std::min(wanted, capacity_);
+  if (end_ - begin_ < wanted && !endOfFile_) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    while (end_ < wanted && !endOfFile_) {
+      const ssize_t count = ::read(descriptor_, buffer_.data() + end_, capacity_ - end_);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) throwErrno(errno);
+      if (count == 0) endOfFile_ = true;
+      end_ += static_cast<std::size_t>(count);
+    }
+    buffer_[end_] = '\0';
+  }
+  return std::string_view(buffer_.data() + begin_, end_ - begin_);
+}
+
+void LogReader::consume(std::size_t bytes) { begin_ += std::min(bytes, end_ - begin_); }
 
 bool LogReader::nextRecord(RecordText& record) {
   discardRestOfLine();
@@ -271,6 +329,7 @@ bool LogReader::nextRecord(RecordText& record) {
     record.digits[line] = plainDigits(record.lines[line], negative);
     record.negative[line] = negative;
   }
+  record.padded = false;
   return true;
 }
 

@@ -31,6 +31,8 @@ struct RecordText {
   std::array<std::string_view, linesPerRecord> lines{};
   std::array<std::string_view, linesPerRecord> digits{};
   std::array<bool, linesPerRecord> negative{};
+  // The texts lie in the reader's buffer, which may be read 16 bytes past any of them.
+  bool padded = false;
 };
 
 // The value of one log line: blanks and tabs ignored wherever they stand, the number their
@@ -58,12 +60,21 @@ class LogReader {
   // record (its lines are then read past).
   bool nextRecord(RecordText& record);
 
+  // The unread bytes, at least `wanted` of them while the file has more (never more than the
+  // buffer holds), for readers that take whole lines straight from the bytes; the buffer may
+  // be read paddingBytes past the view's end. Valid until the reader reads on.
+  std::string_view buffered(std::size_t wanted);
+  // Takes the first `bytes` of the view, which end just after an LF.
+  void consume(std::size_t bytes);
+
   // Reads past up to `count` lines without looking at them; gives how many there were.
   std::uint64_t skipLines(std::uint64_t count);
 
   // Small enough to stay in the cache and be reused, large enough that the system calls
   // cost little beside the scanning.
   static constexpr std::size_t defaultBufferBytes = std::size_t{1} << 16;
+  // Bytes behind the buffered ones that quick scans may read.
+  static constexpr std::size_t paddingBytes = 128;
 
  private:
   // Makes sure unread bytes are in the buffer; false at the end of the file.

@@ -2,29 +2,32 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
-#include <memory>
+#include <cstdint>
+#include <vector>
 
 #include "plotter/graphics/framebuffer.h"
 #include "plotter/graphics/palette.h"
 #include "shared/failures.h"
+#include "shared/wholefile.h"
 
 namespace tavo {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// The encoded picture, a few kilobytes, collects in memory and goes to its file whole.
+void appendToBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  bytes->insert(bytes->end(), data, data + length);
+}
+void flushNothing(png_structp) {}
 
 void onPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void onPngWarning(png_structp, png_const_charp) {}
 
 // libpng reports errors by a long jump back into this function, so it holds nothing that a
 // jump could leave undestroyed: plain pointers and arrays only.
-bool encodePng(std::FILE* file, const std::uint8_t* pixels) {
+bool encodePng(std::vector<std::uint8_t>* encoded, const std::uint8_t* pixels) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -44,7 +47,7 @@ bool encodePng(std::FILE* file, const std::uint8_t* pixels) {
   for (int y = 0; y < frameHeight; ++y) {
     rows[y] = const_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * frameWidth);
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, encoded, appendToBytes, flushNothing);
   // One byte per pixel, each the colour number itself.
   png_set_IHDR(png, info, frameWidth, frameHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -57,12 +60,16 @@ bool encodePng(std::FILE* file, const std::uint8_t* pixels) {
 
 }  // namespace
 
+std::vector<std::uint8_t> encodedPng(const Framebuffer& frame) {
+  std::vector<std::uint8_t> encoded;
+  // More than a plot ever takes, so that no allocation happens inside the encoder.
+  encoded.reserve(std::size_t{1} << 18);
+  if (!encodePng(&encoded, frame.pixels().data())) throw Failure(failure::deviceIoError);
+  return encoded;
+}
+
 void writePng(const std::string& path, const Framebuffer& frame) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) throwErrno(errno, path);
-  if (!encodePng(file.get(), frame.pixels().data())) throw Failure(failure::deviceIoError);
-  if (std::fflush(file.get()) != 0) throwErrno(errno, path);
-  if (std::fclose(file.release()) != 0) throwErrno(errno, path);
+  writeWholeFile(path, encodedPng(frame), WritePolicy::strict);
 }
 
 }  // namespace tavo

@@ -1,0 +1,195 @@
+#include "plotter/graphics/terminalpicture.h"
+
+#include <chafa.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "plotter/graphics/framebuffer.h"
+#include "plotter/graphics/palette.h"
+
+namespace tavo {
+
+namespace {
+
+// The shape of the monitor the 640 x 350 screen filled.
+constexpr int shapeWidth = 640;
+constexpr int shapeHeight = 480;
+// A cell's size when the terminal does not tell its pixels: a common one, twice as high as wide.
+constexpr int usualCellWidth = 10;
+constexpr int usualCellHeight = 20;
+
+struct TermInfoRelease {
+  void operator()(ChafaTermInfo* info) const { chafa_term_info_unref(info); }
+};
+using TermInfo = std::unique_ptr<ChafaTermInfo, TermInfoRelease>;
+
+TermInfo detectedTerminal(const std::vector<std::string>& environment) {
+  std::vector<gchar*> variables;
+  for (const std::string& variable : environment) variables.push_back(const_cast<gchar*>(variable.c_str()));
+  variables.push_back(nullptr);
+  return TermInfo(chafa_term_db_detect(chafa_term_db_get_default(), variables.data()));
+}
+
+std::string_view valueOf(const std::vector<std::string>& environment, std::string_view name) {
+  for (const std::string& variable : environment) {
+    const std::string_view text = variable;
+    if (text.size() > name.size() && text.substr(0, name.size()) == name && text[name.size()] == '=') {
+      return text.substr(name.size() + 1);
+    }
+  }
+  return {};
+}
+
+bool insideMultiplexer(const std::vector<std::string>& environment) {
+  const std::string_view term = valueOf(environment, "TERM");
+  return !valueOf(environment, "TMUX").empty() || !valueOf(environment, "STY").empty() ||
+         term.starts_with("screen") || term.starts_with("tmux");
+}
+
+ChafaPixelMode pixelModeOf(TerminalGraphics graphics) {
+  switch (graphics) {
+    case TerminalGraphics::sixel: return CHAFA_PIXEL_MODE_SIXELS;
+    case TerminalGraphics::kitty: return CHAFA_PIXEL_MODE_KITTY;
+    case TerminalGraphics::iterm2: return CHAFA_PIXEL_MODE_ITERM2;
+    case TerminalGraphics::symbols: break;
+  }
+  return CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+// Chafa's symbols cover 8 x 8 pixels of a cell.
+constexpr int symbolPixels = 8;
+
+}  // namespace
+
+std::vector<std::uint8_t> pictureAtSize(const Framebuffer& frame, int width, int height) {
+  std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const int top = y * frameHeight / height;
+    const int bottom = std::max(top + 1, (y + 1) * frameHeight / height);
+    for (int x = 0; x < width; ++x) {
+      const int left = x * frameWidth / width;
+      const int right = std::max(left + 1, (x + 1) * frameWidth / width);
+      // The colour that most of the pixels have, black only where nothing else is: a line one
+      // pixel wide still shows in its own colour when the picture is made smaller.
+      std::array<int, paletteSize> counts{};
+      for (int sourceY = top; sourceY < bottom; ++sourceY) {
+        for (int sourceX = left; sourceX < right; ++sourceX) ++counts[std::size_t(frame.pixel(sourceX, sourceY) & 15)];
+      }
+      int chosen = 0;
+      int most = 0;
+      for (int colour = 1; colour < paletteSize; ++colour) {
+        if (counts[std::size_t(colour)] > most) {
+          most = counts[std::size_t(colour)];
+          chosen = colour;
+        }
+      }
+      picture[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>(chosen);
+    }
+  }
+  return picture;
+}
+
+namespace {
+
+std::vector<std::uint8_t> rgbaOf(const std::vector<std::uint8_t>& colours) {
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(colours.size() * 4);
+  for (const std::uint8_t colour : colours) {
+    const Rgb& rgb = palette[colour & 15];
+    rgba.insert(rgba.end(), {rgb.red, rgb.green, rgb.blue, 255});
+  }
+  return rgba;
+}
+
+}  // namespace
+
+PictureForm pictureFormFor(const std::vector<std::string>& environment, std::optional<TerminalGraphics> asked) {
+  const TermInfo info = detectedTerminal(environment);
+  PictureForm form;
+  form.colours = chafa_term_info_have_seq(info.get(), CHAFA_TERM_SEQ_SET_COLOR_FGBG_256) ? 256 : 16;
+  if (asked) {
+    form.graphics = *asked;
+  } else if (insideMultiplexer(environment)) {
+    form.graphics = TerminalGraphics::symbols;
+  } else if (chafa_term_info_have_seq(info.get(), CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
+    form.graphics = TerminalGraphics::kitty;
+  } else if (chafa_term_info_have_seq(info.get(), CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) {
+    form.graphics = TerminalGraphics::iterm2;
+  } else if (chafa_term_info_have_seq(info.get(), CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
+    form.graphics = TerminalGraphics::sixel;
+  }
+  return form;
+}
+
+std::string pictureText(const Framebuffer& frame, const PictureForm& form, const TerminalSize& size,
+                        const std::vector<std::string>& environment) {
+  TermInfo info = detectedTerminal(environment);
+  // A form asked for that the terminal is not known for still needs its sequences.
+  chafa_term_info_supplement(info.get(), chafa_term_db_get_fallback_info(chafa_term_db_get_default()));
+
+  const int columns = std::max(1, size.columns);
+  const int rows = std::max(1, size.rows - 1);  // the last row stays free, so nothing scrolls
+  const bool pixelsKnown = size.widthPixels > 0 && size.heightPixels > 0 && size.columns > 0 && size.rows > 0;
+  const int terminalCellWidth = pixelsKnown ? std::max(1, size.widthPixels / size.columns) : usualCellWidth;
+  const int terminalCellHeight = pixelsKnown ? std::max(1, size.heightPixels / size.rows) : usualCellHeight;
+  gint width = columns;
+  gint height = rows;
+  chafa_calc_canvas_geometry(shapeWidth, shapeHeight, &width, &height,
+                             static_cast<gfloat>(terminalCellWidth) / static_cast<gfloat>(terminalCellHeight), TRUE, FALSE);
+
+  ChafaSymbolMap* symbols = chafa_symbol_map_new();
+  chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
+                                                                     CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_BRAILLE));
+  // An empty cell is a blank, not the empty braille pattern.
+  chafa_symbol_map_remove_by_range(symbols, 0x2800, 0x2800);
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, width, height);
+  chafa_canvas_config_set_cell_geometry(config, terminalCellWidth, terminalCellHeight);
+  chafa_canvas_config_set_pixel_mode(config, pixelModeOf(form.graphics));
+  if (form.graphics == TerminalGraphics::symbols) {
+    chafa_canvas_config_set_canvas_mode(config, form.colours == 256 ? CHAFA_CANVAS_MODE_INDEXED_256
+                                                                    : CHAFA_CANVAS_MODE_INDEXED_16);
+  }
+  chafa_canvas_config_set_symbol_map(config, symbols);
+  // Sixteen flat colours: dithering would only add noise.
+  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  chafa_canvas_config_set_work_factor(config, 1.0F);
+
+  // Made to the size chafa works at, so that it needs no scaling of its own, which would blur
+  // the one-pixel lines of the plot into grey. For symbols the picture is first brought to
+  // 2 x 4 dots a cell, the dots of a braille character, each then filling its part of the
+  // cell: a line is a row of whole dots, which a symbol shows in the line's own colour.
+  const bool symbolCells = form.graphics == TerminalGraphics::symbols;
+  const int pictureWidth = width * (symbolCells ? symbolPixels : terminalCellWidth);
+  const int pictureHeight = height * (symbolCells ? symbolPixels : terminalCellHeight);
+  std::vector<std::uint8_t> colours;
+  if (symbolCells) {
+    const std::vector<std::uint8_t> dots = pictureAtSize(frame, width * 2, height * 4);
+    colours.resize(static_cast<std::size_t>(pictureWidth) * static_cast<std::size_t>(pictureHeight));
+    for (int y = 0; y < pictureHeight; ++y) {
+      for (int x = 0; x < pictureWidth; ++x) {
+        colours[static_cast<std::size_t>(y * pictureWidth + x)] =
+            dots[static_cast<std::size_t>((y / (symbolPixels / 4)) * width * 2 + x / (symbolPixels / 2))];
+      }
+    }
+  } else {
+    colours = pictureAtSize(frame, pictureWidth, pictureHeight);
+  }
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  const std::vector<std::uint8_t> rgba = rgbaOf(colours);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), pictureWidth, pictureHeight,
+                               pictureWidth * 4);
+  GString* printed = chafa_canvas_print(canvas, info.get());
+  std::string text(printed->str, printed->len);
+  g_string_free(printed, TRUE);
+  chafa_canvas_unref(canvas);
+  chafa_canvas_config_unref(config);
+  chafa_symbol_map_unref(symbols);
+  return text;
+}
+
+}  // namespace tavo

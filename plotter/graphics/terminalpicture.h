@@ -1,0 +1,46 @@
+#pragma once
+// The finished picture as text for a terminal, through libchafa: sixel, kitty or iTerm2
+// graphics where the terminal has them, Unicode block and braille symbols in 16 or 256 colours
+// otherwise. The only part of the program that knows chafa.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plotter/options.h"
+
+namespace tavo {
+
+class Framebuffer;
+
+struct PictureForm {
+  TerminalGraphics graphics = TerminalGraphics::symbols;
+  int colours = 16;  // for symbols: 16 or 256
+  bool operator==(const PictureForm&) const = default;
+};
+
+// What the terminal that `environment` describes (TERM, TERM_PROGRAM, TMUX, ...: "NAME=value"
+// texts) is known to show best, after chafa's terminal database; no query is sent to the
+// terminal. Inside tmux or screen, whose panes do not pass pictures on, symbols. `asked`, when
+// given, decides the graphics; the colours still come from the terminal.
+PictureForm pictureFormFor(const std::vector<std::string>& environment, std::optional<TerminalGraphics> asked);
+
+// The picture at another size, one colour number a pixel, row by row: where it is made smaller,
+// each pixel takes the colour most of its pixels have, black only where they are all black.
+std::vector<std::uint8_t> pictureAtSize(const Framebuffer& frame, int width, int height);
+
+struct TerminalSize {
+  int columns = 80;
+  int rows = 24;
+  int widthPixels = 0;  // 0 when the terminal does not say
+  int heightPixels = 0;
+};
+
+// The escape text that draws `frame` from the cursor on, in the 4:3 shape of the monitor it
+// was made for, as large as fits in `size` above its last row. The control sequences are those
+// of the terminal `environment` describes, with chafa's defaults for what it lacks.
+std::string pictureText(const Framebuffer& frame, const PictureForm& form, const TerminalSize& size,
+                        const std::vector<std::string>& environment);
+
+}  // namespace tavo

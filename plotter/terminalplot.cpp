@@ -1,0 +1,163 @@
+#include "plotter/terminalplot.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include "plotter/graphics/framebuffer.h"
+#include "plotter/graphics/terminalpicture.h"
+#include "shared/failures.h"
+#include "shared/signals.h"
+
+extern char** environ;
+
+namespace tavo {
+
+namespace {
+
+// Drawing asks for F1 between its steps; the terminal is looked at only every so many steps,
+// which keeps a plot of a million records from spending its time in system calls.
+constexpr unsigned stepsBetweenLooks = 256;
+
+volatile sig_atomic_t resized = 0;
+void noteResize(int) { resized = 1; }
+
+std::vector<std::string> environmentTexts() {
+  std::vector<std::string> texts;
+  for (char** variable = environ; variable != nullptr && *variable != nullptr; ++variable) texts.emplace_back(*variable);
+  return texts;
+}
+
+TerminalSize terminalSize() {
+  TerminalSize size;
+  winsize window{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
+    size.columns = window.ws_col;
+    size.rows = window.ws_row;
+    size.widthPixels = window.ws_xpixel;
+    size.heightPixels = window.ws_ypixel;
+  }
+  return size;
+}
+
+void writeAll(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throwErrno(errno);
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// The terminal in the program's hands: keys one at a time without echo (Ctrl-C still a
+// signal), the alternate screen, no cursor; all of it undone when the session ends, however.
+class TerminalSession {
+ public:
+  explicit TerminalSession(TerminalGraphics graphics) : graphics_(graphics) {
+    if (::tcgetattr(STDIN_FILENO, &saved_) != 0) throwErrno(errno);
+    termios keys = saved_;
+    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) throwErrno(errno);
+    struct sigaction resize {};
+    resize.sa_handler = noteResize;
+    sigemptyset(&resize.sa_mask);
+    resize.sa_flags = 0;  // a waiting read returns, and the picture is fitted again
+    ::sigaction(SIGWINCH, &resize, &savedResize_);
+    writeAll("\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J");
+  }
+  ~TerminalSession() {
+    try {
+      // Kitty keeps pictures apart from the text; they go with the screen they were put on.
+      writeAll(graphics_ == TerminalGraphics::kitty ? "\x1b_Ga=d\x1b\\" : "");
+      writeAll("\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l");
+    } catch (const Failure&) {
+      // A terminal that went away needs no restoring.
+    }
+    ::sigaction(SIGWINCH, &savedResize_, nullptr);
+    // Keys typed meanwhile would otherwise reach the shell.
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+  }
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // The bytes typed so far, without waiting; empty when there are none.
+  std::string typedNow() { return readTyped(0); }
+
+  // Waits for typed bytes; empty when the wait ended for a resize.
+  std::string waitForTyped() { return readTyped(-1); }
+
+ private:
+  std::string readTyped(int timeoutMs) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&input, 1, timeoutMs);
+    throwIfTerminated();
+    if (ready < 0 && errno != EINTR) throwErrno(errno);
+    if (ready <= 0) return {};
+    std::array<char, 64> bytes{};
+    const ssize_t count = ::read(STDIN_FILENO, bytes.data(), bytes.size());
+    throwIfTerminated();
+    if (count < 0 && errno != EINTR && errno != EAGAIN) throwErrno(errno);
+    // The terminal closed: nobody is left to press a key.
+    if (count == 0) throw Interrupted{terminationStatus(SIGHUP)};
+    return count > 0 ? std::string(bytes.data(), static_cast<std::size_t>(count)) : std::string();
+  }
+
+  TerminationHandlers handlers_;
+  TerminalGraphics graphics_;
+  termios saved_{};
+  struct sigaction savedResize_ {};
+};
+
+void showPicture(const Framebuffer& frame, const PictureForm& form, const std::vector<std::string>& environment) {
+  writeAll("\x1b[0m\x1b[H\x1b[2J" + pictureText(frame, form, terminalSize(), environment));
+}
+
+}  // namespace
+
+bool terminalAtHand() { return ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0; }
+
+bool holdsF1(std::string_view typed) {
+  for (const std::string_view f1 : {"\x1bOP", "\x1b[11~", "\x1b[[A"}) {
+    if (typed.find(f1) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+PlotEnd plotInTerminal(const Font& font, const std::string& logPath, const LogExtent& extent, HorizontalAxis axis,
+                       std::optional<TerminalGraphics> graphics) {
+  const std::vector<std::string> environment = environmentTexts();
+  const PictureForm form = pictureFormFor(environment, graphics);
+  TerminalSession session(form.graphics);
+  bool keyPressed = false;
+  unsigned steps = 0;
+  PlotDisplay display;
+  display.f1Pressed = [&] {
+    if (++steps % stepsBetweenLooks != 0) return false;
+    const std::string typed = session.typedNow();
+    keyPressed = keyPressed || !typed.empty();
+    return holdsF1(typed);
+  };
+  Framebuffer frame;
+  if (drawPlot(frame, font, logPath, extent, axis, display) == PlotEnd::interrupted) return PlotEnd::interrupted;
+  showPicture(frame, form, environment);
+  // A key typed while the plot was drawn ends the wait, as it does in the window.
+  while (!keyPressed) {
+    resized = 0;
+    keyPressed = !session.waitForTyped().empty();
+    if (resized != 0) showPicture(frame, form, environment);
+  }
+  return PlotEnd::finished;
+}
+
+}  // namespace tavo
