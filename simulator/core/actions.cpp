@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace tavo {
 
@@ -95,14 +96,17 @@ std::array<int, 4> freeNeighbours(World& world, int position) {
   std::array<int, 4> free{};
   for (std::size_t direction = 0; direction < candidates.size(); ++direction) {
     const int neighbour = candidates[direction];
-    if (neighbour != 0 && geneSum(world, neighbour) == 0) free[direction] = neighbour;
+    if (neighbour != 0 && !holdsCell(world, neighbour)) free[direction] = neighbour;
   }
   return free;
 }
 
 }  // namespace
 
-void removeCell(World& world, int position) { world.nextGeneration.write(position, GeneRecord{}); }
+void removeCell(World& world, int position) {
+  world.nextGeneration.write(position, GeneRecord{});
+  world.changedPositions.push_back(position);
+}
 
 void reproduce(World& world, int position, const GeneRecord& parent) {
   // A child without a free neighbour would be discarded: its draws could change nothing.
@@ -113,6 +117,7 @@ void reproduce(World& world, int position, const GeneRecord& parent) {
     const int neighbour = free[std::size_t(world.random.draw(0, 3))];
     if (neighbour != 0) {
       world.nextGeneration.write(neighbour, child);
+      world.changedPositions.push_back(neighbour);
       return;
     }
   }
@@ -121,8 +126,10 @@ void reproduce(World& world, int position, const GeneRecord& parent) {
 void processPosition(World& world, int position) {
   const char terrain = terrainAt(world.map, position);
   const int digit = terrainValue(world.map, position);
-  if (geneSum(world, position) == 0) return;
-  const GeneRecord genes = world.currentGeneration.read(position);
+  if (!holdsCell(world, position)) return;
+  // The length word has just been checked: the genes are copied as they lie.
+  GeneRecord genes;
+  std::memcpy(genes.data(), world.currentGeneration.genes(position), genes.size());
 
   if (!toleratesTerrain(genes, terrain)) {
     removeCell(world, position);

@@ -23,7 +23,23 @@ void processAllPositions(World& world) {
 
 }  // namespace
 
-void commitGeneration(World& world) { world.currentGeneration.copyRecordsFrom(world.nextGeneration); }
+void commitGeneration(World& world) {
+  world.currentGeneration.copyRecordsFrom(world.nextGeneration);
+  world.changedPositions.clear();
+}
+
+namespace {
+
+// Between cycles both generations hold the same records (every change made then writes both),
+// so the commit needs to copy only what the cycle wrote.
+void commitChanges(World& world) {
+  for (const int position : world.changedPositions) {
+    world.currentGeneration.copyRecordFrom(world.nextGeneration, position);
+  }
+  world.changedPositions.clear();
+}
+
+}  // namespace
 
 StatisticsRecord takeStatistics(World& world) {
   StatisticsRecord record;
@@ -37,8 +53,9 @@ StatisticsRecord takeStatistics(World& world) {
 
 CycleReport advanceCycle(World& world, Census census) {
   world.nextMap = world.map;
+  world.changedPositions.clear();
   processAllPositions(world);
-  commitGeneration(world);
+  commitChanges(world);
   noticeBetweenSteps(world);
   world.cycleNumber += 1;
   world.map = world.nextMap;

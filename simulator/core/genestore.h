@@ -11,6 +11,7 @@
 // (benchmarks compare the two).
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -41,8 +42,21 @@ class GeneStore {
   GeneRecord read(int position) const;
   // Writes the length word 20 and the 20 gene bytes of record n, nothing else.
   void write(int position, const GeneRecord& genes);
-  // The 20 gene bytes of record n in place, for the hot loops.
+  // The hot loops' accessors, for positions 1 to 1841 of an open store, unchecked.
+  // The 20 gene bytes of record n in place.
   const std::uint8_t* genes(int position) const { return bytes_ + (position - 1) * recordBytes + 2; }
+  // The stored length word of record n.
+  int lengthWord(int position) const {
+    const std::uint8_t* record = bytes_ + (position - 1) * recordBytes;
+    return record[0] | (record[1] << 8);
+  }
+  // Whether any of record n's 20 gene bytes is set: three word loads, no loop.
+  bool anyGene(int position) const;
+  // Copies record n of `source` (length word and genes); n from 1 to 1840, unchecked.
+  void copyRecordFrom(const GeneStore& source, int position) {
+    const std::size_t offset = std::size_t(position - 1) * recordBytes;
+    std::memcpy(bytes_ + offset, source.bytes_ + offset, 2 + geneCount);
+  }
   // Copies records 1 to 1840 of `source` (length word and genes).
   void copyRecordsFrom(const GeneStore& source);
   // Unmaps and closes the file.
@@ -53,5 +67,16 @@ class GeneStore {
   std::shared_ptr<Mapping> mapping_;
   std::uint8_t* bytes_ = nullptr;
 };
+
+inline bool GeneStore::anyGene(int position) const {
+  const std::uint8_t* bytes = genes(position);
+  std::uint64_t low = 0;
+  std::uint64_t middle = 0;
+  std::uint32_t high = 0;
+  std::memcpy(&low, bytes, sizeof low);
+  std::memcpy(&middle, bytes + 8, sizeof middle);
+  std::memcpy(&high, bytes + 16, sizeof high);
+  return (low | middle | high) != 0;
+}
 
 }  // namespace tavo

@@ -10,29 +10,32 @@ int terrainValue(const std::string& map, int position) {
   return terrain >= '0' && terrain <= '9' ? terrain - '0' : 0;
 }
 
+// Adding byte after byte and taking 255 away whenever the sum passes 255 keeps the sum's
+// remainder modulo 255 and, once a byte was set, a value from 1 to 255: so the result is the
+// plain total's remainder, counted from 1 to 255 instead of 0 to 254. A plain total the
+// compiler can add many bytes at a time.
 int geneSumOf(const std::uint8_t* genes) {
-  int sum = 0;
-  for (int k = 0; k < geneCount; ++k) {
-    sum += genes[k];
-    if (sum > 255) sum -= 255;
-  }
-  return sum;
+  unsigned total = 0;
+  for (int k = 0; k < geneCount; ++k) total += genes[k];
+  return total == 0 ? 0 : static_cast<int>((total - 1) % 255 + 1);
+}
+
+void reportShortRecord(World& world, int storedLength) {
+  // A record too short for its genes cannot come from this program.
+  if (world.seam.shortRecord) world.seam.shortRecord(storedLength + 1);
+  throw Failure(failure::illegalFunctionCall);
 }
 
 int geneSum(World& world, int position) {
   const GeneStore& current = world.currentGeneration;
   const int stored = current.storedLength(position);
-  if (stored < geneCount) {
-    // A record too short for its genes cannot come from this program.
-    if (world.seam.shortRecord) world.seam.shortRecord(stored + 1);
-    throw Failure(failure::illegalFunctionCall);
-  }
+  if (stored < geneCount) reportShortRecord(world, stored);
   return geneSumOf(current.genes(position));
 }
 
 std::int16_t countIndividuals(World& world) {
   std::int16_t count = 0;
-  for (int position = 1; position <= positionCount; ++position) count += geneSum(world, position) > 0;
+  for (int position = 1; position <= positionCount; ++position) count += holdsCell(world, position);
   return count;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "shared/random.h"
 #include "simulator/core/genestore.h"
@@ -37,6 +38,9 @@ struct World {
   bool menuRequested = false;
   RandomSource random;
   WorldSeam seam;
+  // The positions written to the next generation in this cycle: the commit copies only these,
+  // since every other record already stands the same in both generations.
+  std::vector<int> changedPositions;
 
   static EnergyMap filledEnergy() {
     EnergyMap e;
@@ -63,6 +67,16 @@ int geneSumOf(const std::uint8_t* genes);
 // The gene sum of position n's current record. A stored record shorter than 20 bytes is a data
 // error: the seam hears of the first missing byte, then Failure 5.
 int geneSum(World& world, int position);
+
+// Whether position n's current record holds a cell: its gene sum is not 0, which is exactly
+// when one of its bytes is set. The same data error as geneSum for a short record.
+[[noreturn]] void reportShortRecord(World& world, int storedLength);
+inline bool holdsCell(World& world, int position) {
+  if (world.currentGeneration.lengthWord(position) < geneCount) {
+    reportShortRecord(world, world.currentGeneration.lengthWord(position));
+  }
+  return world.currentGeneration.anyGene(position);
+}
 
 // The number of positions whose current record holds a cell.
 std::int16_t countIndividuals(World& world);
