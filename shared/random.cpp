@@ -86,10 +86,6 @@ std::optional<GeneratorState> RandomSource::generator() const {
   return generator_.saved();
 }
 
-int RandomSource::seededDraw(int low, int high) {
-  return drawInRange(low, high, [this] { return static_cast<std::uint32_t>(generator_()); });
-}
-
 int RandomSource::otherDraw(int low, int high) {
   if (source_ == DrawSource::timeSeeded) return timeSeededDraw(low, high, seed_);
   return scriptedDraw(low, high);

@@ -49,6 +49,26 @@ class Pcg32 : public pcg32 {
   GeneratorState saved() const { return {state_, inc_}; }
 };
 
+// Maps 32-bit values from `next` into low to high by multiply-shift, drawing again while the
+// value falls in the few that would make some results likelier than others (Lemire's method).
+// Exposed for the tests of its uniformity and for the benchmarks.
+template <typename Next>
+int drawInRange(int low, int high, Next&& next) {
+  if (low > high) throw std::invalid_argument("a draw from an empty range");
+  const std::uint64_t span = static_cast<std::uint64_t>(std::int64_t{high} - low) + 1;
+  if (span > UINT32_MAX) return static_cast<int>(low + static_cast<std::int64_t>(next()));
+  std::uint64_t product = std::uint64_t{next()} * span;
+  if (static_cast<std::uint32_t>(product) < span) {
+    const auto threshold = static_cast<std::uint32_t>((std::uint64_t{1} << 32) % span);
+    while (static_cast<std::uint32_t>(product) < threshold) product = std::uint64_t{next()} * span;
+  }
+  return static_cast<int>(low + static_cast<std::int64_t>(product >> 32));
+}
+
+// A 64-bit seed from the clock at its full resolution and the process number, for runs that
+// were given none (they print it, so that they can be repeated).
+std::uint64_t seedFromClock();
+
 enum class DrawSource { timeSeeded, seeded, scripted };
 
 class RandomSource {
@@ -84,7 +104,9 @@ class RandomSource {
   const std::vector<std::pair<int, int>>& requested() const { return requested_; }
 
  private:
-  int seededDraw(int low, int high);
+  int seededDraw(int low, int high) {
+    return drawInRange(low, high, [this] { return static_cast<std::uint32_t>(generator_()); });
+  }
   int otherDraw(int low, int high);
   int scriptedDraw(int low, int high);
 
@@ -96,26 +118,6 @@ class RandomSource {
   std::size_t next_ = 0;
   std::vector<std::pair<int, int>> requested_;
 };
-
-// Maps 32-bit values from `next` into low to high by multiply-shift, drawing again while the
-// value falls in the few that would make some results likelier than others (Lemire's method).
-// Exposed for the tests of its uniformity and for the benchmarks.
-template <typename Next>
-int drawInRange(int low, int high, Next&& next) {
-  if (low > high) throw std::invalid_argument("a draw from an empty range");
-  const std::uint64_t span = static_cast<std::uint64_t>(std::int64_t{high} - low) + 1;
-  if (span > UINT32_MAX) return static_cast<int>(low + static_cast<std::int64_t>(next()));
-  std::uint64_t product = std::uint64_t{next()} * span;
-  if (static_cast<std::uint32_t>(product) < span) {
-    const auto threshold = static_cast<std::uint32_t>((std::uint64_t{1} << 32) % span);
-    while (static_cast<std::uint32_t>(product) < threshold) product = std::uint64_t{next()} * span;
-  }
-  return static_cast<int>(low + static_cast<std::int64_t>(product >> 32));
-}
-
-// A 64-bit seed from the clock at its full resolution and the process number, for runs that
-// were given none (they print it, so that they can be repeated).
-std::uint64_t seedFromClock();
 
 // One seeded draw from the time of day; exposed for the benchmark of its cost.
 int timeSeededDraw(int low, int high, SeedState& seed);

@@ -84,21 +84,19 @@ GeneRecord makeChild(World& world, const GeneRecord& parent) {
 }
 
 // Direction codes 0 to 3: left, right, up, down. 0 marks a neighbour that is missing or taken.
+// Reckoned without branches: whether a neighbour is free is as random as the world, and a
+// mispredicted branch costs more than all four tests.
 std::array<int, 4> freeNeighbours(World& world, int position) {
-  const int row = rowOf(position);
+  if (world.occupancyVersion != world.currentGeneration.version()) refreshOccupancy(world);
+  const auto& occupancy = world.occupancy;
   const int column = columnOf(position);
-  const std::array<int, 4> candidates = {
-      column > 1 ? position - 1 : 0,
-      column < 80 ? position + 1 : 0,
-      position > 80 ? position - 80 : 0,
-      row < 23 ? position + 80 : 0,
+  const auto freeAt = [&](bool exists, int neighbour) {
+    // A missing neighbour's index is clamped into the table; `exists` then says it is no place.
+    const std::size_t index = std::size_t(exists ? neighbour : 0);
+    return (exists && occupancy[index] == 0) ? neighbour : 0;
   };
-  std::array<int, 4> free{};
-  for (std::size_t direction = 0; direction < candidates.size(); ++direction) {
-    const int neighbour = candidates[direction];
-    if (neighbour != 0 && !holdsCell(world, neighbour)) free[direction] = neighbour;
-  }
-  return free;
+  return {freeAt(column > 1, position - 1), freeAt(column < 80, position + 1),
+          freeAt(position > 80, position - 80), freeAt(position <= positionCount - 80, position + 80)};
 }
 
 }  // namespace
@@ -111,7 +109,7 @@ void removeCell(World& world, int position) {
 void reproduce(World& world, int position, const GeneRecord& parent) {
   // A child without a free neighbour would be discarded: its draws could change nothing.
   const auto free = freeNeighbours(world, position);
-  if (free == std::array<int, 4>{}) return;
+  if ((free[0] | free[1] | free[2] | free[3]) == 0) return;
   const GeneRecord child = makeChild(world, parent);
   for (;;) {
     const int neighbour = free[std::size_t(world.random.draw(0, 3))];
@@ -124,10 +122,11 @@ void reproduce(World& world, int position, const GeneRecord& parent) {
 }
 
 void processPosition(World& world, int position) {
+  if (!occupied(world, position)) return;
   const char terrain = terrainAt(world.map, position);
-  const int digit = terrainValue(world.map, position);
-  if (!holdsCell(world, position)) return;
-  // The length word has just been checked: the genes are copied as they lie.
+  const int digit = isTerrainDigit(terrain) ? terrain - '0' : 0;
+  // The length word was checked when the record was last written: the genes are copied as
+  // they lie.
   GeneRecord genes;
   std::memcpy(genes.data(), world.currentGeneration.genes(position), genes.size());
 

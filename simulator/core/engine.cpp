@@ -32,10 +32,23 @@ namespace {
 
 // Between cycles both generations hold the same records (every change made then writes both),
 // so the commit needs to copy only what the cycle wrote.
+// The occupancy follows the records the commit copies, so that the next cycle need not read
+// them all again.
 void commitChanges(World& world) {
+  const std::uint64_t before = world.currentGeneration.version();
+  const bool speciesWereValid = world.speciesVersion == before;
   for (const int position : world.changedPositions) {
+    if (speciesWereValid) {
+      const RecordWords old = wordsOf(world.currentGeneration.genes(position));
+      const RecordWords fresh = wordsOf(world.nextGeneration.genes(position));
+      if (!old.empty()) world.speciesTally.remove(old);
+      if (!fresh.empty()) world.speciesTally.add(fresh);
+    }
     world.currentGeneration.copyRecordFrom(world.nextGeneration, position);
+    world.occupancy[std::size_t(position)] = world.nextGeneration.anyGene(position) ? 1 : 0;
   }
+  if (world.occupancyVersion == before) world.occupancyVersion = world.currentGeneration.version();
+  if (speciesWereValid) world.speciesVersion = world.currentGeneration.version();
   world.changedPositions.clear();
 }
 

@@ -49,6 +49,7 @@ void reserveRecords(const PosixFile& file) {
 
 struct GeneStore::Mapping {
   PosixFile file;
+  std::uint64_t version = 0;
   std::vector<std::uint8_t> memory;
   void* address = nullptr;
 
@@ -72,6 +73,8 @@ GeneStore GeneStore::openFile(const std::string& name, FileLock lock) {
 
   GeneStore store;
   store.bytes_ = static_cast<std::uint8_t*>(address);
+  store.version_ = &mapping->version;
+  *store.version_ = ++versionsGiven;
   store.mapping_ = std::move(mapping);
   return store;
 }
@@ -81,6 +84,8 @@ GeneStore GeneStore::inMemory() {
   mapping->memory.assign(storeBytes, 0);
   GeneStore store;
   store.bytes_ = mapping->memory.data();
+  store.version_ = &mapping->version;
+  *store.version_ = ++versionsGiven;
   store.mapping_ = std::move(mapping);
   return store;
 }
@@ -107,6 +112,7 @@ void GeneStore::write(int position, const GeneRecord& genes) {
   record[0] = geneCount;
   record[1] = 0;
   std::memcpy(record + lengthWordBytes, genes.data(), genes.size());
+  noteWrite();
 }
 
 void GeneStore::copyRecordsFrom(const GeneStore& source) {
@@ -117,11 +123,13 @@ void GeneStore::copyRecordsFrom(const GeneStore& source) {
     const std::size_t offset = recordOffset(bytes_, position);
     std::memcpy(bytes_ + offset, source.bytes_ + offset, copied);
   }
+  noteWrite();
 }
 
 void GeneStore::close() {
   mapping_.reset();
   bytes_ = nullptr;
+  version_ = nullptr;
 }
 
 }  // namespace tavo

@@ -56,7 +56,11 @@ class GeneStore {
   void copyRecordFrom(const GeneStore& source, int position) {
     const std::size_t offset = std::size_t(position - 1) * recordBytes;
     std::memcpy(bytes_ + offset, source.bytes_ + offset, 2 + geneCount);
+    noteWrite();
   }
+  // Changes with every write through this store (or its copies), and differs between stores:
+  // what is derived from the records stays valid while the version stays the same.
+  std::uint64_t version() const { return version_ != nullptr ? *version_ : 0; }
   // Copies records 1 to 1840 of `source` (length word and genes).
   void copyRecordsFrom(const GeneStore& source);
   // Unmaps and closes the file.
@@ -64,8 +68,12 @@ class GeneStore {
 
  private:
   struct Mapping;
+  void noteWrite() { *version_ = ++versionsGiven; }
+  static inline std::uint64_t versionsGiven = 0;
+
   std::shared_ptr<Mapping> mapping_;
   std::uint8_t* bytes_ = nullptr;
+  std::uint64_t* version_ = nullptr;
 };
 
 inline bool GeneStore::anyGene(int position) const {

@@ -33,9 +33,16 @@ int geneSum(World& world, int position) {
   return geneSumOf(current.genes(position));
 }
 
+void refreshOccupancy(World& world) {
+  for (int position = 1; position <= positionCount; ++position) {
+    world.occupancy[std::size_t(position)] = holdsCell(world, position) ? 1 : 0;
+  }
+  world.occupancyVersion = world.currentGeneration.version();
+}
+
 std::int16_t countIndividuals(World& world) {
   std::int16_t count = 0;
-  for (int position = 1; position <= positionCount; ++position) count += holdsCell(world, position);
+  for (int position = 1; position <= positionCount; ++position) count += occupied(world, position);
   return count;
 }
 

@@ -10,6 +10,7 @@
 
 #include "shared/random.h"
 #include "simulator/core/genestore.h"
+#include "simulator/core/speciestally.h"
 
 namespace tavo {
 
@@ -41,6 +42,14 @@ struct World {
   // The positions written to the next generation in this cycle: the commit copies only these,
   // since every other record already stands the same in both generations.
   std::vector<int> changedPositions;
+  // Which positions of the current generation hold a cell, one byte each: what the turns ask of
+  // every position and its neighbours, without reaching into the records. Valid while the
+  // current generation's version is `occupancyVersion`.
+  std::array<std::uint8_t, positionCount + 1> occupancy{};
+  std::uint64_t occupancyVersion = 0;
+  // The species of the current generation, valid while its version is `speciesVersion`.
+  SpeciesTally speciesTally;
+  std::uint64_t speciesVersion = 0;
 
   static EnergyMap filledEnergy() {
     EnergyMap e;
@@ -76,6 +85,14 @@ inline bool holdsCell(World& world, int position) {
     reportShortRecord(world, world.currentGeneration.lengthWord(position));
   }
   return world.currentGeneration.anyGene(position);
+}
+
+// Makes `occupancy` match the current generation, reading the records only when they were
+// written since it was made. A short record is the data error, as in geneSum.
+void refreshOccupancy(World& world);
+inline bool occupied(World& world, int position) {
+  if (world.occupancyVersion != world.currentGeneration.version()) refreshOccupancy(world);
+  return world.occupancy[std::size_t(position)] != 0;
 }
 
 // The number of positions whose current record holds a cell.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 
 #include "shared/statisticsrecord.h"
 #include "simulator/console/statistics.h"
+#include "simulator/core/engine.h"
 
 #include "tests/simulator/worldfixture.h"
 
@@ -154,6 +156,34 @@ TEST_F(CensusTest, NothingHappensWhileTheLogIsOff) {
   EXPECT_EQ(sim.screen.trimmedRow(25), "Status: Tegner kart...");
   EXPECT_EQ(sim.world.speciesCount, 4) << "the old count stays";
   EXPECT_FALSE(std::filesystem::exists("stat.log"));
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+// The tally the commit keeps must always say what a fresh count of the records says.
+TEST(SpeciesTally, KeptByTheCommitItAgreesWithAFreshCount) {
+  const char* fromEnvironment = std::getenv("TAVO_TEST_SEED");
+  const std::uint64_t seed = fromEnvironment ? std::strtoull(fromEnvironment, nullptr, 10) : 20261223;
+  SCOPED_TRACE("TAVO_TEST_SEED=" + std::to_string(seed));
+  World world;
+  useMemoryDatabase(world);
+  world.random = RandomSource::seeded(seed);
+  world.mutationFrequency = 200;  // many species, born and dying
+  const GeneRecord grass = testing::genesOf({0, 2, 2, 0, 0, 0, 0, 0, 1, 40, 3, 2, 15, 5, 8, 15, 15, 15, 15, 15});
+  for (const int position : {500, 920, 1300}) testing::putCell(world, position, grass);
+  world.cycleNumber = 1;
+  for (int cycle = 0; cycle < 300; ++cycle) {
+    advanceCycle(world, Census::take);
+    if (cycle % 50 != 49) continue;
+    const int kept = CountSpecies(world);
+    refreshSpecies(world);
+    EXPECT_EQ(kept, world.speciesTally.species()) << "after cycle " << cycle + 1;
+  }
+  EXPECT_GT(world.speciesCount, 20) << "the test world has many species";
 }
 
 }  // namespace
