@@ -6,13 +6,16 @@ namespace tavo {
 
 namespace {
 
-// The typed line and where the next character goes, within the room left on the prompt's row.
+// The typed line, where the next character goes, and the part of it that the row shows: the
+// `width` cells from `firstColumn` to the end of the row show the text from `firstShown` on.
 struct Field {
   int row = 1;
   int firstColumn = 1;
-  std::size_t room = 0;
+  std::size_t width = 1;
   std::string text;
   std::size_t editPoint = 0;
+  std::size_t firstShown = 0;
+  std::size_t cellsWritten = 0;  // cells of the row the field has written so far
 };
 
 bool isTyped(Key key) {
@@ -21,22 +24,32 @@ bool isTyped(Key key) {
 
 bool isBackspace(Key key) { return key == Key::of(keys::backspace) || key == Key::of(127); }
 
-void show(TextScreen& screen, const Field& field, std::size_t shownBefore) {
-  const std::size_t span = std::max(shownBefore, field.text.size());
-  for (std::size_t k = 0; k < span; ++k) {
-    const char character = k < field.text.size() ? field.text[k] : ' ';
+// Keeps the edit point on the row; after a deletion at the end, shows as much text as fits
+// (the cell after the text holds the cursor at the end).
+void scrollToEditPoint(Field& field) {
+  if (field.editPoint < field.firstShown) field.firstShown = field.editPoint;
+  if (field.editPoint >= field.firstShown + field.width) field.firstShown = field.editPoint - field.width + 1;
+  const std::size_t cellsNeeded = field.text.size() + 1;
+  if (cellsNeeded < field.firstShown + field.width) {
+    field.firstShown = std::min(field.firstShown, cellsNeeded > field.width ? cellsNeeded - field.width : 0);
+  }
+}
+
+// Writes the shown part, and blanks where text stood before; the rest of the row stays as it was.
+void show(TextScreen& screen, Field& field) {
+  const std::size_t visible = std::min(field.width, field.text.size() - field.firstShown);
+  field.cellsWritten = std::max(field.cellsWritten, visible);
+  for (std::size_t k = 0; k < field.cellsWritten; ++k) {
+    const std::size_t at = field.firstShown + k;
+    const char character = at < field.text.size() ? field.text[at] : ' ';
     screen.put(field.row, field.firstColumn + static_cast<int>(k), static_cast<std::uint8_t>(character));
   }
-  // With the row full the cursor rests on the last character rather than off the screen.
-  const int column = field.firstColumn + static_cast<int>(field.editPoint);
-  screen.locate(field.row, std::min(column, screenColumns));
+  screen.locate(field.row, field.firstColumn + static_cast<int>(field.editPoint - field.firstShown));
 }
 
 void edit(Field& field, Key key) {
   if (isTyped(key)) {
-    if (field.text.size() < field.room) {
-      field.text.insert(field.editPoint++, 1, static_cast<char>(key.character));
-    }
+    field.text.insert(field.editPoint++, 1, static_cast<char>(key.character));
   } else if (isBackspace(key)) {
     if (field.editPoint > 0) field.text.erase(--field.editPoint, 1);
   } else if (key == keys::del) {
@@ -62,15 +75,15 @@ std::string lineInput(TextScreen& screen, Keyboard& keyboard, std::string_view p
   Field field;
   field.row = screen.row();
   field.firstColumn = screen.column();
-  field.room = static_cast<std::size_t>(screenColumns - field.firstColumn + 1);
+  field.width = static_cast<std::size_t>(screenColumns - field.firstColumn + 1);
 
   // The user has to see where the typing goes; the program's own choice comes back afterwards.
   const bool cursorWasVisible = screen.cursorVisible();
   screen.setCursorVisible(true);
   for (Key key = keyboard.waitKey(); key != Key::of(keys::enter); key = keyboard.waitKey()) {
-    const std::size_t shownBefore = field.text.size();
     edit(field, key);
-    show(screen, field, shownBefore);
+    scrollToEditPoint(field);
+    show(screen, field);
   }
   screen.setCursorVisible(cursorWasVisible);
   screen.lineEnd();

@@ -71,14 +71,53 @@ TEST(LineInput, EditsTheLineAndShowsWhatIsTyped) {
   }
 }
 
-TEST(LineInput, TypesOnlyAsManyCharactersAsFitOnTheRow) {
+TEST(LineInput, KeepsEveryCharacterOfALineLongerThanTheRow) {
   const std::string prompt(70, '>');
-  const Outcome outcome = typeInto(text(std::string(15, 'x')) + std::vector{enter}, prompt, 25, 1);
-  EXPECT_EQ(outcome.answer, std::string(10, 'x'));
-  // Filling the bottom row to column 80 does not scroll; only Enter moves on, and that scrolls.
-  EXPECT_EQ(outcome.screen.trimmedRow(24), prompt + std::string(10, 'x'));
+  const Outcome outcome = typeInto(text("abcdefghijklmno") + std::vector{enter}, prompt, 25, 1);
+  EXPECT_EQ(outcome.answer, "abcdefghijklmno");
+  // The row shows the end of the line and the cursor after it, in column 80. Filling the bottom
+  // row to column 80 does not scroll the screen; only Enter moves on, and that scrolls.
+  EXPECT_EQ(outcome.screen.trimmedRow(24), prompt + "ghijklmno");
   EXPECT_EQ(outcome.screen.row(), 25);
   EXPECT_EQ(outcome.screen.column(), 1);
+}
+
+struct ScrollCase {
+  const char* name;
+  std::vector<Key> script;  // typed after "abcdefghijklmno", before Enter
+  std::string shown;        // row 1 from column 71
+  int cursorColumn = 0;
+  std::string answer;
+};
+
+// Ten columns are left after the prompt: the line scrolls within them so that the cursor stays
+// on the row, and the prompt never moves.
+TEST(LineInput, ALongLineScrollsWithinTheRowAroundTheCursor) {
+  const std::string prompt(70, '>');
+  const ScrollCase cases[] = {
+      {"at the end", {}, "ghijklmno ", 80, "abcdefghijklmno"},
+      {"home", {keys::home}, "abcdefghij", 71, "abcdefghijklmno"},
+      {"home, then right past the row", std::vector{keys::home} + std::vector<Key>(10, keys::right), "bcdefghijk", 80,
+       "abcdefghijklmno"},
+      {"left to the first shown, then one more", std::vector<Key>(10, keys::left), "fghijklmno", 71, "abcdefghijklmno"},
+      {"backspaces at the end bring the start back", std::vector<Key>(8, Key::of(8)), "abcdefg   ", 78, "abcdefg"},
+      {"typed in the middle", std::vector{keys::home, keys::right} + text("XY"), "aXYbcdefgh", 74, "aXYbcdefghijklmno"},
+      {"escape clears it all", {Key::of(keys::escape)}, "          ", 71, ""},
+  };
+  for (const ScrollCase& c : cases) {
+    TextScreen screen;
+    Keyboard keyboard;
+    for (const Key key : text("abcdefghijklmno") + c.script) keyboard.deliver(key);
+    keyboard.pump = [&](Keyboard& k, Wait) {
+      EXPECT_EQ(screen.rowText(1).substr(0, 70), prompt) << c.name;
+      EXPECT_EQ(screen.rowText(1).substr(70), c.shown) << c.name;
+      EXPECT_EQ(screen.trimmedRow(2), "") << c.name << ": nothing spills onto row 2";
+      EXPECT_EQ(screen.row(), 1) << c.name;
+      EXPECT_EQ(screen.column(), c.cursorColumn) << c.name;
+      k.deliver(enter);
+    };
+    EXPECT_EQ(lineInput(screen, keyboard, prompt), c.answer) << c.name;
+  }
 }
 
 TEST(LineInput, ThePromptStandsAtTheCursorInTheColoursInForce) {
