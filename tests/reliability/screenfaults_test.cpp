@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "tests/reliability/faultcase.h"
 
@@ -245,6 +246,49 @@ INSTANTIATE_TEST_SUITE_P(Faults, EditorFault, ::testing::ValuesIn(editorFaults),
 
 namespace tavo::reliability {
 namespace {
+
+// A terminal the full-screen programs cannot use ends them at once with one line on standard
+// error that says what failed, status 1, and the terminal as it was.
+struct StartRefusal {
+  std::string name;
+  std::string limits;       // shell commands run before the program
+  std::string environment;  // set for the program alone
+  std::string message;
+  bool takesDescriptors = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const StartRefusal& refusal) { return out << refusal.name; }
+
+const StartRefusal refusals[] = {
+    {"DumbTerminal", "", "TERM=dumb", "the terminal cannot place the cursor (TERM)"},
+    {"UnknownTerminal", "", "TERM=nosuchterminal", "the terminal type is unknown (TERM)"},
+    {"NoDescriptorForTheTerminal", "ulimit -n 4; ", "", "no file descriptor left for the terminal", true},
+    {"NoDescriptorForTheDescription", "ulimit -n 6; ", "", "no file descriptor left to read the terminal description", true},
+};
+
+class StartUp : public ::testing::TestWithParam<std::tuple<StartRefusal, std::string>> {};
+
+TEST_P(StartUp, RefusesATerminalItCannotUseInOneLine) {
+  const auto& [refusal, programName] = GetParam();
+  if (refusal.takesDescriptors && sanitizedBuild) GTEST_SKIP() << sanitizerNeedsDescriptors;
+  FaultFolder scratch;
+  const std::string environment = refusal.environment.empty() ? "" : "env " + refusal.environment + " ";
+  const std::string run = "sh -c " + shellQuoted(refusal.limits + "exec " + environment + shellQuoted(program(programName)));
+  TmuxPane pane(scratch.path(), "stty -g > before.txt\n" + finishedScript(run + " 2> stderr.txt").append("stty -g > after.txt\n"));
+  pane.allowWaitsOf(longDeadline);
+  ASSERT_TRUE(waitForExit(scratch.path())) << pane.dump();
+  EXPECT_EQ(exitStatus(scratch.path()), 1);
+  EXPECT_EQ(fileText(scratch / "stderr.txt"), programName + ": " + refusal.message + "\n");
+  ASSERT_TRUE(eventually([&] { return !fileText(scratch / "after.txt").empty(); }, longDeadline));
+  EXPECT_EQ(fileText(scratch / "after.txt"), fileText(scratch / "before.txt")) << "the terminal modes";
+  EXPECT_FALSE(pane.onAlternateScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, StartUp,
+                         ::testing::Combine(::testing::ValuesIn(refusals), ::testing::Values("tavo", "tavoedit")),
+                         [](const auto& testCase) {
+                           return std::get<0>(testCase.param).name + "_" + std::get<1>(testCase.param);
+                         });
 
 // The gene database of a running tavo is held: a second tavo in the same folder reports 55,
 // touches none of the first one's files, and the first one goes on as if nothing had happened.

@@ -32,6 +32,7 @@ struct Subject {
   std::function<void(TmuxPane&)> getReady;
   std::function<void(TmuxPane&)> escape;  // empty where Esc is no way out (a line dialogue)
   std::function<void(TmuxPane&)> fail;
+  bool opensLog = false;  // tavoRunning opens a statistics log
 };
 
 void waitForRow(TmuxPane& pane, int row, const std::string& text) { ASSERT_TRUE(pane.waitForRow(row, text)) << pane.dump(); }
@@ -65,6 +66,19 @@ const Subject subjects[] = {
        tavoToConsole(pane);
        pane.sendText("k");
        ASSERT_TRUE(pane.waitForRowStart(1, "Filnavn:")) << pane.dump();
+       pane.sendText("mangler.kart");
+       pane.sendKeys({"Enter"});
+     },
+     true},
+    // Waiting in a line input for a name, where nothing but the keys wakes the program.
+    {"tavoAtAPrompt", "tavo", false,
+     [](TmuxPane& pane) {
+       waitForRow(pane, 24, tavoMenuLine);
+       pane.sendText("k");
+       ASSERT_TRUE(pane.waitForRowStart(1, "Filnavn:")) << pane.dump();
+     },
+     nullptr,
+     [](TmuxPane& pane) {
        pane.sendText("mangler.kart");
        pane.sendKeys({"Enter"});
      }},
@@ -113,7 +127,7 @@ class WaysOut : public ::testing::TestWithParam<std::tuple<Subject, Way>> {};
 
 TEST_P(WaysOut, GiveTheTerminalBackAsItWas) {
   const auto& [subject, way] = GetParam();
-  if (way.way == WayOut::escape && !subject.escape) GTEST_SKIP() << "Esc is no way out of a line dialogue";
+  if (way.way == WayOut::escape && !subject.escape) GTEST_SKIP() << "Esc is no way out of a line input";
   TempFolder scratch;
   std::unique_ptr<testing::VirtualDisplay> display;
   std::string environment;
@@ -144,7 +158,7 @@ TEST_P(WaysOut, GiveTheTerminalBackAsItWas) {
   EXPECT_FALSE(pane.onAlternateScreen());
   EXPECT_TRUE(pane.cursorShown());
 
-  if (subject.programName == "tavo") {
+  if (subject.opensLog) {
     // The gene database is no longer held: a new tavo starts in the same folder.
     TmuxPane next(scratch.path(), finishedScript(shellQuoted(program("tavo"))).replace(0, 0, "rm -f exit.txt\n"));
     next.allowWaitsOf(longDeadline);
@@ -159,6 +173,41 @@ INSTANTIATE_TEST_SUITE_P(Programs, WaysOut, ::testing::Combine(::testing::Values
                          [](const auto& testCase) {
                            return std::get<0>(testCase.param).name + "_" + std::get<1>(testCase.param).name;
                          });
+
+// The cursor of the full-screen programs is an underline while they run, sent to the terminal
+// itself; the terminal's own shape comes back at the end, and standard output (here a file)
+// gets none of it.
+struct ShapedProgram {
+  std::string programName;
+  int readyRowNumber = 0;
+  std::string readyRow;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShapedProgram& shaped) { return out << shaped.programName; }
+
+class CursorShape : public ::testing::TestWithParam<ShapedProgram> {};
+
+TEST_P(CursorShape, GoesToTheTerminalAndComesBack) {
+  const ShapedProgram& shaped = GetParam();
+  TempFolder scratch;
+  const std::string command = shellQuoted(program(shaped.programName)) + " > stdout.txt";
+  TmuxPane pane(scratch.path(), finishedScript("script -qfec " + shellQuoted(command) + " typescript.bin"));
+  pane.allowWaitsOf(longDeadline);
+  ASSERT_TRUE(pane.waitForRow(shaped.readyRowNumber, shaped.readyRow)) << pane.dump();
+  ASSERT_TRUE(eventually([&] { return fileText(scratch / "typescript.bin").find("\033[4 q") != std::string::npos; }, longDeadline))
+      << "no underline cursor while the program runs";
+  pane.sendKeys({"Escape"});
+  ASSERT_TRUE(waitForExit(scratch.path())) << pane.dump();
+  EXPECT_EQ(exitStatus(scratch.path()), 0);
+  const std::string sent = fileText(scratch / "typescript.bin");
+  EXPECT_GT(sent.rfind("\033[0 q"), sent.rfind("\033[4 q")) << "the terminal's own shape is not given back";
+  EXPECT_EQ(fileText(scratch / "stdout.txt"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CursorShape,
+                         ::testing::Values(ShapedProgram{"tavo", 24, tavoMenuLine},
+                                           ShapedProgram{"tavoedit", 25, "KARTTEGNER - TAB = Lagre            Enter = Hente fil."}),
+                         [](const auto& testCase) { return testCase.param.programName; });
 
 }  // namespace
 }  // namespace tavo::reliability

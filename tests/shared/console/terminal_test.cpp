@@ -10,6 +10,11 @@
 namespace tavo {
 namespace {
 
+// The demo with its standard output in a file, as a shell command.
+std::string shellQuotedDemo() {
+  return testing::shellQuoted(testing::shellQuoted(std::string(TAVO_BIN_DIR) + "/tavo_console_demo") + " > stdout.txt");
+}
+
 using testing::demoPane;
 using testing::PaneSize;
 using testing::TempFolder;
@@ -64,6 +69,12 @@ TEST(Terminal, DecodesExtendedKeysAndCodePageCharacters) {
       {"IC", "key 0,82"},     {"DC", "key 0,83"},     {"F2", "key 0,60"},     {"F10", "key 0,68"},
       {"Enter", "key 13"},    {"BSpace", "key 8"},    {"C-h", "key 8"},       {"Tab", "key 9"},
       {"Space", "key 32"},    {"a", "key 97"},
+      // Alt with a key is that key with Alt, an extended key, never Esc and the key.
+      {"M-x", "key 0,45"},    {"M-s", "key 0,31"},    {"M-Enter", "key 0,28"},
+      // Shift leaves the cursor keys as they are; Ctrl makes keys of their own.
+      {"S-Up", "key 0,72"},   {"S-Left", "key 0,75"}, {"C-Up", "key 0,141"},  {"C-Down", "key 0,145"},
+      {"C-Left", "key 0,115"}, {"C-Right", "key 0,116"}, {"M-Up", "key 0,152"},
+      {"S-F1", "key 0,84"},   {"C-F1", "key 0,94"},
   };
   // tmux's own description, and one that lacks the keys tmux sends for Home and End.
   for (const char* term : {"tmux-256color", "xterm-256color"}) {
@@ -169,6 +180,40 @@ TEST(Terminal, ASmallTerminalSaysSoAndTakesOnlyEscAndF1) {
   ASSERT_TRUE(pane.waitForRow(1, "need 80 x 25, have 70 x 25"));
   pane.sendKeys({"Escape"});
   EXPECT_TRUE(pane.waitForText("status 0"));
+}
+
+// The notice of a small terminal takes Space as it takes F1 where Space opens the console.
+TEST(Terminal, SpaceOnTheSmallTerminalsNoticeRaisesF1WhereAsked) {
+  TempFolder folder;
+  TmuxPane pane = demoPane(folder);
+  ASSERT_TRUE(pane.waitForRow(1, glyphRow));
+  pane.sendKeys({"s"});
+  ASSERT_TRUE(pane.waitForRow(3, "key 115"));
+  pane.resize(PaneSize{60, 20});
+  ASSERT_TRUE(pane.waitForRow(1, "need 80 x 25, have 60 x 20"));
+  pane.sendKeys({"x Space"});
+  pane.resize(PaneSize{80, 25});
+  ASSERT_TRUE(pane.waitForRow(4, "F1 1")) << pane.dump();
+  EXPECT_EQ(pane.row(3), "key 115") << "a key typed while the terminal was too small came through";
+  pane.sendKeys({"Escape"});
+  EXPECT_TRUE(pane.waitForText("status 0"));
+}
+
+// The underline cursor goes to the terminal through the session's own descriptor while the
+// program runs, and the terminal's own shape comes back at the end; standard output, here a
+// file, never gets any of it.
+TEST(Terminal, ShapesTheCursorOnTheTerminalOnlyAndGivesItsShapeBack) {
+  TempFolder folder;
+  TmuxPane pane(folder.path(),
+                "script -qfec " + shellQuotedDemo() + " typescript.bin\necho \"status $?\"");
+  ASSERT_TRUE(pane.waitForRow(1, glyphRow)) << pane.dump();
+  ASSERT_TRUE(testing::eventually([&] { return folder.read("typescript.bin").find("\033[4 q") != std::string::npos; }))
+      << "no underline cursor while the demo runs";
+  pane.sendKeys({"Escape"});
+  ASSERT_TRUE(pane.waitForText("status 0"));
+  const std::string sent = folder.read("typescript.bin");
+  EXPECT_GT(sent.rfind("\033[0 q"), sent.rfind("\033[4 q")) << "the terminal's own shape is not given back";
+  EXPECT_EQ(folder.read("stdout.txt"), "");
 }
 
 }  // namespace
