@@ -66,8 +66,10 @@ void restoreOnCrash(int signal) {
 // How long a wait sleeps before it looks at the termination flag again.
 constexpr auto waitSlice = std::chrono::milliseconds(100);
 constexpr int writerSliceMs = 50;
-// How long the end of the session waits for a writer stuck on a terminal that takes nothing.
+// How long the end of the session waits for the writer to finish: first as it is, then once
+// output held by XOFF was let go. Only a terminal that takes nothing at all outlasts both.
 constexpr auto writerStopWait = std::chrono::seconds(1);
+constexpr auto writerReleasedWait = std::chrono::seconds(5);
 
 const char* const underlineCursor = "\033[4 q";
 const char* const terminalsOwnCursor = "\033[0 q";
@@ -167,6 +169,7 @@ struct TerminalSession::State {
   std::deque<Arrival> arrivals;
   std::uint64_t bytes = 0;
   std::uint64_t frames = 0;
+  std::uint64_t cells = 0;
   std::atomic<bool> countingBytes = false;
 
   // The program's thread only.
@@ -182,6 +185,7 @@ struct TerminalSession::State {
   bool repaintAll = true;
   bool cursorWasVisible = false;
   std::uint64_t soundedBells = 0;
+  std::uint64_t cellsDrawn = 0;
   std::array<short, 256> pairOfColours{};
   short nextPair = 1;
   int ioFd = -1;
@@ -193,9 +197,10 @@ struct TerminalSession::State {
   void restoreSignals();
   void startWriter();
   bool stopWriter();
+  void releaseHeldOutput() const;
   void close();
   void closeAfterStuckWriter();
-  void writeKept() const;
+  void writeKept(int fd) const;
 
   // The program's side.
   Picture picture() const;
@@ -339,6 +344,19 @@ void TerminalSession::State::startWriter() {
   }
 }
 
+// Output held by Ctrl-S (XOFF) flows again when IXON is switched off: the kernel restarts a
+// stopped terminal then, and the modes are given back whole at the end all the same. What a
+// terminal that stopped reading holds is dropped.
+void TerminalSession::State::releaseHeldOutput() const {
+  termios modes{};
+  if (::tcgetattr(terminalFd, &modes) == 0) {
+    modes.c_iflag &= ~tcflag_t{IXON};
+    ::tcsetattr(terminalFd, TCSANOW, &modes);
+  }
+  ::tcflow(terminalFd, TCOON);
+  ::tcflush(terminalFd, TCOFLUSH);
+}
+
 // True when the writer ended; false when it is stuck in a write that the terminal never takes.
 bool TerminalSession::State::stopWriter() {
   if (!writer.joinable()) return true;
@@ -349,10 +367,8 @@ bool TerminalSession::State::stopWriter() {
     wakeWriter();
     ended = changed.wait_for(lock, writerStopWait, [&] { return writerEnded; });
     if (!ended) {
-      // Output held by XOFF (Ctrl-S) or a terminal that stopped reading: let it go.
-      ::tcflow(terminalFd, TCOON);
-      ::tcflush(terminalFd, TCOFLUSH);
-      ended = changed.wait_for(lock, writerStopWait, [&] { return writerEnded; });
+      releaseHeldOutput();
+      ended = changed.wait_for(lock, writerReleasedWait, [&] { return writerEnded; });
     }
   }
   if (!ended) {
@@ -390,31 +406,36 @@ void TerminalSession::State::close() {
     *fd = -1;
   }
   restoreSignals();
-  writeKept();
+  writeKept(terminalFd);
   if (terminalFd >= 0) ::close(terminalFd);
   terminalFd = -1;
 }
 
-// The writer still holds ncurses: the terminal is given back as after a crash, and everything
-// the writer uses stays as it is until the process ends.
+// The writer still holds ncurses: the terminal is given back as after a crash, without waiting
+// for it, and everything the writer uses stays as it is until the process ends.
 void TerminalSession::State::closeAfterStuckWriter() {
   crashTerminalFd = -1;
-  ::fcntl(terminalFd, F_SETFL, ::fcntl(terminalFd, F_GETFL) | O_NONBLOCK);
-  [[maybe_unused]] const ssize_t ignored = ::write(terminalFd, crashReset, crashResetLength);
   if (hasTermios) ::tcsetattr(terminalFd, TCSANOW, &savedTermios);
   if (programMaskChanged) ::pthread_sigmask(SIG_SETMASK, &programMask, nullptr);
   restoreSignals();
+  // A descriptor of its own that never blocks, so that neither this thread nor the writer
+  // waits on the terminal because of it.
+  const int unblocked = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (unblocked < 0) return;
+  writeAll(unblocked, std::string_view(crashReset, crashResetLength));
+  writeKept(unblocked);
+  ::close(unblocked);
 }
 
-void TerminalSession::State::writeKept() const {
-  if (terminalFd < 0) return;
+void TerminalSession::State::writeKept(int fd) const {
+  if (fd < 0) return;
   for (const std::string& message : kept) {
     std::string text = charset == Charset::utf8 ? utf8FromCp865(message) : message;
     if (charset == Charset::ascii) {
       for (char& c : text) c = static_cast<std::uint8_t>(c) >= 0x80 ? '?' : c;
     }
     if (text.empty() || text.back() != '\n') text += '\n';
-    writeAll(terminalFd, text);
+    writeAll(fd, text);
   }
 }
 
@@ -554,6 +575,7 @@ void TerminalSession::State::runWriter() {
       sending = false;
       bytes += after - before;
       ++frames;
+      cells = cellsDrawn;
       changed.notify_all();
       continue;
     }
@@ -638,9 +660,11 @@ void TerminalSession::State::send(const Picture& picture) {
 
 void TerminalSession::State::drawPicture(const Picture& picture) {
   const Repaint repaint = repaintAll ? Repaint::everything : Repaint::changedCells;
-  for (const std::uint16_t index : cellsToSend(picture.cells, shown, repaint)) {
+  const std::vector<std::uint16_t> sent = cellsToSend(picture.cells, shown, repaint);
+  for (const std::uint16_t index : sent) {
     drawCell(index / screenColumns + 1, index % screenColumns + 1, picture.cells[index]);
   }
+  cellsDrawn += sent.size();
   shown = picture.cells;
   repaintAll = false;
   if (picture.cursorVisible) {
@@ -731,6 +755,11 @@ std::uint64_t TerminalSession::bytesWritten() const {
 std::uint64_t TerminalSession::framesSent() const {
   std::lock_guard lock(state_->mutex);
   return state_->frames;
+}
+
+std::uint64_t TerminalSession::cellsSent() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->cells;
 }
 
 }  // namespace tavo

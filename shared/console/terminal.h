@@ -39,8 +39,10 @@ class TerminalSession {
   void countBytesWritten();
   // Bytes written to the terminal while counting.
   std::uint64_t bytesWritten() const;
-  // Frames sent to the terminal so far.
+  // Frames sent to the terminal so far, and the cells they sent: the cells that differed from
+  // what the terminal showed, or every cell of a repaint.
   std::uint64_t framesSent() const;
+  std::uint64_t cellsSent() const;
 
  private:
   struct State;

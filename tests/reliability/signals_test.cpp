@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "tests/reliability/programs.h"
@@ -173,6 +175,28 @@ INSTANTIATE_TEST_SUITE_P(Programs, WaysOut, ::testing::Combine(::testing::Values
                          [](const auto& testCase) {
                            return std::get<0>(testCase.param).name + "_" + std::get<1>(testCase.param).name;
                          });
+
+// Ctrl-S holds the terminal's output while cycles run: the frames wait, the cycles do not, and
+// a signal still ends tavo at once and gives the terminal back, its output flowing again.
+TEST(HeldOutput, DoesNotKeepTavoFromEnding) {
+  TempFolder scratch;
+  const std::string run = "sh -c " + shellQuoted("echo $$ > pid.txt; exec " + shellQuoted(program("tavo")));
+  TmuxPane pane(scratch.path(), "stty -g > before.txt\n" + run + "\necho $? > exit.tmp\nstty -g > after.txt\necho " +
+                                shellBack + "\nmv exit.tmp exit.txt\n");
+  pane.allowWaitsOf(longDeadline);
+  waitForRow(pane, 24, tavoMenuLine);
+  pane.sendText("f");
+  ASSERT_TRUE(pane.waitForRowStart(24, "Syklus nr.")) << pane.dump();
+  pane.sendKeys({"C-s"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  sendSignal(scratch.path(), SIGTERM);
+  ASSERT_TRUE(waitForExit(scratch.path())) << pane.dump();
+  EXPECT_EQ(exitStatus(scratch.path()), 143);
+  EXPECT_EQ(fileText(scratch / "after.txt"), fileText(scratch / "before.txt")) << "the terminal modes";
+  EXPECT_TRUE(pane.waitForText(shellBack)) << pane.dump();
+  EXPECT_FALSE(pane.onAlternateScreen());
+  EXPECT_TRUE(pane.cursorShown());
+}
 
 // The cursor of the full-screen programs is an underline while they run, sent to the terminal
 // itself; the terminal's own shape comes back at the end, and standard output (here a file)
