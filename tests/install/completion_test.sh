@@ -56,9 +56,8 @@ tavostat --terminal --f      | --fit                                |
 CASES
 
 # What the programs' --help lists, the completion offers.
-for help in $option_programs "tavo batch"; do
+for help in $programs "tavo batch"; do
   read -ra words <<<"$help"
-  [ "${words[0]}" = tavo ] && [ "${#words[@]}" = 2 ] && ! have_batch "$bin" && continue
   replies=$(complete_line "${words[@]}" --)
   for option in $("$bin/${words[0]}" "${words[@]:1}" --help </dev/null 2>/dev/null |
                   grep -o -- '--[a-z][a-z-]*' | sort -u); do

@@ -9,9 +9,7 @@ failures=0
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tavo-install-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-# The four programs, and those of them that answer --help and --version.
 programs="tavo tavoedit tavodyr tavostat"
-option_programs="tavo tavoedit tavodyr"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -40,11 +38,6 @@ run() {
   err=$(cat "$scratch/err")
   if [ -n "$(ls -A "$folder")" ]; then fail "$name: left files behind: $(ls -A "$folder")"; fi
   rm -rf "$folder"
-}
-
-# Whether tavo has its batch runs (tavo batch --help answers).
-have_batch() {
-  "$1/tavo" batch --help >/dev/null 2>&1 </dev/null
 }
 
 # The files an installation holds below PREFIX, one relative path a line, sorted.

@@ -36,9 +36,8 @@ for p in $programs; do
   grep -q "$p (tavo) $TAVO_VERSION" <<<"$text" || fail "$p.6 does not show the version line"
 
   # Every option the program lists, and every option of tavo batch.
-  helps=()
-  case " $option_programs " in *" $p "*) helps+=("$p --help") ;; esac
-  if [ "$p" = tavo ] && have_batch "$bin"; then helps+=("tavo batch --help"); fi
+  helps=("$p --help")
+  if [ "$p" = tavo ]; then helps+=("tavo batch --help"); fi
   for help in "${helps[@]}"; do
     read -ra words <<<"$help"
     for option in $("$bin/${words[0]}" "${words[@]:1}" </dev/null 2>/dev/null |

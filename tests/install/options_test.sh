@@ -3,7 +3,7 @@
 # an empty folder with no terminal, and the folder stays empty.
 . "$(dirname "$0")/lib.sh"
 
-for p in $option_programs; do
+for p in $programs; do
   run "$p --version" "$bin/$p" --version
   [ "$status" = 0 ] || fail "$p --version: status $status"
   [ "$out" = "$p (tavo) $TAVO_VERSION" ] || fail "$p --version printed '$out'"
@@ -29,7 +29,6 @@ done
 while IFS='|' read -r program arguments want_status want_out; do
   [[ $program =~ ^[[:space:]]*(#|$) ]] && continue
   program=$(xargs <<<"$program")
-  case " $option_programs " in *" $program "*) ;; *) continue ;; esac
   read -ra words <<<"$arguments"
   run "$program $arguments" "$bin/$program" "${words[@]}"
   [ "$status" = "$(xargs <<<"$want_status")" ] ||

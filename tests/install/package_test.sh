@@ -36,19 +36,25 @@ diff <(expected_tree | sed 's|^|usr/|' | sort) \
 # Unpacked into a scratch root, the programs run from a folder of their own.
 root="$scratch/root"
 dpkg -x "$deb" "$root"
-for p in $option_programs; do
+for p in $programs; do
   run "packaged $p --version" "$root/usr/bin/$p" --version
   [ "$status:$out" = "0:$p (tavo) $TAVO_VERSION" ] ||
     fail "packaged $p --version: $status $out $err"
 done
-if have_batch "$root/usr/bin"; then
-  mkdir "$scratch/batch"
-  (cd "$scratch/batch" && "$root/usr/bin/tavo" batch --cycles 5 </dev/null >"$scratch/out" 2>&1) ||
-    fail "packaged tavo batch --cycles 5 failed: $(cat "$scratch/out")"
-  grep -q '^cycles=5 ' "$scratch/out" ||
-    fail "packaged tavo batch gave no summary: $(cat "$scratch/out")"
-else
-  echo "tavo batch is not there yet: its check is left out"
-fi
+mkdir "$scratch/batch"
+(cd "$scratch/batch" && "$root/usr/bin/tavo" batch --cycles 5 </dev/null >"$scratch/out" 2>&1) ||
+  fail "packaged tavo batch --cycles 5 failed: $(cat "$scratch/out")"
+grep -q '^cycles=5 ' "$scratch/out" ||
+  fail "packaged tavo batch gave no summary: $(cat "$scratch/out")"
+[ -z "$(ls -A "$scratch/batch")" ] || fail "tavo batch left files: $(ls -A "$scratch/batch")"
+# The packaged example cell, logged and saved.
+(cd "$scratch/batch" &&
+  "$root/usr/bin/tavo" batch --cycles 5 --seed 1 --quiet --log run.log --save run.sav \
+    --cell "12,40=$root/usr/share/doc/tavo/examples/gress.cel" </dev/null >"$scratch/out" 2>&1) ||
+  fail "packaged tavo batch with the example cell failed: $(cat "$scratch/out")"
+grep -q ' individuals=[1-9]' "$scratch/out" ||
+  fail "the example cell did not live: $(cat "$scratch/out")"
+[ "$(wc -l <"$scratch/batch/run.log")" = 60 ] || fail "the batch log does not hold 5 records"
+[ -s "$scratch/batch/run.sav" ] || fail "the batch run saved no world"
 
 finish

@@ -26,7 +26,7 @@ for page in "$root"/share/man/man6/*; do
 done
 
 # The installed programs, from a folder of their own.
-for p in $option_programs; do
+for p in $programs; do
   run "installed $p --version" "$root/bin/$p" --version
   [ "$status:$out" = "0:$p (tavo) $TAVO_VERSION" ] ||
     fail "installed $p --version: $status $out $err"
