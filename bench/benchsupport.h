@@ -1,6 +1,7 @@
 #pragma once
-// What the benchmark programs share: the tests' temporary folder, the full world they run, and a
-// reporter that keeps the measured times so each program can print its ratios after the table.
+// What the benchmark programs share: the tests' temporary folder, the worlds they run (the saved
+// full world of bench/data/ and a scripted one), and a reporter that keeps the measured times so
+// each program can print its ratios after the table.
 
 #include <benchmark/benchmark.h>
 
@@ -8,10 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "simulator/console/statusfile.h"
 #include "simulator/cycle.h"
 #include "simulator/simulator.h"
 #include "tests/support/tempfolder.h"
@@ -22,6 +26,20 @@ using testing::TempFolder;
 
 enum class Storage { file, memory };
 
+// The full, busy world that the headline benchmarks run: gress.cel after 5000 seeded cycles
+// (bench/data/README.md says how it was made).
+inline std::string savedWorldFile() { return std::string(TAVO_BENCH_DATA_DIR) + "/gress-full.sav"; }
+
+inline const SavedWorld& savedFullWorld() {
+  static const SavedWorld saved = [] {
+    const std::optional<SavedWorld> read = readStatusFile(savedWorldFile());
+    if (!read) throw std::runtime_error(savedWorldFile() + " is no status file");
+    return *read;
+  }();
+  return saved;
+}
+
+// The scripted world of the comparisons beside the headline.
 inline constexpr int speciesInFullWorld = 36;
 inline constexpr int warmUpCycles = 300;
 

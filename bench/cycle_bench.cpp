@@ -1,52 +1,222 @@
-// The full-world cycle with the gene database in its two files against the same cycle on
-// records held in memory: the files must cost close to nothing.
+// Cycles a second on a real world, as users run them, against the reference cycle (a plain
+// reading of the rules, bench/referencecycle.h) in the same run:
+//   - the interactive cycle: draws seeded from the time of day, the gene database in its two
+//     files, the map drawn into the screen model, the census and its log on;
+//   - the batch cycle: `tavo batch --seed 1 --log` run as a process on the saved world, and the
+//     same cycle in this process (records in memory, census on, the log buffered);
+//   - the reference cycle with either random source.
+// All start from the saved full world of bench/data/. Beside them, the old comparison of the
+// gene database in its files against records in memory, on a scripted world.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "bench/benchsupport.h"
+#include "bench/referencecycle.h"
+#include "simulator/batch/batchlog.h"
+#include "simulator/core/engine.h"
+
+extern char** environ;
 
 namespace tavo::bench {
 namespace {
 
-constexpr int measuredCycles = 1000;
+// Every run of the saved world covers the same cycles, 5001 to 5000 + measuredCycles.
+constexpr int measuredCycles = 2000;
+constexpr int repetitions = 5;
+constexpr double interactiveTarget = 0.8;
+constexpr double batchTarget = 2.5;
+
+// The comparison of the two stores.
+constexpr int scriptedCycles = 1000;
 constexpr double fileCostLimit = 1.25;
 
-void fullWorldCycle(benchmark::State& state, Storage storage) {
-  TempFolder folder;
+// The world the program starts from after loading the saved world.
+void loadInto(World& world) {
+  applySavedWorld(world, savedFullWorld());
+  if (world.cycleNumber == 0) world.cycleNumber = 1;
+  world.individualCount = countIndividuals(world);
+}
+
+void interactiveCycle(benchmark::State& state) {
+  // The database files go where the program puts them: in its current folder.
+  TempFolder folder(testing::MakeCurrent::yes);
   Simulator sim;
-  makeFullWorld(sim, storage, folder);
-  warmUp(sim);
+  World& world = sim.world;
+  openGeneDatabase(world);
+  clearGeneDatabase(world);
+  loadInto(world);
+  world.statisticsOn = true;
+  sim.statisticsLog = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
+  sim.screen.clear();
   double living = 0;
   double species = 0;
   for (auto _ : state) {
     runCycle(sim);
-    living += sim.world.individualCount;
-    species += sim.world.speciesCount;
+    living += world.individualCount;
+    species += world.speciesCount;
   }
-  state.counters["cycles/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["living"] = living / double(state.iterations());
   state.counters["species"] = species / double(state.iterations());
 }
 
-void inMemoryCycle(benchmark::State& state) { fullWorldCycle(state, Storage::memory); }
-void fileBackedCycle(benchmark::State& state) { fullWorldCycle(state, Storage::file); }
+void batchCycleInProcess(benchmark::State& state) {
+  TempFolder folder;
+  World world;
+  useMemoryDatabase(world);
+  loadInto(world);
+  world.random = RandomSource::seeded(1);
+  BatchLog log(folder.file("batch.log"));
+  for (auto _ : state) log.add(*advanceCycle(world, Census::take).statistics);
+  log.close();
+}
 
-// Fixed counts, so that both sides run exactly the same cycles of the same world.
-BENCHMARK(inMemoryCycle)->Iterations(measuredCycles)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(fileBackedCycle)->Iterations(measuredCycles)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// Runs the program with its output in `output`; its exit status.
+int runProgram(const std::vector<std::string>& arguments, const std::string& output) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error(arguments[0] + ": " + std::strerror(spawned));
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
-bool summarise(const KeepingReporter& results) {
-  const double memory = results.secondsPerIteration("inMemoryCycle");
-  const double file = results.secondsPerIteration("fileBackedCycle");
+// The value of `key=` in the summary line of tavo batch; a negative number when it is missing.
+double summaryValue(const std::string& summary, const std::string& key) {
+  const std::size_t at = summary.find(" " + key + "=");
+  if (at == std::string::npos) return -1;
+  return std::strtod(summary.c_str() + at + key.size() + 2, nullptr);
+}
+
+// The real program, as a user runs it; each iteration is one whole run, timed by the seconds its
+// own summary gives for the cycles (loading and saving left out).
+void batchProgram(benchmark::State& state) {
+  TempFolder folder;
+  const std::string summaryFile = folder.file("summary.txt");
+  for (auto _ : state) {
+    std::remove(folder.file("batch.log").c_str());
+    const int status = runProgram({std::string(TAVO_BIN_DIR) + "/tavo", "batch", "--cycles",
+                                   std::to_string(measuredCycles), "--load", savedWorldFile(), "--seed", "1",
+                                   "--log", folder.file("batch.log"), "--quiet"},
+                                  summaryFile);
+    const std::string summary = " " + testing::fileText(summaryFile);
+    const double seconds = summaryValue(summary, "seconds");
+    if (status != 0 || seconds <= 0) {
+      state.SkipWithError(("tavo batch ended with status " + std::to_string(status) + ": " + summary).c_str());
+      return;
+    }
+    state.SetIterationTime(seconds);
+    state.counters["living"] = summaryValue(summary, "individuals");
+    state.counters["species"] = summaryValue(summary, "species");
+  }
+}
+
+void referenceCycle(benchmark::State& state, RandomSource random) {
+  reference::ReferenceWorld world = reference::referenceWorldOf(savedFullWorld(), std::move(random));
+  for (auto _ : state) reference::runReferenceCycle(world);
+}
+
+void referenceTimeSeeded(benchmark::State& state) { referenceCycle(state, RandomSource{}); }
+void referenceSeeded(benchmark::State& state) { referenceCycle(state, RandomSource::seeded(1)); }
+
+// The scripted world, the same draws for both stores.
+void scriptedCycle(benchmark::State& state, Storage storage) {
+  TempFolder folder;
+  Simulator sim;
+  makeFullWorld(sim, storage, folder);
+  warmUp(sim);
+  for (auto _ : state) runCycle(sim);
+}
+
+void scriptedInMemory(benchmark::State& state) { scriptedCycle(state, Storage::memory); }
+void scriptedFileBacked(benchmark::State& state) { scriptedCycle(state, Storage::file); }
+
+// Fixed counts, so that every run covers the same cycles of the same world.
+BENCHMARK(referenceTimeSeeded)->Iterations(measuredCycles)->Repetitions(repetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(referenceSeeded)->Iterations(measuredCycles)->Repetitions(repetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(interactiveCycle)->Iterations(measuredCycles)->Repetitions(repetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(batchProgram)->Iterations(1)->Repetitions(repetitions)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(batchCycleInProcess)->Iterations(measuredCycles)->Repetitions(repetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(scriptedInMemory)->Iterations(scriptedCycles)->Repetitions(repetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(scriptedFileBacked)->Iterations(scriptedCycles)->Repetitions(repetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void printRate(const char* what, double secondsPerCycle, double referenceSeconds, const char* reference) {
+  printFigure(what, 1 / secondsPerCycle, "cycles/s");
+  if (referenceSeconds <= 0) return;
+  char ratio[96];
+  std::snprintf(ratio, sizeof ratio, "  as a ratio to the reference, %s", reference);
+  printFigure(ratio, referenceSeconds / secondsPerCycle, "x");
+}
+
+bool summariseSavedWorld(const KeepingReporter& results) {
+  const double timeSeeded = results.secondsPerIteration("referenceTimeSeeded");
+  const double seeded = results.secondsPerIteration("referenceSeeded");
+  const double interactive = results.secondsPerIteration("interactiveCycle");
+  const double program = results.secondsPerIteration("batchProgram") / measuredCycles;
+  const double inProcess = results.secondsPerIteration("batchCycleInProcess");
+  if (timeSeeded <= 0 && seeded <= 0 && interactive <= 0 && program <= 0 && inProcess <= 0) return true;
+  char heading[160];
+  std::snprintf(heading, sizeof heading, "cycles on the saved full world (bench/data/gress-full.sav; medians of %d runs of %d cycles)",
+                repetitions, measuredCycles);
+  printHeading(heading);
+  if (timeSeeded > 0) printFigure("reference cycle, draws seeded from the clock", 1 / timeSeeded, "cycles/s");
+  if (seeded > 0) printFigure("reference cycle, seeded PCG32", 1 / seeded, "cycles/s");
+  if (interactive > 0) {
+    printRate("interactive cycle (files, screen, census)", interactive, timeSeeded, "clock");
+    printFigure("  living cells (mean)", results.counter("interactiveCycle", "living"), "");
+    printFigure("  species (mean)", results.counter("interactiveCycle", "species"), "");
+  }
+  if (program > 0) printRate("tavo batch --seed 1 --log (its summary)", program, seeded, "seeded");
+  if (inProcess > 0) printRate("batch cycle in this process", inProcess, seeded, "seeded");
+  bool holds = true;
+  char what[128];
+  if (interactive > 0 && timeSeeded > 0) {
+    std::snprintf(what, sizeof what, "interactive cycle at least %.1f x the reference with clock draws (%.2f x)",
+                  interactiveTarget, timeSeeded / interactive);
+    holds &= printTarget(what, timeSeeded / interactive >= interactiveTarget);
+  }
+  if (program > 0 && seeded > 0) {
+    std::snprintf(what, sizeof what, "tavo batch at least %.1f x the reference with seeded draws (%.2f x)", batchTarget,
+                  seeded / program);
+    holds &= printTarget(what, seeded / program >= batchTarget);
+  }
+  return holds;
+}
+
+bool summariseStores(const KeepingReporter& results) {
+  const double memory = results.secondsPerIteration("scriptedInMemory");
+  const double file = results.secondsPerIteration("scriptedFileBacked");
   if (memory <= 0 || file <= 0) return true;  // filtered out
-  printHeading("full-world cycle (median of 5 runs)");
+  printHeading("gene database in its files against records in memory (scripted world, medians of 5 runs)");
   printFigure("in-memory records", 1 / memory, "cycles/s");
   printFigure("file-backed records", 1 / file, "cycles/s");
-  printFigure("living cells (mean)", results.counter("fileBackedCycle", "living"), "");
-  printFigure("species (mean)", results.counter("fileBackedCycle", "species"), "");
   const double ratio = file / memory;
   printFigure("file-backed cost / in-memory cost", ratio, "x");
   char what[96];
   std::snprintf(what, sizeof what, "file-backed cycle at most %.2f x in-memory (%.3f x)", fileCostLimit, ratio);
   return printTarget(what, ratio <= fileCostLimit);
+}
+
+bool summarise(const KeepingReporter& results) {
+  const bool savedWorld = summariseSavedWorld(results);
+  const bool stores = summariseStores(results);
+  return savedWorld && stores;
 }
 
 }  // namespace

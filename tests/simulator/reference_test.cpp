@@ -1,0 +1,248 @@
+// The program's cycle against the reference cycle in bench/, a plain reading of the rules: from
+// the same world with the same seeded generator, the two worlds must stay the same, byte for
+// byte, cycle after cycle. Every shortcut the program's cycle takes is held to this.
+//
+// The seed comes from TAVO_TEST_SEED when it is set; each case prints the seed it uses. The
+// seeds given here keep every world alive for the whole run (a single cell can die out early).
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "bench/referencecycle.h"
+#include "shared/mapfile.h"
+#include "simulator/console/statusfile.h"
+#include "simulator/core/census.h"
+#include "simulator/core/engine.h"
+#include "simulator/cycle.h"
+#include "tests/support/tempfolder.h"
+
+namespace tavo {
+namespace {
+
+using reference::ReferenceWorld;
+
+constexpr int comparedCycles = 1000;
+
+std::string sourceFile(const std::string& name) { return std::string(TAVO_SOURCE_DIR) + "/" + name; }
+
+std::uint64_t testSeed(std::uint64_t fallback) {
+  const char* text = std::getenv("TAVO_TEST_SEED");
+  return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : fallback;
+}
+
+// The full, busy world of the benchmarks: a long seeded run of gress.cel.
+SavedWorld savedFullWorld() {
+  const std::optional<SavedWorld> saved = readStatusFile(sourceFile("bench/data/gress-full.sav"));
+  if (!saved) throw std::runtime_error("bench/data/gress-full.sav is no status file");
+  return *saved;
+}
+
+// The start-up world with gress.cel alone at row 12, column 40: a population still growing.
+SavedWorld growingWorld() {
+  SavedWorld world;
+  world.map = std::string(positionCount, '1');
+  world.energy.fill(255);
+  world.cycleNumber = 1;
+  world.mutationFrequency = 10;
+  world.genes[std::size_t(positionAt(12, 40) - 1)] = loadCellRecord(sourceFile("examples/gress.cel"));
+  return world;
+}
+
+// The three example cells on the varied example map, breeding with many mutations, on a map that holds
+// terrain the rules leave open: the digits 8 and 9, characters that are no digit, and an end
+// 40 positions short, where a starving cell has no terrain to leave behind.
+SavedWorld mixedWorld() {
+  SavedWorld world;
+  world.map = loadMapLine(sourceFile("examples/variert.kart"));
+  for (int position = 7; position <= positionCount; position += 97) world.map[std::size_t(position - 1)] = "89x?"[position % 4];
+  world.map.resize(positionCount - 40);
+  world.energy.fill(255);
+  world.cycleNumber = 1;
+  world.mutationFrequency = 200;
+  const struct {
+    int row, column;
+    const char* file;
+  } cells[] = {{12, 40, "examples/gress.cel"},
+               {3, 10, "examples/vandrer.cel"},
+               {20, 70, "examples/seiglivet.cel"},
+               {23, 80, "examples/gress.cel"}};
+  for (const auto& cell : cells) world.genes[std::size_t(positionAt(cell.row, cell.column) - 1)] = loadCellRecord(sourceFile(cell.file));
+  return world;
+}
+
+// How the program runs its cycle.
+enum class Front {
+  batch,        // advanceCycle without the census, records in memory
+  census,       // advanceCycle with the census, records in memory
+  interactive,  // the interactive front end: database in its files, map drawn, census and log on
+};
+
+struct Case {
+  const char* name;
+  SavedWorld (*world)();
+  Front front;
+  std::uint64_t seed;
+};
+
+std::string positionText(int position) {
+  return "position " + std::to_string(position) + " (row " + std::to_string(rowOf(position)) + ", column " +
+         std::to_string(columnOf(position)) + ")";
+}
+
+std::string bytesText(const std::uint8_t* bytes, std::size_t count) {
+  std::string text;
+  for (std::size_t k = 0; k < count; ++k) text += (k == 0 ? "" : " ") + std::to_string(bytes[k]);
+  return text;
+}
+
+std::string recordDifference(const GeneStore& store, const char* generation, const ReferenceWorld& reference) {
+  for (int position = 1; position <= positionCount; ++position) {
+    const GeneRecord& expected = reference.currentGeneration[std::size_t(position - 1)];
+    if (store.storedLength(position) != geneCount || std::memcmp(store.genes(position), expected.data(), geneCount) != 0) {
+      return std::string(generation) + " record of " + positionText(position) + ": length " +
+             std::to_string(store.storedLength(position)) + ", genes " + bytesText(store.genes(position), geneCount) +
+             "; the reference has " + bytesText(expected.data(), geneCount);
+    }
+  }
+  return {};
+}
+
+// The first thing in which the program's world differs from the reference's; empty when none.
+std::string differenceOf(const World& world, const ReferenceWorld& reference) {
+  if (world.cycleNumber != reference.cycleNumber) {
+    return "cycle number " + std::to_string(world.cycleNumber) + ", the reference " + std::to_string(reference.cycleNumber);
+  }
+  if (world.map != reference.map) {
+    std::size_t n = 0;
+    while (n < world.map.size() && n < reference.map.size() && world.map[n] == reference.map[n]) ++n;
+    return "map at " + positionText(int(n) + 1) + " (lengths " + std::to_string(world.map.size()) + " and " +
+           std::to_string(reference.map.size()) + ")";
+  }
+  for (int position = 1; position <= positionCount; ++position) {
+    const auto index = std::size_t(position - 1);
+    if (world.energy[index] != reference.energy[index]) {
+      return "energy at " + positionText(position) + ": " + std::to_string(world.energy[index]) + ", the reference " +
+             std::to_string(reference.energy[index]);
+    }
+  }
+  // Between cycles both generations hold the same records.
+  if (std::string d = recordDifference(world.currentGeneration, "current", reference); !d.empty()) return d;
+  if (std::string d = recordDifference(world.nextGeneration, "next", reference); !d.empty()) return d;
+  if (world.random.generator() != reference.random.generator()) return "the generator's state";
+  return {};
+}
+
+std::int16_t individualsOf(const ReferenceWorld& reference) {
+  std::int16_t count = 0;
+  for (int position = 1; position <= positionCount; ++position) count += reference::geneSum(reference, position) != 0;
+  return count;
+}
+
+// The census counted the plain way: every distinct non-empty record, every terrain value.
+StatisticsRecord statisticsOf(const ReferenceWorld& reference) {
+  StatisticsRecord record;
+  record.cycleNumber = reference.cycleNumber;
+  record.individuals = individualsOf(reference);
+  record.mutationFrequency = reference.mutationFrequency;
+  for (int position = 1; position <= positionCount; ++position) {
+    const int value = terrainValue(reference.map, position);
+    if (value <= 7) record.terrainCounts[std::size_t(value)] += 1;
+  }
+  std::set<GeneRecord> species;
+  for (const GeneRecord& genes : reference.currentGeneration) {
+    if (genes != GeneRecord{}) species.insert(genes);
+  }
+  record.species = std::int16_t(species.size());
+  return record;
+}
+
+std::string statisticsDifference(const StatisticsRecord& program, const StatisticsRecord& expected) {
+  std::string programText;
+  std::string expectedText;
+  appendStatisticsRecord(programText, program);
+  appendStatisticsRecord(expectedText, expected);
+  if (programText == expectedText) return {};
+  return "statistics record\n" + programText + "the plain count gives\n" + expectedText;
+}
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class ReferenceTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ReferenceTest, ProgramCycleMatchesTheReferenceByteForByte) {
+  const Case& c = GetParam();
+  const std::uint64_t seed = testSeed(c.seed);
+  std::printf("%s: seed %llu (TAVO_TEST_SEED)\n", c.name, static_cast<unsigned long long>(seed));
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  const SavedWorld saved = c.world();
+
+  testing::TempFolder folder(c.front == Front::interactive ? testing::MakeCurrent::yes : testing::MakeCurrent::no);
+  Simulator sim;
+  World batchWorld;
+  World& world = c.front == Front::interactive ? sim.world : batchWorld;
+  if (c.front == Front::interactive) {
+    openGeneDatabase(world);
+    clearGeneDatabase(world);
+    world.statisticsOn = true;
+    sim.statisticsLog = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
+  } else {
+    useMemoryDatabase(world);
+  }
+  applySavedWorld(world, saved);
+  world.random = RandomSource::seeded(seed);
+  if (world.cycleNumber == 0) world.cycleNumber = 1;
+  world.individualCount = countIndividuals(world);
+  ReferenceWorld reference = reference::referenceWorldOf(saved, RandomSource::seeded(seed));
+  ASSERT_EQ(differenceOf(world, reference), "") << "before the first cycle";
+
+  for (int cycle = 1; cycle <= comparedCycles; ++cycle) {
+    std::optional<StatisticsRecord> statistics;
+    switch (c.front) {
+      case Front::batch: advanceCycle(world, Census::skip); break;
+      case Front::census: statistics = advanceCycle(world, Census::take).statistics; break;
+      case Front::interactive: runCycle(sim); break;
+    }
+    reference::runReferenceCycle(reference);
+    const std::string difference = differenceOf(world, reference);
+    ASSERT_EQ(difference, "") << "after " << cycle << " cycles";
+        ASSERT_EQ(world.individualCount, individualsOf(reference)) << "after " << cycle << " cycles";
+    if (statistics) {
+      ASSERT_EQ(statisticsDifference(*statistics, statisticsOf(reference)), "") << "after " << cycle << " cycles";
+    }
+    if (c.front == Front::interactive) {
+      ASSERT_EQ(world.speciesCount, statisticsOf(reference).species) << "after " << cycle << " cycles";
+    }
+  }
+  std::printf("after %d cycles: %d individuals\n", comparedCycles, individualsOf(reference));
+}
+
+const Case cases[] = {
+    {"full world, batch cycle", savedFullWorld, Front::batch, 1},
+    {"full world, census taken", savedFullWorld, Front::census, 2},
+    {"full world, interactive front end", savedFullWorld, Front::interactive, 3},
+    {"growing world, batch cycle", growingWorld, Front::batch, 1},
+    {"growing world, census taken", growingWorld, Front::census, 5},
+    {"mixed terrain and many mutations", mixedWorld, Front::census, 6},
+};
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char* p = info.param.name; *p != '\0'; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, ReferenceTest, ::testing::ValuesIn(cases), caseName);
+
+}  // namespace
+}  // namespace tavo
