@@ -1,5 +1,6 @@
 #include "simulator/core/engine.h"
 
+#include "shared/failures.h"
 #include "simulator/core/actions.h"
 #include "simulator/core/census.h"
 
@@ -64,11 +65,23 @@ StatisticsRecord takeStatistics(World& world) {
   return record;
 }
 
+namespace {
+
+// A database file cut short from outside cannot hold the world any more: a clear failure at the
+// cycle's end, never a crash in the middle of it.
+void checkDatabase(const World& world) {
+  if (world.currentGeneration.shortened() || world.nextGeneration.shortened()) throw Failure(failure::inputPastEnd);
+}
+
+}  // namespace
+
 CycleReport advanceCycle(World& world, Census census) {
+  checkDatabase(world);
   world.nextMap = world.map;
   world.changedPositions.clear();
   processAllPositions(world);
   commitChanges(world);
+  checkDatabase(world);
   noticeBetweenSteps(world);
   world.cycleNumber += 1;
   world.map = world.nextMap;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "shared/failures.h"
+#include "simulator/core/lostpages.h"
 
 namespace tavo {
 
@@ -50,6 +52,7 @@ void reserveRecords(const PosixFile& file) {
 struct GeneStore::Mapping {
   PosixFile file;
   std::uint64_t version = 0;
+  volatile std::sig_atomic_t lost = 0;
   std::vector<std::uint8_t> memory;
   void* address = nullptr;
 
@@ -57,7 +60,9 @@ struct GeneStore::Mapping {
   Mapping(const Mapping&) = delete;
   Mapping& operator=(const Mapping&) = delete;
   ~Mapping() {
-    if (address != nullptr) ::munmap(address, storeBytes);
+    if (address == nullptr) return;
+    unguardMapping(address);
+    ::munmap(address, storeBytes);
   }
 };
 
@@ -70,6 +75,7 @@ GeneStore GeneStore::openFile(const std::string& name, FileLock lock) {
                          mapping->file.descriptor(), 0);
   if (address == MAP_FAILED) throwErrno(errno, name);
   mapping->address = address;
+  guardMapping(address, storeBytes, &mapping->lost);
 
   GeneStore store;
   store.bytes_ = static_cast<std::uint8_t*>(address);
@@ -89,6 +95,8 @@ GeneStore GeneStore::inMemory() {
   store.mapping_ = std::move(mapping);
   return store;
 }
+
+bool GeneStore::shortened() const { return mapping_ != nullptr && mapping_->lost != 0; }
 
 int GeneStore::storedLength(int position) const {
   const std::uint8_t* record = bytes_ + recordOffset(bytes_, position);

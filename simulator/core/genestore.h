@@ -35,6 +35,9 @@ class GeneStore {
   static GeneStore inMemory();
 
   bool isOpen() const { return bytes_ != nullptr; }
+  // Whether another program shortened the file under the mapping: the records it took away
+  // read as zeros, and what is written there reaches the file no more.
+  bool shortened() const;
 
   // The stored length word of record n.
   int storedLength(int position) const;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shared/failures.h"
+#include "simulator/core/engine.h"
 #include "tests/simulator/worldfixture.h"
 
 namespace tavo {
@@ -138,6 +139,42 @@ TEST(GeneStore, RecordNumberBelowOneIsFailure63) {
     FAIL() << "record 0 was written";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.code(), failure::badRecordNumber);
+  }
+}
+
+
+// Another program may cut the file short while the simulator runs: the records it took away read
+// as zeros, writes there do no harm, and the store says it was shortened. Never SIGBUS.
+TEST(GeneStore, AFileCutShortFromOutsideReadsAsZerosAndSaysSo) {
+  testing::TempFolder folder;
+  GeneStore store = GeneStore::openFile(folder.file("currdna.dnm"), FileLock::none);
+  store.write(1, genesOf({1, 2, 3}));
+  store.write(1840, genesOf({9, 9}));
+  EXPECT_FALSE(store.shortened());
+  ASSERT_EQ(::truncate(folder.file("currdna.dnm").c_str(), 1000), 0);
+  EXPECT_EQ(store.read(1), genesOf({1, 2, 3})) << "what is still in the file stays";
+  EXPECT_EQ(store.read(1840), GeneRecord{});
+  EXPECT_EQ(store.storedLength(1840), 0);
+  store.write(1839, genesOf({7}));
+  EXPECT_EQ(store.read(1839), genesOf({7}));
+  EXPECT_TRUE(store.shortened());
+}
+
+TEST(GeneStore, ACycleOnAShortenedDatabaseIsFailure62) {
+  testing::TempFolder folder{testing::MakeCurrent::yes};
+  World world;
+  openGeneDatabase(world);
+  clearGeneDatabase(world);
+  // A cell that cannot live on terrain 1: its removal writes a lost record.
+  testing::putCell(world, 1500, genesOf({1}));
+  world.cycleNumber = 1;
+  ASSERT_EQ(::truncate(nextGenerationFile, 128 * 100), 0);
+  try {
+    // The cycle touches the lost pages; the failure comes at its end, not a crash.
+    advanceCycle(world, Census::skip);
+    FAIL() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code(), failure::inputPastEnd);
   }
 }
 
