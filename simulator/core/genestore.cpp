@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shared/failures.h"
+#include "shared/signals.h"
 #include "simulator/core/lostpages.h"
 
 namespace tavo {
@@ -29,9 +30,11 @@ std::size_t recordOffset(const std::uint8_t* bytes, int position) {
 // taken before the file is grown or mapped.
 void lockExclusively(const PosixFile& file) {
   int result = 0;
-  do {
+  for (;;) {
     result = ::flock(file.descriptor(), LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
+    if (result == 0 || errno != EINTR) break;
+    throwIfTerminated();
+  }
   if (result == 0) return;
   if (errno == EWOULDBLOCK) throw Failure(failure::fileAlreadyOpen);
   throwErrno(errno, file.name());
@@ -41,9 +44,11 @@ void lockExclusively(const PosixFile& file) {
 // some later write through the mapping. An existing longer file keeps its length.
 void reserveRecords(const PosixFile& file) {
   int result = 0;
-  do {
+  for (;;) {
     result = ::posix_fallocate(file.descriptor(), 0, off_t(storeBytes));
-  } while (result == EINTR);
+    if (result != EINTR) break;
+    throwIfTerminated();
+  }
   if (result != 0) throwErrno(result, file.name());
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -78,6 +79,65 @@ TEST(Terminal, SecondSimulatorInTheSameFolderReportsFailure55AndTouchesNoFile) {
 
   first.sendKeys({"Escape"});
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists(folder.path() / "first.txt"); }));
+}
+
+
+// A seeded run in the terminal: gress.cel at row 12, column 40, the log on, then forty single
+// steps with N typed ahead. The keys wait in the queue, so the same keys give the same cycles
+// however fast the terminal is, and the same seed must give the same log.
+std::string seededRunLog(const std::string& seed) {
+  testing::TempFolder folder;
+  std::filesystem::copy_file(std::string(TAVO_SOURCE_DIR) + "/examples/gress.cel", folder.path() / "gress.cel");
+  const std::string tavo = shellQuoted(std::string(TAVO_BIN_DIR) + "/tavo");
+  TmuxPane pane(folder.path(), tavo + " --seed " + seed + "\necho $? > status.tmp\nmv status.tmp status.txt\n", term);
+  EXPECT_TRUE(eventually([&] { return pane.row(24) == menuLine; })) << pane.row(24);
+  pane.sendKeys({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"});
+  for (int step = 0; step < 39; ++step) pane.sendKeys({"Right"});
+  pane.sendText("c");
+  EXPECT_TRUE(pane.waitForRowStart(1, "Filnavn:")) << pane.dump();
+  pane.sendText("gress.cel");
+  pane.sendKeys({"Enter"});
+  pane.sendText("s");
+  EXPECT_TRUE(pane.waitForRowStart(1, "Statistikkfil:")) << pane.dump();
+  pane.sendText("logg.txt");
+  pane.sendKeys({"Enter"});
+  pane.sendText(std::string(40, 'n'));
+  const auto loggedLines = [&] {
+    const std::string log = fileText(folder.path() / "logg.txt");
+    return std::count(log.begin(), log.end(), '\n');
+  };
+  EXPECT_TRUE(eventually([&] { return pane.row(24) == menuLine && loggedLines() >= 40 * 12; })) << pane.dump();
+  pane.sendKeys({"Escape"});
+  EXPECT_TRUE(eventually([&] { return std::filesystem::exists(folder.path() / "status.txt"); }));
+  return fileText(folder.path() / "logg.txt");
+}
+
+TEST(Terminal, TheSameSeedAndTheSameKeysGiveTheSameRun) {
+  const std::string first = seededRunLog("77");
+  ASSERT_EQ(std::count(first.begin(), first.end(), '\n'), 40 * 12) << "one record for each single step";
+  EXPECT_EQ(seededRunLog("77"), first);
+  EXPECT_NE(seededRunLog("78"), first);
+}
+
+// A closed terminal is not the user's wish to end: the world is saved before the program goes.
+TEST(Terminal, AClosedTerminalRescuesTheWorld) {
+  testing::TempFolder folder;
+  std::filesystem::copy_file(std::string(TAVO_SOURCE_DIR) + "/examples/gress.cel", folder.path() / "gress.cel");
+  const std::string tavo = shellQuoted(std::string(TAVO_BIN_DIR) + "/tavo");
+  TmuxPane pane(folder.path(), tavo + " --seed 3 2> stderr.txt & echo $! > pid.txt; wait\n", term);
+  ASSERT_TRUE(eventually([&] { return pane.row(24) == menuLine; })) << pane.row(24);
+  pane.sendText("c");
+  ASSERT_TRUE(pane.waitForRowStart(1, "Filnavn:")) << pane.dump();
+  pane.sendText("gress.cel");
+  pane.sendKeys({"Enter"});
+  pane.sendText("nnn");
+  ASSERT_TRUE(eventually([&] { return pane.row(24) == menuLine; }));
+  const std::string pid = fileText(folder.path() / "pid.txt");
+  ASSERT_EQ(std::system(("kill -HUP " + pid).c_str()), 0);
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(folder.path() / "tavo-redning.sav"); }));
+  EXPECT_TRUE(eventually([&] { return fileText(folder.path() / "stderr.txt") == "Verden er lagret i tavo-redning.sav\n"; }))
+      << fileText(folder.path() / "stderr.txt");
+  EXPECT_EQ(fileText(folder.path() / "tavo-redning.sav").size(), std::size_t{1872 * 128 + 18}) << "with the generator";
 }
 
 }  // namespace
