@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "plotter/statlog.h"
@@ -9,6 +10,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace tavo {
@@ -60,6 +62,7 @@ __extension__ typedef unsigned __int128 WindowMask;
 
 struct WindowMasks {
   WindowMask lf = 0, other = 0;  // LFs, and every byte that is no digit
+  WindowMask cr = 0, blank = 0, zero = 0;
 };
 
 // The bytes of 64 at `bytes` that `marks` picks, as a mask: four blocks of 16, unrolled.
@@ -92,7 +95,7 @@ WindowMasks masksOf(const char* window) {
 // form " 12 \r\n" or "-3 \r\n" (no leading zeros) and its values fit: the bytes it took, or 0
 // (nothing written) for any other record. Finds the line ends of the whole record at once, so
 // that the lines are checked side by side rather than one after the other.
-std::size_t quickRecordFromBytes(std::string_view bytes, char*& out) {
+std::size_t quickRecordFromBytes(std::string_view bytes, char*& end) {
   const WindowMasks masks = masksOf(bytes.data());
   const WindowMask valid = bytes.size() >= windowBytes ? ~WindowMask{0} : (WindowMask{1} << bytes.size()) - 1;
   // The line ends, taken from each half of the window in turn.
@@ -116,7 +119,7 @@ std::size_t quickRecordFromBytes(std::string_view bytes, char*& out) {
   if ((masks.other & span) != (starts | lf >> 1 | lf >> 2 | lf)) return 0;
   // Written at once; taken back when a value turns out too long.
   const char* const record = bytes.data();
-  char* const lineStart = out;
+  char* out = end;
   int start = 0;
   bool longValues = false;
   bool odd = false;
@@ -136,26 +139,157 @@ std::size_t quickRecordFromBytes(std::string_view bytes, char*& out) {
     *out++ = line + 1 < linesPerRecord ? ',' : '\n';
     start = ends[line] + 1;
   }
-  if (odd) {
-    out = lineStart;
-    return 0;
-  }
+  if (odd) return 0;
   if (longValues) {
     start = ends[0] + 1;
     for (std::size_t line = 1; line < linesPerRecord; ++line) {
       const std::string_view value(record + start + 1, static_cast<std::size_t>(ends[line] - start - 3));
-      if (!fitsInt16(value, record[start] == '-')) {
-        out = lineStart;
-        return 0;
-      }
+      if (!fitsInt16(value, record[start] == '-')) return 0;
       start = ends[line] + 1;
     }
-    if (ends[0] - 3 > static_cast<int>(exactCycleDigits)) {
-      out = lineStart;
-      return 0;
-    }
+    if (ends[0] - 3 > static_cast<int>(exactCycleDigits)) return 0;
   }
+  end = out;
   return static_cast<std::size_t>(last + 1);
+}
+
+// For each mask of 8 bytes, the places of its set bits in order, and how many there are: the
+// table by which a shuffle moves the kept bytes of 8 together.
+struct PackTable {
+  std::array<std::array<std::uint8_t, 8>, 256> places{};
+  std::array<std::uint8_t, 256> counts{};
+};
+
+constexpr PackTable makePackTable() {
+  PackTable table;
+  for (int mask = 0; mask < 256; ++mask) {
+    int count = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+      if ((mask >> bit & 1) != 0) table.places[std::size_t(mask)][std::size_t(count++)] = static_cast<std::uint8_t>(bit);
+    }
+    for (int rest = count; rest < 8; ++rest) table.places[std::size_t(mask)][std::size_t(rest)] = 0x80;
+    table.counts[std::size_t(mask)] = static_cast<std::uint8_t>(count);
+  }
+  return table;
+}
+
+constexpr PackTable packTable = makePackTable();
+
+// The five masks of one block of 16 bytes, put in place: `Block` is a constant, so that every
+// shift is one too.
+template <int Block>
+__attribute__((target("ssse3,popcnt"), always_inline)) inline void addBlockMasks(const char* window, std::uint64_t (&masks)[5][2]) {
+  constexpr int half = Block / 4;
+  constexpr int shift = 16 * (Block % 4);
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + Block * 16));
+  const auto bitsOf = [](__m128i marks) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(marks))) << shift;
+  };
+  const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>('0' + 128)));
+  masks[0][half] |= bitsOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+  masks[1][half] |= bitsOf(_mm_cmpgt_epi8(shifted, _mm_set1_epi8(-128 + 9)));
+  masks[2][half] |= bitsOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+  masks[3][half] |= bitsOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+  masks[4][half] |= bitsOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0')));
+}
+
+// All five masks in one sweep over the window, each block loaded once.
+template <int... Blocks>
+__attribute__((target("ssse3,popcnt"), always_inline)) inline WindowMasks allMasksOf(const char* window,
+                                                                                      std::integer_sequence<int, Blocks...>) {
+  std::uint64_t halves[5][2] = {};
+  (addBlockMasks<Blocks>(window, halves), ...);
+  const auto whole = [&halves](int mask) {
+    return static_cast<WindowMask>(halves[mask][0]) | static_cast<WindowMask>(halves[mask][1]) << 64;
+  };
+  WindowMasks masks;
+  masks.lf = whole(0);
+  masks.other = whole(1);
+  masks.cr = whole(2);
+  masks.blank = whole(3);
+  masks.zero = whole(4);
+  return masks;
+}
+
+// The bit of the `rank`th set bit (from 0) of `mask`, which has more than `rank` of them.
+int placeOfSetBit(WindowMask mask, int rank) {
+  auto low = static_cast<std::uint64_t>(mask);
+  const int inLow = __builtin_popcountll(low);
+  const bool high = rank >= inLow;
+  std::uint64_t bits = high ? static_cast<std::uint64_t>(mask >> 64) : low;
+  for (int skip = high ? rank - inLow : rank; skip > 0; --skip) bits &= bits - 1;
+  return (high ? 64 : 0) + __builtin_ctzll(bits);
+}
+
+// The same as quickRecordFromBytes, for processors with SSSE3, without a step per line: the
+// record's CSV line is its bytes without the blanks and CRs, each LF a comma, the last one the
+// line end. Masks of the whole record check its form; the kept bytes are packed 8 at a time.
+// Records with a value of five digits or a "-" go the other way.
+// Most records fit in 96 bytes, whose masks are quicker to make; the others are looked at
+// again with the whole window.
+template <int Blocks>
+__attribute__((target("ssse3,popcnt"), always_inline)) inline std::size_t packedRecordFromMasks(std::string_view bytes,
+                                                                                                const WindowMasks& masks,
+                                                                                                char*& end) {
+  constexpr std::size_t coveredBytes = Blocks * 16;
+  const WindowMask valid = bytes.size() >= coveredBytes
+                               ? (coveredBytes == windowBytes ? ~WindowMask{0} : (WindowMask{1} << coveredBytes) - 1)
+                               : (WindowMask{1} << bytes.size()) - 1;
+  const WindowMask lfs = masks.lf & valid;
+  if (__builtin_popcountll(static_cast<std::uint64_t>(lfs)) + __builtin_popcountll(static_cast<std::uint64_t>(lfs >> 64)) <
+      linesPerRecord) {
+    return 0;
+  }
+  const int last = placeOfSetBit(lfs, linesPerRecord - 1);
+  const int firstEnd = placeOfSetBit(lfs, 0);
+  const WindowMask span = last == windowBytes - 1 ? ~WindowMask{0} : (WindowMask{1} << (last + 1)) - 1;
+  const WindowMask lf = masks.lf & span;
+  const WindowMask starts = ((lf << 1) | 1) & span;
+  const WindowMask digits = ~masks.other & span;
+  const WindowMask afterCycle = ~((WindowMask{1} << (firstEnd + 1)) - 1);
+  const WindowMask valueDigits = digits & afterCycle;
+  const bool plain = (masks.other & span) == (starts | lf >> 1 | lf >> 2 | lf) && (masks.cr & span) == lf >> 1 &&
+                     (masks.blank & span) == (starts | lf >> 2) && ((starts << 1) & masks.other & span) == 0 &&
+                     ((starts << 1) & masks.zero & (digits >> 1)) == 0 && firstEnd - 3 <= static_cast<int>(exactCycleDigits) &&
+                     (valueDigits & valueDigits >> 1 & valueDigits >> 2 & valueDigits >> 3 & valueDigits >> 4) == 0;
+  if (!plain) return 0;
+  const WindowMask keep = span & ~(masks.blank | masks.cr);
+  // A local pointer: stores through it cannot change it, which they could for a reference.
+  char* out = end;
+  const auto groups = static_cast<std::size_t>(last / 16 + 1);
+  for (std::size_t group = 0; group < groups; ++group) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + group * 16));
+    const __m128i lfBytes = _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'));
+    block = _mm_or_si128(_mm_andnot_si128(lfBytes, block), _mm_and_si128(lfBytes, _mm_set1_epi8(',')));
+    const auto kept = static_cast<unsigned>(static_cast<std::uint16_t>(keep >> (group * 16)));
+    const unsigned low = kept & 0xFF;
+    const unsigned high = kept >> 8;
+    std::uint64_t lowPlaces = 0;
+    std::uint64_t highPlaces = 0;
+    std::memcpy(&lowPlaces, packTable.places[low].data(), 8);
+    std::memcpy(&highPlaces, packTable.places[high].data(), 8);
+    // The high half's places count from byte 8; the unused ones (0x80) stay above 0x7F, unused.
+    highPlaces += 0x0808080808080808u;
+    const __m128i packedLow = _mm_shuffle_epi8(block, _mm_cvtsi64_si128(static_cast<long long>(lowPlaces)));
+    const __m128i packedHigh = _mm_shuffle_epi8(block, _mm_cvtsi64_si128(static_cast<long long>(highPlaces)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packedLow);
+    out += packTable.counts[low];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packedHigh);
+    out += packTable.counts[high];
+  }
+  out[-1] = '\n';
+  end = out;
+  return static_cast<std::size_t>(last + 1);
+}
+
+template <int Blocks>
+__attribute__((target("ssse3,popcnt"))) std::size_t packedRecordFromBytes(std::string_view bytes, char*& end) {
+  return packedRecordFromMasks<Blocks>(bytes, allMasksOf(bytes.data(), std::make_integer_sequence<int, Blocks>{}), end);
+}
+
+bool hasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3") != 0;
+  return has;
 }
 #endif
 
@@ -175,7 +309,13 @@ void writeCsv(const std::string& logPath, const TextSink& sink) {
 #if defined(__SSE2__)
     // Read past the window, the buffer's padding keeps the loads inside it.
     const std::string_view bytes = reader.buffered(windowBytes);
-    if (const std::size_t taken = quickRecordFromBytes(bytes, out); taken > 0) {
+    std::size_t taken = 0;
+    if (hasSsse3()) {
+      taken = packedRecordFromBytes<6>(bytes, out);
+      if (taken == 0) taken = packedRecordFromBytes<8>(bytes, out);
+    }
+    if (taken == 0) taken = quickRecordFromBytes(bytes, out);
+    if (taken > 0) {
       reader.consume(taken);
       if (static_cast<std::size_t>(out - start) >= flushBytes) {
         sink(std::string_view(start, static_cast<std::size_t>(out - start)));

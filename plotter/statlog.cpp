@@ -294,7 +294,7 @@ bool LogReader::recordInBuffer(RecordText& record) {
   return true;
 }
 
-std::string_view LogReader::buffered(std::size_t wanted) {
+std::string_view LogReader::bufferedAfterRefill(std::size_t wanted) {
   discardRestOfLine();
   consumeLfAfterCr();
   wanted = std::min(wanted, capacity_);
@@ -313,8 +313,6 @@ std::string_view LogReader::buffered(std::size_t wanted) {
   }
   return std::string_view(buffer_.data() + begin_, end_ - begin_);
 }
-
-void LogReader::consume(std::size_t bytes) { begin_ += std::min(bytes, end_ - begin_); }
 
 bool LogReader::nextRecord(RecordText& record) {
   discardRestOfLine();

@@ -12,6 +12,7 @@
 // belongs to it) or at a lone LF, so a log whose line ends were changed to LF reads the same.
 // Text after the last line end is a last line of its own.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -63,9 +64,15 @@ class LogReader {
   // The unread bytes, at least `wanted` of them while the file has more (never more than the
   // buffer holds), for readers that take whole lines straight from the bytes; the buffer may
   // be read paddingBytes past the view's end. Valid until the reader reads on.
-  std::string_view buffered(std::size_t wanted);
+  std::string_view buffered(std::size_t wanted) {
+    // Called once a record: the common case stays here, without a call.
+    if (!restToDiscard_ && !lfMayFollow_ && end_ - begin_ >= wanted) {
+      return std::string_view(buffer_.data() + begin_, end_ - begin_);
+    }
+    return bufferedAfterRefill(wanted);
+  }
   // Takes the first `bytes` of the view, which end just after an LF.
-  void consume(std::size_t bytes);
+  void consume(std::size_t bytes) { begin_ += std::min(bytes, end_ - begin_); }
 
   // Reads past up to `count` lines without looking at them; gives how many there were.
   std::uint64_t skipLines(std::uint64_t count);
@@ -77,6 +84,7 @@ class LogReader {
   static constexpr std::size_t paddingBytes = 128;
 
  private:
+  std::string_view bufferedAfterRefill(std::size_t wanted);
   // Makes sure unread bytes are in the buffer; false at the end of the file.
   bool fill();
   // After a CR, an LF at the start of what follows still belongs to that line end.
