@@ -117,37 +117,32 @@ std::size_t quickRecordFromBytes(std::string_view bytes, char*& end) {
   const WindowMask lf = masks.lf & span;
   const WindowMask starts = ((lf << 1) | 1) & span;
   if ((masks.other & span) != (starts | lf >> 1 | lf >> 2 | lf)) return 0;
-  // Written at once; taken back when a value turns out too long.
   const char* const record = bytes.data();
-  char* out = end;
   int start = 0;
-  bool longValues = false;
   bool odd = false;
   for (std::size_t line = 0; line < linesPerRecord; ++line) {
-    const auto count = static_cast<std::size_t>(ends[line] - start - 3);
-    longValues |= count > (line == 0 ? exactCycleDigits : 4);
+    const int length = ends[line] - start;
     const char sign = record[start];
     // A sign other than a blank or "-", no digit, a leading zero, no blank and CR at the end.
-    // Combined without branches: each test is almost always false.
-    odd |= static_cast<bool>(static_cast<int>(sign != ' ' && sign != '-') | static_cast<int>(ends[line] - start < 4) |
-                             static_cast<int>(record[start + 1] == '0' && count > 1) |
-                             static_cast<int>(record[ends[line] - 1] != '\r') | static_cast<int>(record[ends[line] - 2] != ' '));
+    odd = odd || (sign != ' ' && sign != '-') || length < 4 || (record[start + 1] == '0' && length > 4) ||
+          record[ends[line] - 1] != '\r' || record[ends[line] - 2] != ' ';
+    if (!odd) {
+      const std::string_view value(record + start + 1, static_cast<std::size_t>(length - 3));
+      odd = line == 0 ? value.size() > exactCycleDigits : !fitsInt16(value, sign == '-');
+    }
+    start = ends[line] + 1;
+  }
+  if (odd) return 0;
+  char* out = end;
+  start = 0;
+  for (std::size_t line = 0; line < linesPerRecord; ++line) {
+    const auto count = static_cast<std::size_t>(ends[line] - start - 3);
     // Minus zero is written as zero.
-    if (sign == '-' && (count > 1 || record[start + 1] != '0')) *out++ = '-';
+    if (record[start] == '-' && (count > 1 || record[start + 1] != '0')) *out++ = '-';
     std::memcpy(out, record + start + 1, 16);
     out += count;
     *out++ = line + 1 < linesPerRecord ? ',' : '\n';
     start = ends[line] + 1;
-  }
-  if (odd) return 0;
-  if (longValues) {
-    start = ends[0] + 1;
-    for (std::size_t line = 1; line < linesPerRecord; ++line) {
-      const std::string_view value(record + start + 1, static_cast<std::size_t>(ends[line] - start - 3));
-      if (!fitsInt16(value, record[start] == '-')) return 0;
-      start = ends[line] + 1;
-    }
-    if (ends[0] - 3 > static_cast<int>(exactCycleDigits)) return 0;
   }
   end = out;
   return static_cast<std::size_t>(last + 1);
