@@ -1,16 +1,21 @@
 // The statistics log reader against a plain model of its line rule, with buffers small enough
 // that lines, CR LF pairs and overlong lines straddle every refill. The first two input bytes
-// choose the buffer size and the mix of reads and skips; the rest is the log.
+// choose the buffer size and the mix of reads, records and skips; the rest is the log. The CSV
+// of the log, quick paths and all, is checked against the plain reading of its lines.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "plotter/csv.h"
 #include "plotter/statlog.h"
 #include "shared/failures.h"
+#include "shared/numbers.h"
+#include "shared/statisticsrecord.h"
 #include "tests/fuzz/fuzzinput.h"
 
 namespace {
@@ -65,6 +70,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tavo::LogReader reader(path, bufferBytes);
   std::size_t at = 0;  // lines of the model read or skipped so far
   for (;;) {
+    if (steps.next() % 5 == 0) {
+      tavo::RecordText record;
+      const bool whole = reader.nextRecord(record);
+      const std::size_t left = lines.size() - at;
+      check(whole == (left >= tavo::linesPerRecord), "a record while twelve lines are left");
+      if (!whole) break;
+      for (int line = 0; line < tavo::linesPerRecord; ++line) {
+        const std::string wanted = std::string(lines[at + std::size_t(line)]).substr(0, bufferBytes);
+        check(record.lines[std::size_t(line)] == wanted, "each line of a record as the model has it");
+        check(tavo::logLineValue(record, line) == tavo::readLogLine(wanted) ||
+                  (tavo::logLineValue(record, line) != tavo::logLineValue(record, line) &&
+                   tavo::readLogLine(wanted) != tavo::readLogLine(wanted)),
+              "each value as the general reader has it");
+      }
+      at += tavo::linesPerRecord;
+      continue;
+    }
     if (steps.next() % 3 == 0) {
       const std::uint64_t count = steps.next() % 30;
       const std::uint64_t skipped = reader.skipLines(count);
@@ -85,5 +107,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(tavo::countRecords(path) == lines.size() / tavo::linesPerRecord,
         "the first pass counts whole twelve-line records");
+
+  // Lines longer than the default buffer are cut by the reader; the model reads them whole.
+  bool overlong = false;
+  for (const std::string& line : lines) overlong = overlong || line.size() >= tavo::LogReader::defaultBufferBytes;
+  if (overlong) return 0;
+  std::string expected = tavo::csvHeaderLine();
+  int expectedFailure = 0;
+  try {
+    for (std::size_t record = 0; record + tavo::linesPerRecord <= lines.size(); record += tavo::linesPerRecord) {
+      std::array<double, tavo::linesPerRecord> values{};
+      for (std::size_t line = 0; line < values.size(); ++line) values[line] = tavo::readLogLine(lines[record + line]);
+      tavo::appendCsvLine(expected, tavo::recordFromValues(values));
+    }
+  } catch (const tavo::Failure& failure) {
+    expectedFailure = failure.code();
+  }
+  std::string csv;
+  int failureCode = 0;
+  try {
+    tavo::writeCsv(path, [&csv](std::string_view piece) { csv += piece; });
+  } catch (const tavo::Failure& failure) {
+    failureCode = failure.code();
+  }
+  check(failureCode == expectedFailure, "the CSV fails where the plain reading fails");
+  if (failureCode == 0) check(csv == expected, "the CSV holds the values of the plain reading");
   return 0;
 }
