@@ -1,0 +1,142 @@
+// The plot fitted to the log's cycle range.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plotter/graphics/framebuffer.h"
+#include "plotter/plot.h"
+#include "shared/failures.h"
+#include "tests/plotter/plottesting.h"
+#include "tests/support/tempfolder.h"
+
+namespace tavo {
+namespace {
+
+using testing::allValues;
+using testing::LogRecord;
+using testing::logOf;
+using testing::TempFolder;
+
+constexpr int species = 10;
+
+LogRecord speciesAt(double cycle, int value) {
+  LogRecord record{cycle, allValues(2100)};
+  record.values[species] = value;
+  return record;
+}
+
+struct Fitted {
+  Framebuffer frame;
+  LogExtent extent;
+};
+
+Fitted plotFitted(const std::string& bytes, const PlotDisplay& display = {}) {
+  TempFolder folder;
+  const std::string path = folder.make("stat.log", bytes);
+  Fitted result;
+  result.extent = measureLog(path, HorizontalAxis::fitted);
+  drawPlot(result.frame, testing::codeFont(), path, result.extent, HorizontalAxis::fitted, display);
+  return result;
+}
+
+std::vector<int> columnsOfColour(const Framebuffer& frame, int y, int colour) {
+  std::vector<int> columns;
+  for (int x = 0; x < frameWidth; ++x) {
+    if (frame.pixel(x, y) == colour) columns.push_back(x);
+  }
+  return columns;
+}
+
+TEST(FittedPlot, ColumnsSpanTheCycleRange) {
+  const struct {
+    double cycle, minimum, maximum;
+    std::int64_t column;
+  } cases[] = {{100, 100, 200, 10}, {200, 100, 200, 630}, {150, 100, 200, 320}, {101, 100, 720, 11},
+               {100.9, 100, 721, 10}, {7, 7, 7, 10},       {5, 2, 1000002, 10},  {1000002, 2, 1000002, 630},
+               {500001, 2, 1000002, 319}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(fittedColumn(c.cycle, c.minimum, c.maximum), c.column) << c.cycle << " in " << c.minimum << " to " << c.maximum;
+  }
+}
+
+TEST(FittedPlot, FirstPassFindsTheRangeOfWholeRecords) {
+  std::string bytes = logOf({speciesAt(50, 8), speciesAt(20, 8), speciesAt(90, 8), speciesAt(20, 8), speciesAt(5, 8)});
+  bytes.resize(bytes.size() - 5);  // the last record (cycle 5) loses its last line
+  TempFolder folder;
+  const LogExtent extent = measureLog(folder.make("stat.log", bytes), HorizontalAxis::fitted);
+  EXPECT_EQ(extent.records, 4u);
+  EXPECT_EQ(extent.minimumCycle, 20);
+  EXPECT_EQ(extent.maximumCycle, 90);
+}
+
+TEST(FittedPlot, EveryRecordIsDrawnAndTheLegendShowsTheRange) {
+  // 2000 records, far more than the plot's columns: no thinning, each one drawn.
+  std::vector<LogRecord> records;
+  for (int record = 0; record < 2000; ++record) records.push_back(speciesAt(1000 + record, 8 * (1 + record % 200)));
+  const Fitted plot = plotFitted(logOf(records));
+  for (int record = 0; record < 2000; ++record) {
+    const int x = static_cast<int>(fittedColumn(1000 + record, 1000, 2999));
+    const int y = 300 - (1 + record % 200);
+    ASSERT_EQ(plot.frame.pixel(x, y), 14) << "record " << record;
+  }
+  EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3), "X min: 1000   X maks: 2999   Y min: 0   Y max: 2100");
+}
+
+TEST(FittedPlot, ALogThatGoesBackIsDrawnInOrderTheLaterOnTop) {
+  LogRecord first = speciesAt(300, 800);
+  LogRecord later{300, allValues(2100)};
+  later.values[0] = 800;  // individuals where the first record's species lies
+  const Fitted plot = plotFitted(logOf({speciesAt(100, 400), first, speciesAt(200, 400), later}));
+  // The vertical axis, and the later record's dash, cut at the right edge.
+  EXPECT_EQ(columnsOfColour(plot.frame, 200, 15), (std::vector<int>{10, 630}));
+  EXPECT_EQ(columnsOfColour(plot.frame, 200, 14), std::vector<int>{});
+  EXPECT_EQ(columnsOfColour(plot.frame, 250, 14), (std::vector<int>{10, 11, 320, 321}));
+}
+
+TEST(FittedPlot, OneCycleNumberOnlyDrawsAtTheLeftEdge) {
+  const Fitted plot = plotFitted(logOf({speciesAt(42, 800), speciesAt(42, 1600)}));
+  EXPECT_EQ(columnsOfColour(plot.frame, 200, 14), (std::vector<int>{10, 11}));
+  EXPECT_EQ(columnsOfColour(plot.frame, 100, 14), (std::vector<int>{10, 11}));
+  EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3), "X min: 42   X maks: 42   Y min: 0   Y max: 2100");
+}
+
+TEST(FittedPlot, EmptyLogShowsTheAxesAndZeroes) {
+  const Fitted plot = plotFitted("");
+  EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3), "X min: 0   X maks: 0   Y min: 0   Y max: 2100");
+  EXPECT_EQ(plot.frame.pixel(10, 100), 15);
+  EXPECT_EQ(plot.frame.pixel(400, 300), 15);
+}
+
+TEST(FittedPlot, CycleNumberThatIsNotFiniteIsOverflow) {
+  std::string bytes = " 1e999 \r\n";
+  for (int line = 1; line < 12; ++line) bytes += " 1 \r\n";
+  TempFolder folder;
+  try {
+    measureLog(folder.make("stat.log", bytes), HorizontalAxis::fitted);
+    FAIL() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code(), failure::overflow);
+  }
+}
+
+TEST(FittedPlot, F1StopsItBetweenRecords) {
+  std::vector<LogRecord> records;
+  for (int record = 0; record < 50; ++record) records.push_back(speciesAt(record, 800));
+  int asked = 0;
+  PlotDisplay display;
+  display.f1Pressed = [&asked] { return ++asked > 30; };
+  const std::string bytes = logOf(records);
+  TempFolder folder;
+  const std::string path = folder.make("stat.log", bytes);
+  Framebuffer frame;
+  EXPECT_EQ(drawPlot(frame, testing::codeFont(), path, measureLog(path, HorizontalAxis::fitted), HorizontalAxis::fitted, display),
+            PlotEnd::interrupted);
+  const std::vector<int> drawn = columnsOfColour(frame, 200, 14);
+  EXPECT_FALSE(drawn.empty());
+  EXPECT_LT(drawn.back(), 600);
+}
+
+}  // namespace
+}  // namespace tavo
