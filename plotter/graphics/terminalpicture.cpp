@@ -161,19 +161,20 @@ std::string pictureText(const Framebuffer& frame, const PictureForm& form, const
 
   // Made to the size chafa works at, so that it needs no scaling of its own, which would blur
   // the one-pixel lines of the plot into grey. For symbols the picture is first brought to
-  // 2 x 4 dots a cell, the dots of a braille character, each then filling its part of the
-  // cell: a line is a row of whole dots, which a symbol shows in the line's own colour.
+  // 2 x 2 dots a cell, each then filling its quarter of the cell: a line is a row of whole
+  // quarters, which the half and quarter blocks show in the line's own colour. (Finer dots,
+  // as braille has, leave chafa cells that only a mixed colour matches.)
   const bool symbolCells = form.graphics == TerminalGraphics::symbols;
   const int pictureWidth = width * (symbolCells ? symbolPixels : terminalCellWidth);
   const int pictureHeight = height * (symbolCells ? symbolPixels : terminalCellHeight);
   std::vector<std::uint8_t> colours;
   if (symbolCells) {
-    const std::vector<std::uint8_t> dots = pictureAtSize(frame, width * 2, height * 4);
+    const std::vector<std::uint8_t> dots = pictureAtSize(frame, width * 2, height * 2);
     colours.resize(static_cast<std::size_t>(pictureWidth) * static_cast<std::size_t>(pictureHeight));
     for (int y = 0; y < pictureHeight; ++y) {
       for (int x = 0; x < pictureWidth; ++x) {
         colours[static_cast<std::size_t>(y * pictureWidth + x)] =
-            dots[static_cast<std::size_t>((y / (symbolPixels / 4)) * width * 2 + x / (symbolPixels / 2))];
+            dots[static_cast<std::size_t>((y / (symbolPixels / 2)) * width * 2 + x / (symbolPixels / 2))];
       }
     }
   } else {
