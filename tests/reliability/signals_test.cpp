@@ -198,6 +198,66 @@ TEST(HeldOutput, DoesNotKeepTavoFromEnding) {
   EXPECT_TRUE(pane.cursorShown());
 }
 
+// Alt with a letter (Esc and the letter at once) is no Esc: neither program ends on it, and
+// the keys after it work as before; Esc alone still ends both.
+struct AltCase {
+  std::string name;
+  std::string programName;
+  std::function<void(TmuxPane&)> getReady;
+  std::string altKey;
+  std::function<bool(TmuxPane&)> afterAlt;  // the program took the Alt key and went on
+};
+
+std::ostream& operator<<(std::ostream& out, const AltCase& altCase) { return out << altCase.name; }
+
+const AltCase altCases[] = {
+    {"tavoConsole", "tavo", [](TmuxPane& pane) { waitForRow(pane, 24, tavoMenuLine); }, "M-x",
+     [](TmuxPane& pane) {
+       pane.sendKeys({"Down"});
+       return pane.waitForRow(24, tavoMenuLine) && eventually([&] { return pane.cursor() == "2,1"; });
+     }},
+    {"tavoWhileCyclesRun", "tavo",
+     [](TmuxPane& pane) {
+       waitForRow(pane, 24, tavoMenuLine);
+       pane.sendText("f");
+       ASSERT_TRUE(pane.waitForRowStart(24, "Syklus nr.")) << pane.dump();
+     },
+     "M-x",
+     [](TmuxPane& pane) {
+       // The Alt key waited in the queue: the console takes it when it opens, and goes on.
+       pane.sendKeys({"F1"});
+       if (!pane.waitForRow(24, tavoMenuLine)) return false;
+       pane.sendKeys({"Down"});
+       return eventually([&] { return pane.cursor() == "2,1"; });
+     }},
+    {"tavoedit", "tavoedit",
+     [](TmuxPane& pane) { waitForRow(pane, 25, "KARTTEGNER - TAB = Lagre            Enter = Hente fil."); }, "M-s",
+     [](TmuxPane& pane) {
+       if (!pane.waitForRowStart(24, "Posisjon:  1")) return false;
+       pane.sendKeys({"Right"});
+       return pane.waitForRowStart(24, "Posisjon:  2");
+     }},
+};
+
+class AltKey : public ::testing::TestWithParam<AltCase> {};
+
+TEST_P(AltKey, IsNoEsc) {
+  const AltCase& c = GetParam();
+  TempFolder scratch;
+  TmuxPane pane(scratch.path(), finishedScript(shellQuoted(program(c.programName))));
+  pane.allowWaitsOf(longDeadline);
+  ASSERT_NO_FATAL_FAILURE(c.getReady(pane));
+  pane.sendKeys({c.altKey});
+  EXPECT_TRUE(c.afterAlt(pane)) << pane.dump();
+  EXPECT_FALSE(std::filesystem::exists(scratch / "exit.txt")) << "the Alt key ended the program";
+  pane.sendKeys({"Escape"});
+  ASSERT_TRUE(waitForExit(scratch.path())) << pane.dump();
+  EXPECT_EQ(exitStatus(scratch.path()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, AltKey, ::testing::ValuesIn(altCases),
+                         [](const auto& testCase) { return testCase.param.name; });
+
 // The cursor of the full-screen programs is an underline while they run, sent to the terminal
 // itself; the terminal's own shape comes back at the end, and standard output (here a file)
 // gets none of it.
