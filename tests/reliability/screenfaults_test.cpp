@@ -90,6 +90,15 @@ bool withFiles(FaultFolder& scratch) {
   return true;
 }
 
+// A folder named by `length` letters a, the room a prompt leaves on its row.
+std::function<bool(FaultFolder&)> withFolderOf(std::size_t length) {
+  return [=](FaultFolder& scratch) {
+    withFiles(scratch);
+    fs::create_directory(scratch / std::string(length, 'a'));
+    return true;
+  };
+}
+
 const ScreenFault tavoFaults[] = {
     {"EmptyLogName", Needs::nothing, withFiles, tavoCommand("s", "Statistikkfil:", ""), 52},
     {"MissingMapFile", Needs::nothing, withFiles, tavoCommand("k", "Filnavn:", "mangler.kart"), 53},
@@ -146,6 +155,8 @@ const ScreenFault tavoFaults[] = {
      tavoCommand("h", "Filnavn:", "gammel.sav"), 70},
     {"MapWithNoDescriptorLeft", Needs::nothing, withFiles,
      withNoFreeDescriptor(tavoCommand("k", "Filnavn:", "kart.txt")), 67},
+    // A name longer than the row is used whole: cut where the row ends, it would name a folder.
+    {"MapNamedLongerThanTheRow", Needs::nothing, withFolderOf(71), tavoCommand("k", "Filnavn:", std::string(71, 'a') + "/borte/kart.txt"), 76},
 };
 
 // tavoedit's dialogs: Tab saves, Enter loads; each asks for a name on row 1.
@@ -196,6 +207,7 @@ const ScreenFault editorFaults[] = {
      },
      editorDialog("Enter", "kart.txt"), 70},
     {"SaveWithNoDescriptorLeft", Needs::nothing, withMap, withNoFreeDescriptor(editorDialog("Tab", "ny.kart")), 67},
+    {"SaveNamedLongerThanTheRow", Needs::nothing, withFolderOf(51), editorDialog("Tab", std::string(51, 'a') + "/borte/ny.kart"), 76},
 };
 
 const std::set<std::string> programsOwnFiles = {"pid.txt", "exit.txt", "exit.tmp", "currdna.dnm", "newdna.dnm"};
