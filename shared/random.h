@@ -52,8 +52,9 @@ class Pcg32 : public pcg32 {
 // Maps 32-bit values from `next` into low to high by multiply-shift, drawing again while the
 // value falls in the few that would make some results likelier than others (Lemire's method).
 // Exposed for the tests of its uniformity and for the benchmarks.
+// Always inlined: a batch run makes some ten thousand draws a cycle.
 template <typename Next>
-int drawInRange(int low, int high, Next&& next) {
+[[gnu::always_inline]] inline int drawInRange(int low, int high, Next&& next) {
   if (low > high) throw std::invalid_argument("a draw from an empty range");
   const std::uint64_t span = static_cast<std::uint64_t>(std::int64_t{high} - low) + 1;
   if (span > UINT32_MAX) return static_cast<int>(low + static_cast<std::int64_t>(next()));
