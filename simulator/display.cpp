@@ -1,5 +1,7 @@
 #include "simulator/display.h"
 
+#include "shared/failures.h"
+
 namespace tavo {
 
 namespace {
@@ -18,9 +20,17 @@ std::uint8_t cellSymbol(int geneSum) {
 
 int cellColour(int geneSum) { return geneSum / 32 + 8; }
 
+// Once a cycle in the running program: the records are read in place, each length word checked
+// as geneSum checks it, without the range checks of a position that cannot be wrong here.
 void paintMap(Simulator& sim) {
+  World& world = sim.world;
+  if (!world.currentGeneration.isOpen()) throw Failure(failure::badFileNameOrNumber);
   sim.screen.locate(1, 1);
-  for (int position = 1; position <= positionCount; ++position) drawPosition(sim, position, geneSum(sim, position));
+  for (int position = 1; position <= positionCount; ++position) {
+    const int stored = world.currentGeneration.lengthWord(position);
+    if (stored < geneCount) reportShortRecord(world, stored);
+    drawPosition(sim, position, geneSumOf(world.currentGeneration.genes(position)));
+  }
 }
 
 void drawMap(Simulator& sim) {
