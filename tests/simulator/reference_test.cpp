@@ -86,11 +86,47 @@ enum class Front {
   interactive,  // the interactive front end: database in its files, map drawn, census and log on
 };
 
+// What the operator does between two cycles, to the program's world and to the reference's
+// alike: the changes that the program's bookkeeping must notice.
+using BetweenCycles = void (*)(int cyclesDone, World& world, ReferenceWorld& reference);
+
+void noChanges(int, World&, ReferenceWorld&) {}
+
+// C (a new cell), K (a new map), M (the mutation frequency) and H (a whole saved world, whose
+// generator a seeded run takes), at cycles of their own.
+void operatorChanges(int cyclesDone, World& world, ReferenceWorld& reference) {
+  if (cyclesDone == 150 || cyclesDone == 151) {
+    // Cells over living ones and on empty places, as C writes them.
+    const GeneRecord genes = loadCellRecord(sourceFile("examples/vandrer.cel"));
+    for (const int position : {1, 2, 81, 1840, positionAt(12, 40), positionAt(5, 5) + cyclesDone}) {
+      world.nextGeneration.write(position, genes);
+      world.currentGeneration.write(position, genes);
+      reference.nextGeneration[std::size_t(position - 1)] = genes;
+      reference.currentGeneration[std::size_t(position - 1)] = genes;
+    }
+  }
+  if (cyclesDone == 300) {
+    world.map = loadMapLine(sourceFile("examples/variert.kart"));
+    reference.map = world.map;
+  }
+  if (cyclesDone == 400) {
+    world.mutationFrequency = 120;
+    reference.mutationFrequency = 120;
+  }
+  if (cyclesDone == 600) {
+    const SavedWorld saved = savedFullWorld();
+    applySavedWorld(world, saved);
+    RandomSource random = saved.generator ? RandomSource::resumed(*saved.generator) : std::move(reference.random);
+    reference = reference::referenceWorldOf(saved, std::move(random));
+  }
+}
+
 struct Case {
   const char* name;
   SavedWorld (*world)();
   Front front;
   std::uint64_t seed;
+  BetweenCycles between = noChanges;
 };
 
 std::string positionText(int position) {
@@ -205,6 +241,7 @@ TEST_P(ReferenceTest, ProgramCycleMatchesTheReferenceByteForByte) {
   ASSERT_EQ(differenceOf(world, reference), "") << "before the first cycle";
 
   for (int cycle = 1; cycle <= comparedCycles; ++cycle) {
+    c.between(cycle - 1, world, reference);
     std::optional<StatisticsRecord> statistics;
     switch (c.front) {
       case Front::batch: advanceCycle(world, Census::skip); break;
@@ -232,6 +269,8 @@ const Case cases[] = {
     {"growing world, batch cycle", growingWorld, Front::batch, 1},
     {"growing world, census taken", growingWorld, Front::census, 5},
     {"mixed terrain and many mutations", mixedWorld, Front::census, 6},
+    {"operator's changes between cycles, census taken", growingWorld, Front::census, 7, operatorChanges},
+    {"operator's changes between cycles, interactive", growingWorld, Front::interactive, 8, operatorChanges},
 };
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
