@@ -39,6 +39,14 @@ inline const SavedWorld& savedFullWorld() {
   return saved;
 }
 
+// The saved world in place of the world's own, as the program has it after loading it: the
+// records go to whatever stores the world has open. The draws stay the world's own.
+inline void loadSavedWorld(World& world) {
+  applySavedWorld(world, savedFullWorld());
+  if (world.cycleNumber == 0) world.cycleNumber = 1;
+  world.individualCount = countIndividuals(world);
+}
+
 // The scripted world of the comparisons beside the headline.
 inline constexpr int speciesInFullWorld = 36;
 inline constexpr int warmUpCycles = 300;

@@ -38,13 +38,6 @@ constexpr double batchTarget = 2.5;
 constexpr int scriptedCycles = 1000;
 constexpr double fileCostLimit = 1.25;
 
-// The world the program starts from after loading the saved world.
-void loadInto(World& world) {
-  applySavedWorld(world, savedFullWorld());
-  if (world.cycleNumber == 0) world.cycleNumber = 1;
-  world.individualCount = countIndividuals(world);
-}
-
 void interactiveCycle(benchmark::State& state) {
   // The database files go where the program puts them: in its current folder.
   TempFolder folder(testing::MakeCurrent::yes);
@@ -52,7 +45,7 @@ void interactiveCycle(benchmark::State& state) {
   World& world = sim.world;
   openGeneDatabase(world);
   clearGeneDatabase(world);
-  loadInto(world);
+  loadSavedWorld(world);
   world.statisticsOn = true;
   sim.statisticsLog = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
   sim.screen.clear();
@@ -71,7 +64,7 @@ void batchCycleInProcess(benchmark::State& state) {
   TempFolder folder;
   World world;
   useMemoryDatabase(world);
-  loadInto(world);
+  loadSavedWorld(world);
   world.random = RandomSource::seeded(1);
   BatchLog log(folder.file("batch.log"));
   for (auto _ : state) log.add(*advanceCycle(world, Census::take).statistics);

@@ -1,5 +1,5 @@
-// The parts of a full-world cycle, each as a share of the whole: the turns of all positions,
-// the commit, the map draw, and a census of 1840 distinct records.
+// The parts of a cycle of the saved full world, each as a share of the whole: the turns of all
+// positions, a commit of every record, the map draw, and a census of 1840 distinct records.
 
 #include "bench/benchsupport.h"
 #include "simulator/core/actions.h"
@@ -12,13 +12,20 @@ namespace {
 
 constexpr double censusShareLimit = 0.05;
 
-// A world in the steady state of the cycle benchmark, on the files as the program runs it.
+// The saved full world on the files as the program runs it, with statistics on. The draws are
+// seeded, so that every run does the same work.
 struct SteadyWorld {
   TempFolder folder;
   Simulator sim;
   SteadyWorld() {
-    makeFullWorld(sim, Storage::file, folder);
-    warmUp(sim);
+    World& world = sim.world;
+    world.currentGeneration = GeneStore::openFile(folder.file(currentGenerationFile), FileLock::exclusive);
+    world.nextGeneration = GeneStore::openFile(folder.file(nextGenerationFile), FileLock::none);
+    clearGeneDatabase(world);
+    loadSavedWorld(world);
+    world.random = RandomSource::seeded(1);
+    world.statisticsOn = true;
+    sim.statisticsLog = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
   }
 };
 
@@ -55,20 +62,29 @@ void mapDraw(benchmark::State& state) {
   for (auto _ : state) drawMap(steady.sim);
 }
 
-// Record n holds the genes of a species of its own: every pair of records differs.
-void fillWithDistinctRecords(World& world) {
+// Record n holds the genes of a species of its own: every pair of records differs. The two
+// variants differ in every record, so that each census sees a whole new generation.
+void fillWithDistinctRecords(World& world, int variant) {
   for (int position = 1; position <= positionCount; ++position) {
     GeneRecord genes = speciesGenes(position % speciesInFullWorld);
+    genes[17] = std::uint8_t(1 + variant);
     genes[18] = std::uint8_t(position & 0xFF);
     genes[19] = std::uint8_t(1 + (position >> 8));
     world.currentGeneration.write(position, genes);
+    world.nextGeneration.write(position, genes);
   }
 }
 
 void censusOfDistinctRecords(benchmark::State& state) {
   SteadyWorld steady;
-  fillWithDistinctRecords(steady.sim.world);
-  for (auto _ : state) TakeCensus(steady.sim);
+  int variant = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fillWithDistinctRecords(steady.sim.world, variant);
+    variant = 1 - variant;
+    state.ResumeTiming();
+    TakeCensus(steady.sim);
+  }
   state.counters["species"] = steady.sim.world.speciesCount;
 }
 
@@ -81,13 +97,13 @@ BENCHMARK(censusOfDistinctRecords)->Repetitions(3)->UseRealTime()->Unit(benchmar
 bool summarise(const KeepingReporter& results) {
   const double cycle = results.secondsPerIteration("wholeCycle");
   if (cycle <= 0) return true;  // filtered out
-  printHeading("parts of a full-world cycle (medians of 3 runs)");
+  printHeading("parts of a cycle of the saved full world (medians of 3 runs)");
   printFigure("whole cycle", cycle * 1e6, "us");
   const struct {
     const char* key;
     const char* what;
   } parts[] = {{"turnsOfAllPositions", "turns of all positions"},
-               {"commit", "commit of the next generation"},
+               {"commit", "commit of all 1840 records"},
                {"mapDraw", "map draw"},
                {"censusOfDistinctRecords", "census of 1840 distinct records"}};
   for (const auto& part : parts) {
