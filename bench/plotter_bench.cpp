@@ -1,8 +1,16 @@
-// The plotter on long statistics logs: `tavostat --png` against `wc -l` on the same file, and
-// the plotter's peak memory for a log ten times as long.
+// The plotter on long statistics logs: `tavostat --png` and `tavostat --csv` against `wc -l` on
+// the same file, and the plotter's peak memory for a log ten times as long.
+//
+// Peak memory is the child's own: a process started by posix_spawn (or vfork) shares the
+// spawning process's memory until it execs, and the kernel carries that size over into the
+// child's maximum resident size, so wait4 would report the benchmark's own size. Here each
+// program runs traced from a plain fork, stops as it exits, and its VmHWM (the peak of the
+// memory it had after exec) is read before it is reaped; wc -l is measured the same way.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <stdexcept>
 
 #include "bench/benchsupport.h"
@@ -22,7 +31,8 @@ extern char** environ;
 namespace tavo::bench {
 namespace {
 
-constexpr double plotterCostLimit = 3.0;
+constexpr double plotterCostLimit = 2.0;
+constexpr double csvCostLimit = 4.0;
 constexpr double memoryGrowthLimitKiB = 1024;
 constexpr std::int64_t shortLog = 100'000;
 constexpr std::int64_t longLog = 1'000'000;
@@ -51,10 +61,9 @@ void writeLog(const std::string& path, std::int64_t records) {
 
 struct ChildRun {
   double seconds = 0;
-  long peakKiB = 0;
 };
 
-// Runs a program with its output thrown away; its own peak memory comes from wait4.
+// Runs a program with its output thrown away and gives the time it took.
 ChildRun runProgram(std::vector<std::string> arguments) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -69,13 +78,55 @@ ChildRun runProgram(std::vector<std::string> arguments) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " + arguments[0]);
   int status = 0;
-  rusage usage{};
-  while (::wait4(child, &status, 0, &usage) < 0) {
-    if (errno != EINTR) throw std::runtime_error("wait4 failed");
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
   const auto end = std::chrono::steady_clock::now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(arguments[0] + " failed");
-  return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+  return {std::chrono::duration<double>(end - start).count()};
+}
+
+long highWaterMarkKiB(pid_t process) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// The peak resident memory of a program of its own, in KiB: it runs traced from a plain fork,
+// and its VmHWM is read when it stops on its way out, before it is reaped. -1 where tracing
+// is not allowed.
+long peakMemoryKiB(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, STDOUT_FILENO);
+    ::dup2(quiet, STDERR_FILENO);
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  long peakKiB = -1;
+  // The first stop is the exec.
+  if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return -1;
+  ::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
+  ::ptrace(PTRACE_CONT, child, nullptr, nullptr);
+  while (::waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+    int signal = WSTOPSIG(status);
+    if (status >> 8 == (SIGTRAP | PTRACE_EVENT_EXIT << 8)) {
+      peakKiB = highWaterMarkKiB(child);
+      signal = 0;
+    }
+    ::ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(arguments[0] + " failed");
+  return peakKiB;
 }
 
 struct Logs {
@@ -92,13 +143,9 @@ struct Logs {
 // The first run only brings the file into the page cache, as a user's second look at a log
 // would find it.
 void timeRuns(benchmark::State& state, const std::vector<std::string>& arguments) {
-  long peakKiB = runProgram(arguments).peakKiB;
-  for (auto _ : state) {
-    const ChildRun run = runProgram(arguments);
-    state.SetIterationTime(run.seconds);
-    peakKiB = std::max(peakKiB, run.peakKiB);
-  }
-  state.counters["peak KiB"] = double(peakKiB);
+  runProgram(arguments);
+  for (auto _ : state) state.SetIterationTime(runProgram(arguments).seconds);
+  state.counters["peak KiB"] = double(peakMemoryKiB(arguments));
 }
 
 const std::string tavostat = std::string(TAVO_BIN_DIR) + "/tavostat";
@@ -114,26 +161,57 @@ void registerBenchmarks(const Logs& logs) {
   add("wcLongLog", {"/usr/bin/wc", "-l", logs.longPath});
   add("plotterLongLog", {tavostat, "--png", logs.picture, logs.longPath});
   add("plotterShortLog", {tavostat, "--png", logs.picture, logs.shortPath});
+  // The table to standard output, which runProgram sends to /dev/null: the reading and
+  // writing of the values, not the disk the table would be written to.
+  add("csvLongLog", {tavostat, "--csv", "-", logs.longPath});
+  add("csvShortLog", {tavostat, "--csv", "-", logs.shortPath});
+  add("fittedPlotLongLog", {tavostat, "--fit", "--png", logs.picture, logs.longPath});
 }
 
 bool summarise(const KeepingReporter& results) {
   const double wc = results.secondsPerIteration("wcLongLog");
   const double plotter = results.secondsPerIteration("plotterLongLog");
   if (wc <= 0 || plotter <= 0) return true;  // filtered out
+  const double csv = results.secondsPerIteration("csvLongLog");
+  const double fitted = results.secondsPerIteration("fittedPlotLongLog");
   printHeading("plotter on 1,000,000 records (medians of 3 runs)");
   printFigure("wc -l", wc * 1e3, "ms");
   printFigure("tavostat --png", plotter * 1e3, "ms");
-  printFigure("tavostat / wc -l", plotter / wc, "x");
+  printFigure("tavostat --png / wc -l", plotter / wc, "x");
+  if (csv > 0) {
+    printFigure("tavostat --csv - (to /dev/null)", csv * 1e3, "ms");
+    printFigure("tavostat --csv / wc -l", csv / wc, "x");
+  }
+  if (fitted > 0) printFigure("tavostat --fit --png (every record drawn)", fitted * 1e3, "ms");
+  printFigure("peak memory of wc -l", results.counter("wcLongLog", "peak KiB"), "KiB");
   const double shortPeak = results.counter("plotterShortLog", "peak KiB");
   const double longPeak = results.counter("plotterLongLog", "peak KiB");
-  printFigure("peak memory, 100,000 records", shortPeak, "KiB");
-  printFigure("peak memory, 1,000,000 records", longPeak, "KiB");
+  printFigure("peak memory of --png, 100,000 records", shortPeak, "KiB");
+  printFigure("peak memory of --png, 1,000,000 records", longPeak, "KiB");
+  const double csvShortPeak = results.counter("csvShortLog", "peak KiB");
+  const double csvLongPeak = results.counter("csvLongLog", "peak KiB");
+  if (csv > 0) {
+    printFigure("peak memory of --csv, 100,000 records", csvShortPeak, "KiB");
+    printFigure("peak memory of --csv, 1,000,000 records", csvLongPeak, "KiB");
+  }
   char what[120];
-  std::snprintf(what, sizeof what, "tavostat at most %.0f x wc -l (%.2f x)", plotterCostLimit, plotter / wc);
+  std::snprintf(what, sizeof what, "tavostat --png at most %.0f x wc -l (%.2f x)", plotterCostLimit, plotter / wc);
   bool holds = printTarget(what, plotter / wc <= plotterCostLimit);
-  if (shortPeak <= 0) return holds;
-  std::snprintf(what, sizeof what, "peak memory the same for ten times the records (%+.0f KiB)", longPeak - shortPeak);
+  if (csv > 0) {
+    std::snprintf(what, sizeof what, "tavostat --csv at most %.0f x wc -l (%.2f x)", csvCostLimit, csv / wc);
+    holds = printTarget(what, csv / wc <= csvCostLimit) && holds;
+  }
+  if (shortPeak <= 0 || longPeak <= 0) {
+    std::printf("  peak memory not measured: tracing a child is not allowed here\n");
+    return holds;
+  }
+  std::snprintf(what, sizeof what, "--png peak memory the same for ten times the records (%+.0f KiB)", longPeak - shortPeak);
   holds = printTarget(what, longPeak - shortPeak <= memoryGrowthLimitKiB) && holds;
+  if (csv > 0 && csvShortPeak > 0) {
+    std::snprintf(what, sizeof what, "--csv peak memory the same for ten times the records (%+.0f KiB)",
+                  csvLongPeak - csvShortPeak);
+    holds = printTarget(what, csvLongPeak - csvShortPeak <= memoryGrowthLimitKiB) && holds;
+  }
   return holds;
 }
 

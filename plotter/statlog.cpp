@@ -71,14 +71,25 @@ bool hasAvx2() {
   return has;
 }
 
-// The line ends of the 32 bytes at `block`, as the SSE2 marks above count them; `block[32]`
-// must be readable.
-__attribute__((target("avx2,popcnt"))) int lineEndsInWideBlock(const char* block) {
-  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
-  const auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))));
-  const auto crs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))));
-  const std::uint32_t lfsFollowing = lfs >> 1 | static_cast<std::uint32_t>(block[wideBlockBytes] == '\n') << 31;
-  return __builtin_popcount(lfs) + __builtin_popcount(crs & ~lfsFollowing);
+// Passes over whole 32-byte blocks from `at` while they end fewer lines than `count` (so the
+// one that would reach it is left to the byte-by-byte search), counting their line ends as
+// the SSE2 marks above do. The byte after a block must be below `end`. Gives the line ends
+// passed over; `at` moves past the blocks.
+__attribute__((target("avx2,popcnt"))) std::uint64_t skipWideBlocks(const char*& at, const char* end, std::uint64_t count) {
+  std::uint64_t skipped = 0;
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  while (end - at > static_cast<std::ptrdiff_t>(wideBlockBytes)) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, lf)));
+    const auto crs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, cr)));
+    const std::uint32_t lfsFollowing = lfs >> 1 | static_cast<std::uint32_t>(at[wideBlockBytes] == '\n') << 31;
+    const auto ends = static_cast<std::uint64_t>(__builtin_popcount(lfs) + __builtin_popcount(crs & ~lfsFollowing));
+    if (skipped + ends >= count) break;
+    skipped += ends;
+    at += wideBlockBytes;
+  }
+  return skipped;
 }
 #endif
 
@@ -337,14 +348,13 @@ std::uint64_t LogReader::skipWholeBlocks(std::uint64_t count) {
   if (hasAvx2()) {
     // A block goes while it ends fewer lines than are still to skip; the one that would reach
     // the count is left to the byte-by-byte search. The byte after a block must be in the buffer.
-    while (end_ - begin_ > wideBlockBytes) {
-      const char* block = buffer_.data() + begin_;
-      const auto ends = static_cast<std::uint64_t>(lineEndsInWideBlock(block));
-      if (skipped + ends >= count) break;
-      skipped += ends;
-      begin_ += wideBlockBytes;
-      const char last = block[wideBlockBytes - 1];
-      midLine_ = !(last == '\n' || (last == '\r' && block[wideBlockBytes] != '\n'));
+    const char* const start = buffer_.data() + begin_;
+    const char* at = start;
+    skipped = skipWideBlocks(at, buffer_.data() + end_, count);
+    if (at != start) {
+      begin_ = static_cast<std::size_t>(at - buffer_.data());
+      const char last = at[-1];
+      midLine_ = !(last == '\n' || (last == '\r' && at[0] != '\n'));
     }
     return skipped;
   }
