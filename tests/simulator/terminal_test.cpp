@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -138,6 +140,55 @@ TEST(Terminal, AClosedTerminalRescuesTheWorld) {
   EXPECT_TRUE(eventually([&] { return fileText(folder.path() / "stderr.txt") == "Verden er lagret i tavo-redning.sav\n"; }))
       << fileText(folder.path() / "stderr.txt");
   EXPECT_EQ(fileText(folder.path() / "tavo-redning.sav").size(), std::size_t{1872 * 128 + 18}) << "with the generator";
+}
+
+
+// At a limited pace each picture stays long enough to be captured whole: the map of cycle c must
+// hold the individuals that row 24 of cycle c + 1 counts.
+TEST(Terminal, AtALimitedPaceEveryPictureIsOneCycle) {
+  testing::TempFolder folder;
+  std::filesystem::copy_file(std::string(TAVO_SOURCE_DIR) + "/examples/gress.cel", folder.path() / "gress.cel");
+  const std::string tavo = shellQuoted(std::string(TAVO_BIN_DIR) + "/tavo");
+  TmuxPane pane(folder.path(), tavo + " --seed 4 --pace 10\n", term);
+  ASSERT_TRUE(eventually([&] { return pane.row(24) == menuLine; })) << pane.row(24);
+  pane.sendKeys({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"});
+  for (int step = 0; step < 39; ++step) pane.sendKeys({"Right"});
+  pane.sendText("c");
+  ASSERT_TRUE(pane.waitForRowStart(1, "Filnavn:")) << pane.dump();
+  pane.sendText("gress.cel");
+  pane.sendKeys({"Enter"});
+  pane.sendText("f");
+  struct Seen {
+    int letters = 0;
+    int counted = 0;
+  };
+  std::map<int, Seen> byCycle;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (std::chrono::steady_clock::now() < end) {
+    const std::vector<std::string> rows = pane.rows();
+    if (rows != pane.rows() || rows.size() < 24) continue;  // caught while a picture was arriving
+    const std::string& status = rows[23];
+    if (status.rfind("Syklus nr.", 0) != 0) continue;
+    Seen seen;
+    seen.counted = std::atoi(status.c_str() + status.find("individer:") + 10);
+    for (int row = 0; row < 23; ++row) {
+      const std::string& text = rows[std::size_t(row)];
+      seen.letters += static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return c >= 'Q' && c <= 'Z'; }));
+    }
+    byCycle[std::atoi(status.c_str() + 10)] = seen;
+  }
+  int pairs = 0;
+  for (const auto& [cycle, seen] : byCycle) {
+    const auto next = byCycle.find(cycle + 1);
+    if (next == byCycle.end()) continue;
+    ++pairs;
+    EXPECT_EQ(seen.letters, next->second.counted) << "the map of cycle " << cycle;
+  }
+  EXPECT_GT(pairs, 3) << "enough pictures of consecutive cycles";
+  EXPECT_NE(pane.row(25).find("Tempo: 10/s"), std::string::npos) << pane.row(25);
+  pane.sendKeys({"F1"});
+  ASSERT_TRUE(eventually([&] { return pane.row(24) == menuLine; }));
+  pane.sendKeys({"Escape"});
 }
 
 }  // namespace
