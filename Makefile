@@ -7,8 +7,9 @@ RUN_PACKAGES := g++ cmake make pkg-config libncurses-dev libsdl2-dev libpng-dev 
 # the man pages with the tools that check them.
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libbenchmark-dev tmux xvfb xdotool parallel \
                  scdoc man-db groff-base bsdextrautils dpkg-dev file
-# What installing and packaging need besides the programs: the man pages, dpkg-shlibdeps.
-DEB_PACKAGES := $(RUN_PACKAGES) scdoc dpkg-dev file
+# Installing adds the man pages; the package also needs dpkg-shlibdeps, which uses file.
+INSTALL_PACKAGES := $(RUN_PACKAGES) scdoc
+DEB_PACKAGES := $(INSTALL_PACKAGES) dpkg-dev file
 # The fuzz targets need clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS := 20
@@ -17,6 +18,8 @@ JOBS := $(shell nproc 2>/dev/null || echo 4)
 
 # make install PREFIX=/opt/tavo DESTDIR=/tmp/stage
 PREFIX ?= /usr/local
+# make deb MAINTAINER="Name <address>" fills the package's Maintainer field.
+MAINTAINER ?=
 DESTDIR ?=
 export DESTDIR
 # What the last `make install` installed, DESTDIR included; making the package rewrites the
@@ -42,6 +45,7 @@ help:
 	@echo "                (PREFIX=$(PREFIX); DESTDIR honoured)"
 	@echo "make uninstall  remove what make install installed"
 	@echo "make deb        build the Debian package tavo_VERSION_amd64.deb in this folder"
+	@echo "                (MAINTAINER=\"Name <address>\" for its Maintainer field)"
 	@echo "make bench      build everything and run the benchmarks"
 	@echo "make asan       run the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 	@echo "make fuzz       run every fuzz target for a while (FUZZ_SECONDS=$(FUZZ_SECONDS))"
@@ -76,7 +80,7 @@ run: release
 
 # Writes to the prefix need root unless it is a staging folder or the user's own (or will be).
 install:
-	$(call install_missing,$(DEB_PACKAGES))
+	$(call install_missing,$(INSTALL_PACKAGES))
 	cmake --preset release -DTAVO_MANPAGES=ON -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
 	cmake --build --preset release -j $(JOBS)
 	@folder="$(PREFIX)"; while [ ! -e "$$folder" ]; do folder=$$(dirname "$$folder"); done; \
@@ -100,7 +104,8 @@ uninstall:
 
 deb:
 	$(call install_missing,$(DEB_PACKAGES))
-	cmake --preset release -DTAVO_MANPAGES=ON
+	cmake --preset release -DTAVO_MANPAGES=ON \
+	  $(if $(MAINTAINER),-DTAVO_PACKAGE_MAINTAINER="$(MAINTAINER)")
 	cmake --build --preset release -j $(JOBS)
 	cd build-release && cpack -G DEB -D CPACK_OUTPUT_FILE_PREFIX="$(CURDIR)"
 
