@@ -21,7 +21,6 @@ PREFIX ?= /usr/local
 # make deb MAINTAINER="Name <address>" fills the package's Maintainer field.
 MAINTAINER ?=
 DESTDIR ?=
-export DESTDIR
 # What the last `make install` installed, DESTDIR included; making the package rewrites the
 # build's own manifest.
 INSTALLED := build-release/installed-files.txt
@@ -85,7 +84,7 @@ install:
 	cmake --build --preset release -j $(JOBS)
 	@folder="$(PREFIX)"; while [ ! -e "$$folder" ]; do folder=$$(dirname "$$folder"); done; \
 	sudo="$(SUDO)"; if [ -n "$(DESTDIR)" ] || [ -w "$$folder" ]; then sudo=; fi; \
-	$$sudo cmake --install build-release && \
+	$$sudo env DESTDIR="$(DESTDIR)" cmake --install build-release && \
 	{ sed 's|^|$(DESTDIR)|' build-release/install_manifest.txt; echo; } > $(INSTALLED)
 
 uninstall:
