@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -170,6 +171,9 @@ bool summariseSavedWorld(const KeepingReporter& results) {
   printHeading(heading);
   if (timeSeeded > 0) printFigure("reference cycle, draws seeded from the clock", 1 / timeSeeded, "cycles/s");
   if (seeded > 0) printFigure("reference cycle, seeded PCG32", 1 / seeded, "cycles/s");
+  // Other work on the machine slows the cycles unevenly; the figures of a busy machine are rough.
+  double load[1] = {0};
+  if (::getloadavg(load, 1) == 1) printFigure("load average after the runs (1 minute)", load[0], "");
   if (interactive > 0) {
     printRate("interactive cycle (files, screen, census)", interactive, timeSeeded, "clock");
     printFigure("  living cells (mean)", results.counter("interactiveCycle", "living"), "");
@@ -215,4 +219,13 @@ bool summarise(const KeepingReporter& results) {
 }  // namespace
 }  // namespace tavo::bench
 
-int main(int argc, char** argv) { return tavo::bench::runBenchmarks(argc, argv, tavo::bench::summarise); }
+// The runs of the different cycles come interleaved in a random order, so that a machine that
+// slows down or speeds up for a while (other work, its clock) weighs on every cycle alike and the
+// ratios stand. An option given on the command line comes later and wins.
+int main(int argc, char** argv) {
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string interleaved = "--benchmark_enable_random_interleaving=true";
+  arguments.insert(arguments.begin() + 1, interleaved.data());
+  arguments.push_back(nullptr);
+  return tavo::bench::runBenchmarks(argc + 1, arguments.data(), tavo::bench::summarise);
+}
