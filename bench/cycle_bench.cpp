@@ -166,8 +166,9 @@ bool summariseSavedWorld(const KeepingReporter& results) {
   const double inProcess = results.secondsPerIteration("batchCycleInProcess");
   if (timeSeeded <= 0 && seeded <= 0 && interactive <= 0 && program <= 0 && inProcess <= 0) return true;
   char heading[160];
-  std::snprintf(heading, sizeof heading, "cycles on the saved full world (bench/data/gress-full.sav; medians of %d runs of %d cycles)",
-                repetitions, measuredCycles);
+  std::snprintf(heading, sizeof heading,
+                "cycles on the saved full world (bench/data/gress-full.sav; medians of %d runs of %d cycles)", repetitions,
+                measuredCycles);
   printHeading(heading);
   if (timeSeeded > 0) printFigure("reference cycle, draws seeded from the clock", 1 / timeSeeded, "cycles/s");
   if (seeded > 0) printFigure("reference cycle, seeded PCG32", 1 / seeded, "cycles/s");

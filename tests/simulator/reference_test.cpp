@@ -20,7 +20,6 @@
 #include "bench/referencecycle.h"
 #include "shared/mapfile.h"
 #include "simulator/console/statusfile.h"
-#include "simulator/core/census.h"
 #include "simulator/core/engine.h"
 #include "simulator/cycle.h"
 #include "tests/support/tempfolder.h"
@@ -63,7 +62,9 @@ SavedWorld growingWorld() {
 SavedWorld mixedWorld() {
   SavedWorld world;
   world.map = loadMapLine(sourceFile("examples/variert.kart"));
-  for (int position = 7; position <= positionCount; position += 97) world.map[std::size_t(position - 1)] = "89x?"[position % 4];
+  for (int position = 7; position <= positionCount; position += 97) {
+    world.map[std::size_t(position - 1)] = "89x?"[position % 4];
+  }
   world.map.resize(positionCount - 40);
   world.energy.fill(255);
   world.cycleNumber = 1;
@@ -75,7 +76,9 @@ SavedWorld mixedWorld() {
                {3, 10, "examples/vandrer.cel"},
                {20, 70, "examples/seiglivet.cel"},
                {23, 80, "examples/gress.cel"}};
-  for (const auto& cell : cells) world.genes[std::size_t(positionAt(cell.row, cell.column) - 1)] = loadCellRecord(sourceFile(cell.file));
+  for (const auto& cell : cells) {
+    world.genes[std::size_t(positionAt(cell.row, cell.column) - 1)] = loadCellRecord(sourceFile(cell.file));
+  }
   return world;
 }
 
