@@ -31,7 +31,7 @@ namespace {
 
 // Every run of the saved world covers the same cycles, 5001 to 5000 + measuredCycles.
 constexpr int measuredCycles = 2000;
-constexpr int repetitions = 5;
+constexpr int repetitions = 9;
 constexpr double interactiveTarget = 0.8;
 constexpr double batchTarget = 2.5;
 
@@ -201,7 +201,10 @@ bool summariseStores(const KeepingReporter& results) {
   const double memory = results.secondsPerIteration("scriptedInMemory");
   const double file = results.secondsPerIteration("scriptedFileBacked");
   if (memory <= 0 || file <= 0) return true;  // filtered out
-  printHeading("gene database in its files against records in memory (scripted world, medians of 5 runs)");
+  char heading[128];
+  std::snprintf(heading, sizeof heading, "gene database in its files against records in memory (scripted world, medians of %d runs)",
+                repetitions);
+  printHeading(heading);
   printFigure("in-memory records", 1 / memory, "cycles/s");
   printFigure("file-backed records", 1 / file, "cycles/s");
   const double ratio = file / memory;
