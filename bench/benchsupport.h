@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/referencecycle.h"
 #include "simulator/console/statusfile.h"
 #include "simulator/cycle.h"
 #include "simulator/simulator.h"
@@ -45,6 +47,17 @@ inline void loadSavedWorld(World& world) {
   applySavedWorld(world, savedFullWorld());
   if (world.cycleNumber == 0) world.cycleNumber = 1;
   world.individualCount = countIndividuals(world);
+}
+
+// The reference cycle's rate on the saved world, for a benchmark that gives its own figure as a
+// ratio to it in the same run: `cycles` cycles from the saved world with draws from `random`
+// (RandomSource{} for the clock, as the interactive program; RandomSource::seeded(1) for batch).
+inline double referenceCyclesPerSecond(RandomSource random, int cycles) {
+  reference::ReferenceWorld world = reference::referenceWorldOf(savedFullWorld(), std::move(random));
+  const auto start = std::chrono::steady_clock::now();
+  for (int cycle = 0; cycle < cycles; ++cycle) reference::runReferenceCycle(world);
+  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+  return cycles / seconds.count();
 }
 
 // The scripted world of the comparisons beside the headline.
