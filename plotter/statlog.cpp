@@ -75,16 +75,25 @@ bool hasAvx2() {
 // one that would reach it is left to the byte-by-byte search), counting their line ends as
 // the SSE2 marks above do. The byte after a block must be below `end`. Gives the line ends
 // passed over; `at` moves past the blocks.
+__attribute__((target("avx2,popcnt"))) inline std::uint64_t lineEndsOfWideBlock(const char* at) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))));
+  const auto crs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))));
+  const std::uint32_t lfsFollowing = lfs >> 1 | static_cast<std::uint32_t>(at[wideBlockBytes] == '\n') << 31;
+  return static_cast<std::uint64_t>(__builtin_popcount(lfs) + __builtin_popcount(crs & ~lfsFollowing));
+}
+
 __attribute__((target("avx2,popcnt"))) std::uint64_t skipWideBlocks(const char*& at, const char* end, std::uint64_t count) {
   std::uint64_t skipped = 0;
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i cr = _mm256_set1_epi8('\r');
+  // Two blocks a step while both fit with the byte after them, then one.
+  while (end - at > static_cast<std::ptrdiff_t>(2 * wideBlockBytes)) {
+    const std::uint64_t ends = lineEndsOfWideBlock(at) + lineEndsOfWideBlock(at + wideBlockBytes);
+    if (skipped + ends >= count) break;
+    skipped += ends;
+    at += 2 * wideBlockBytes;
+  }
   while (end - at > static_cast<std::ptrdiff_t>(wideBlockBytes)) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, lf)));
-    const auto crs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, cr)));
-    const std::uint32_t lfsFollowing = lfs >> 1 | static_cast<std::uint32_t>(at[wideBlockBytes] == '\n') << 31;
-    const auto ends = static_cast<std::uint64_t>(__builtin_popcount(lfs) + __builtin_popcount(crs & ~lfsFollowing));
+    const std::uint64_t ends = lineEndsOfWideBlock(at);
     if (skipped + ends >= count) break;
     skipped += ends;
     at += wideBlockBytes;

@@ -251,5 +251,54 @@ TEST(LogReader, RecordValuesAreTheStatisticsRecord) {
   EXPECT_FALSE(reader.nextRecord(text));
 }
 
+// Long skips look at the file through mappings of 4 MiB: line ends on both sides of their
+// edges, a CR LF split by one, lines that straddle one.
+TEST(LogReader, LongSkipsAgreeWithTheLineRuleAcrossMappings) {
+  constexpr std::size_t window = std::size_t{1} << 22;
+  for (const std::size_t shift : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+    std::string bytes(shift, 'a');
+    std::uint32_t state = 99;
+    while (bytes.size() < 2 * window + 1000) {
+      state = state * 1664525u + 1013904223u;
+      bytes += (state >> 24) % 3 == 0 ? "abc\r" : (state >> 24) % 3 == 1 ? "de\r\n" : "f\n";
+    }
+    // A CR LF split by the first mapping's end, whatever came before.
+    bytes[window - 1] = '\r';
+    bytes[window] = '\n';
+    TempFolder folder;
+    const std::string path = folder.make("log", bytes);
+    const std::vector<std::string> expected = referenceLines(bytes);
+    EXPECT_EQ(countRecords(path), expected.size() / linesPerRecord) << "shift " << shift;
+    for (const std::uint64_t skip : {std::uint64_t{5000}, std::uint64_t{expected.size() / 2}, std::uint64_t{expected.size() - 3},
+                                     std::uint64_t{expected.size()}, std::uint64_t{expected.size() + 10}}) {
+      LogReader reader(path);
+      EXPECT_EQ(reader.skipLines(skip), std::min<std::uint64_t>(skip, expected.size())) << "shift " << shift << ", skip " << skip;
+      const auto next = reader.nextLine();
+      if (skip < expected.size()) {
+        ASSERT_TRUE(next.has_value()) << "shift " << shift << ", skip " << skip;
+        EXPECT_EQ(*next, expected[skip]) << "shift " << shift << ", skip " << skip;
+      } else {
+        EXPECT_FALSE(next.has_value()) << "shift " << shift << ", skip " << skip;
+      }
+    }
+    // Every line end near the mappings' edge, one skip each.
+    for (std::uint64_t skip = 0; skip < expected.size(); skip += 1 + skip / 3) {
+      if (skip < 4096) continue;
+      LogReader reader(path);
+      ASSERT_EQ(reader.skipLines(skip), skip);
+      ASSERT_EQ(reader.nextLine(), std::optional<std::string_view>(expected[skip])) << "shift " << shift << ", skip " << skip;
+    }
+  }
+}
+
+TEST(LogReader, TextAfterTheLastLineEndCountsAsALineInLongSkips) {
+  TempFolder folder;
+  std::string bytes;
+  for (int line = 0; line < 5000; ++line) bytes += " 1 \r\n";
+  bytes += " 2";
+  LogReader reader(folder.make("log", bytes));
+  EXPECT_EQ(reader.skipLines(10000), 5001u);
+}
+
 }  // namespace
 }  // namespace tavo
