@@ -10,6 +10,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -188,6 +189,40 @@ __attribute__((target("ssse3,popcnt"), always_inline)) inline void addBlockMasks
   masks[4][half] |= bitsOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0')));
 }
 
+// The same with AVX2, 32 bytes a block.
+template <int Block>
+__attribute__((target("avx2,popcnt"), always_inline)) inline void addWideBlockMasks(const char* window,
+                                                                                     std::uint64_t (&masks)[5][2]) {
+  constexpr int half = Block / 2;
+  constexpr int shift = 32 * (Block % 2);
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + Block * 32));
+  const __m256i shifted = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>('0' + 128)));
+  const auto lf = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))));
+  const auto other = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(shifted, _mm256_set1_epi8(-128 + 9))));
+  const auto cr = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))));
+  const auto blank = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' '))));
+  const auto zero = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('0'))));
+  masks[0][half] |= static_cast<std::uint64_t>(lf) << shift;
+  masks[1][half] |= static_cast<std::uint64_t>(other) << shift;
+  masks[2][half] |= static_cast<std::uint64_t>(cr) << shift;
+  masks[3][half] |= static_cast<std::uint64_t>(blank) << shift;
+  masks[4][half] |= static_cast<std::uint64_t>(zero) << shift;
+}
+
+template <int... Blocks>
+__attribute__((target("avx2,popcnt"), always_inline)) inline WindowMasks wideMasksOf(const char* window,
+                                                                                     std::integer_sequence<int, Blocks...>) {
+  std::uint64_t halves[5][2] = {};
+  (addWideBlockMasks<Blocks>(window, halves), ...);
+  WindowMasks masks;
+  masks.lf = static_cast<WindowMask>(halves[0][0]) | static_cast<WindowMask>(halves[0][1]) << 64;
+  masks.other = static_cast<WindowMask>(halves[1][0]) | static_cast<WindowMask>(halves[1][1]) << 64;
+  masks.cr = static_cast<WindowMask>(halves[2][0]) | static_cast<WindowMask>(halves[2][1]) << 64;
+  masks.blank = static_cast<WindowMask>(halves[3][0]) | static_cast<WindowMask>(halves[3][1]) << 64;
+  masks.zero = static_cast<WindowMask>(halves[4][0]) | static_cast<WindowMask>(halves[4][1]) << 64;
+  return masks;
+}
+
 // All five masks in one sweep over the window, each block loaded once.
 template <int... Blocks>
 __attribute__((target("ssse3,popcnt"), always_inline)) inline WindowMasks allMasksOf(const char* window,
@@ -282,6 +317,17 @@ __attribute__((target("ssse3,popcnt"))) std::size_t packedRecordFromBytes(std::s
   return packedRecordFromMasks<Blocks>(bytes, allMasksOf(bytes.data(), std::make_integer_sequence<int, Blocks>{}), end);
 }
 
+template <int Blocks>
+__attribute__((target("avx2,popcnt"))) std::size_t widePackedRecordFromBytes(std::string_view bytes, char*& end) {
+  return packedRecordFromMasks<Blocks>(bytes, wideMasksOf(bytes.data(), std::make_integer_sequence<int, Blocks / 2>{}),
+                                       end);
+}
+
+bool hasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+
 bool hasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3") != 0;
   return has;
@@ -305,7 +351,10 @@ void writeCsv(const std::string& logPath, const TextSink& sink) {
     // Read past the window, the buffer's padding keeps the loads inside it.
     const std::string_view bytes = reader.buffered(windowBytes);
     std::size_t taken = 0;
-    if (hasSsse3()) {
+    if (hasAvx2()) {
+      taken = widePackedRecordFromBytes<6>(bytes, out);
+      if (taken == 0) taken = widePackedRecordFromBytes<8>(bytes, out);
+    } else if (hasSsse3()) {
       taken = packedRecordFromBytes<6>(bytes, out);
       if (taken == 0) taken = packedRecordFromBytes<8>(bytes, out);
     }
