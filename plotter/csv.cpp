@@ -286,8 +286,9 @@ __attribute__((target("ssse3,popcnt"), always_inline)) inline std::size_t packed
   const WindowMask keep = span & ~(masks.blank | masks.cr);
   // A local pointer: stores through it cannot change it, which they could for a reference.
   char* out = end;
-  const auto groups = static_cast<std::size_t>(last / 16 + 1);
-  for (std::size_t group = 0; group < groups; ++group) {
+  // Every group of the window, also those past the record: they keep nothing, and a fixed
+  // count of steps never mispredicts.
+  for (std::size_t group = 0; group < static_cast<std::size_t>(Blocks); ++group) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + group * 16));
     const __m128i lfBytes = _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'));
     block = _mm_or_si128(_mm_andnot_si128(lfBytes, block), _mm_and_si128(lfBytes, _mm_set1_epi8(',')));
