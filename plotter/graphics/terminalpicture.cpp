@@ -129,7 +129,8 @@ std::string pictureText(const Framebuffer& frame, const PictureForm& form, const
                         const std::vector<std::string>& environment) {
   TermInfo info = detectedTerminal(environment);
   // A form asked for that the terminal is not known for still needs its sequences.
-  chafa_term_info_supplement(info.get(), chafa_term_db_get_fallback_info(chafa_term_db_get_default()));
+  const TermInfo fallback(chafa_term_db_get_fallback_info(chafa_term_db_get_default()));
+  chafa_term_info_supplement(info.get(), fallback.get());
 
   const int columns = std::max(1, size.columns);
   const int rows = std::max(1, size.rows - 1);  // the last row stays free, so nothing scrolls
