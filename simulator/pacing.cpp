@@ -1,5 +1,6 @@
 #include "simulator/pacing.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -31,14 +32,18 @@ void blankPace(Simulator& sim) { writePaceField(sim, ""); }
 void endOfCycleFrame(Simulator& sim) {
   sim.keyboard.presentFrame();
   // The beat is taken from the end of the last wait, so the cycle's own time counts within its
-  // interval. The pace is read anew while waiting: + and - take effect at once.
+  // interval. The pace is read anew while waiting: + and - take effect at once. The picture is
+  // offered again every few hundredths of a second of a long wait: a new pace text shows at
+  // once, and a picture the terminal was too busy to take is not left out for a whole beat.
+  constexpr auto reofferEvery = std::chrono::milliseconds(50);
   for (;;) {
     const auto now = Clock::now();
     if (sim.pace.cyclesPerSecond == 0 || sim.world.menuRequested) break;
     const auto due = sim.lastBeat + std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
                                         sim.pace.cyclesPerSecond;
     if (now >= due) break;
-    sim.keyboard.waitUntil(due);
+    sim.keyboard.waitUntil(std::min(due, now + reofferEvery));
+    sim.keyboard.presentFrame();
   }
   sim.lastBeat = Clock::now();
 }
