@@ -6,7 +6,10 @@
 // The status file carries a long tail, which every save copies, so that the saves last long
 // enough for the kills to land inside them as often as after them.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <signal.h>
 
 #include <random>
@@ -43,10 +46,19 @@ int temporaryFiles(const fs::path& folder) {
   return count;
 }
 
-bool processGone(const std::string& pid) {
+// Gone, and its files closed: a killed tavo's threads may still be ending when its first thread
+// already shows as a zombie, and until the last one has ended the database keeps its lock, so a
+// tavo started then would find the folder taken.
+bool processGone(const std::string& pid, const fs::path& database) {
   const std::string stat = fileText("/proc/" + pid + "/stat");
   const std::size_t close = stat.rfind(')');
-  return stat.empty() || (close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0);
+  const bool ended = stat.empty() || (close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0);
+  if (!ended) return false;
+  const int descriptor = ::open(database.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return true;
+  const bool unlocked = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+  ::close(descriptor);
+  return unlocked;
 }
 
 class InterruptedSave : public ::testing::Test {
@@ -147,7 +159,7 @@ TEST_F(InterruptedSave, EveryKillLeavesTheOldStatusOrTheNewOneWhole) {
     ASSERT_NO_FATAL_FAILURE(saveOverStatus());
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
     ::kill(std::stoi(pid), SIGKILL);
-    ASSERT_TRUE(eventually([&] { return processGone(pid); }, longDeadline));
+    ASSERT_TRUE(eventually([&] { return processGone(pid, scratch / "currdna.dnm"); }, longDeadline));
 
     const std::string now = fileText(status);
     const std::string whole = saveOver(old, world);
