@@ -63,7 +63,7 @@ __extension__ typedef unsigned __int128 WindowMask;
 
 struct WindowMasks {
   WindowMask lf = 0, other = 0;  // LFs, and every byte that is no digit
-  WindowMask cr = 0, blank = 0, zero = 0;
+  WindowMask blank = 0, zero = 0;
 };
 
 // The bytes of 64 at `bytes` that `marks` picks, as a mask: four blocks of 16, unrolled.
@@ -184,7 +184,6 @@ __attribute__((target("ssse3,popcnt"), always_inline)) inline void addBlockMasks
   const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>('0' + 128)));
   masks[0][half] |= bitsOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
   masks[1][half] |= bitsOf(_mm_cmpgt_epi8(shifted, _mm_set1_epi8(-128 + 9)));
-  masks[2][half] |= bitsOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
   masks[3][half] |= bitsOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
   masks[4][half] |= bitsOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0')));
 }
@@ -199,12 +198,10 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline void addWideBlockMa
   const __m256i shifted = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>('0' + 128)));
   const auto lf = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))));
   const auto other = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(shifted, _mm256_set1_epi8(-128 + 9))));
-  const auto cr = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))));
   const auto blank = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' '))));
   const auto zero = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('0'))));
   masks[0][half] |= static_cast<std::uint64_t>(lf) << shift;
   masks[1][half] |= static_cast<std::uint64_t>(other) << shift;
-  masks[2][half] |= static_cast<std::uint64_t>(cr) << shift;
   masks[3][half] |= static_cast<std::uint64_t>(blank) << shift;
   masks[4][half] |= static_cast<std::uint64_t>(zero) << shift;
 }
@@ -217,7 +214,6 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline WindowMasks wideMas
   WindowMasks masks;
   masks.lf = static_cast<WindowMask>(halves[0][0]) | static_cast<WindowMask>(halves[0][1]) << 64;
   masks.other = static_cast<WindowMask>(halves[1][0]) | static_cast<WindowMask>(halves[1][1]) << 64;
-  masks.cr = static_cast<WindowMask>(halves[2][0]) | static_cast<WindowMask>(halves[2][1]) << 64;
   masks.blank = static_cast<WindowMask>(halves[3][0]) | static_cast<WindowMask>(halves[3][1]) << 64;
   masks.zero = static_cast<WindowMask>(halves[4][0]) | static_cast<WindowMask>(halves[4][1]) << 64;
   return masks;
@@ -235,7 +231,6 @@ __attribute__((target("ssse3,popcnt"), always_inline)) inline WindowMasks allMas
   WindowMasks masks;
   masks.lf = whole(0);
   masks.other = whole(1);
-  masks.cr = whole(2);
   masks.blank = whole(3);
   masks.zero = whole(4);
   return masks;
@@ -252,8 +247,7 @@ int placeOfSetBit(WindowMask mask, int rank) {
 }
 
 // The same as quickRecordFromBytes, for processors with SSSE3, without a step per line: the
-// record's CSV line is its bytes without the blanks and CRs, each LF a comma, the last one the
-// line end. Masks of the whole record check its form; the kept bytes are packed 8 at a time.
+// record's CSV line is its digits and LFs, each LF a comma, the last one the line end. Masks of the whole record check its form; the kept bytes are packed 8 at a time.
 // Records with a value of five digits or a "-" go the other way.
 // Most records fit in 96 bytes, whose masks are quicker to make; the others are looked at
 // again with the whole window.
@@ -278,12 +272,16 @@ __attribute__((target("ssse3,popcnt"), always_inline)) inline std::size_t packed
   const WindowMask digits = ~masks.other & span;
   const WindowMask afterCycle = ~((WindowMask{1} << (firstEnd + 1)) - 1);
   const WindowMask valueDigits = digits & afterCycle;
-  const bool plain = (masks.other & span) == (starts | lf >> 1 | lf >> 2 | lf) && (masks.cr & span) == lf >> 1 &&
-                     (masks.blank & span) == (starts | lf >> 2) && ((starts << 1) & masks.other & span) == 0 &&
+  // Each line: a blank, digits, a blank, one more byte that is no digit (the CR, as the
+  // simulator writes it), LF. That last byte ends the line only where it is a CR, and the
+  // number reads the same whatever it is, so it need not be told apart.
+  const WindowMask blanks = starts | lf >> 2;
+  const bool plain = (masks.other & span) == (starts | lf >> 1 | lf >> 2 | lf) && (masks.blank & blanks) == blanks &&
+                     ((starts << 1) & masks.other & span) == 0 &&
                      ((starts << 1) & masks.zero & (digits >> 1)) == 0 && firstEnd - 3 <= static_cast<int>(exactCycleDigits) &&
                      (valueDigits & valueDigits >> 1 & valueDigits >> 2 & valueDigits >> 3 & valueDigits >> 4) == 0;
   if (!plain) return 0;
-  const WindowMask keep = span & ~(masks.blank | masks.cr);
+  const WindowMask keep = (digits | lf) & span;
   // A local pointer: stores through it cannot change it, which they could for a reference.
   char* out = end;
   // Every group of the window, also those past the record: they keep nothing, and a fixed

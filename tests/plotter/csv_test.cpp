@@ -51,7 +51,8 @@ TEST(Csv, LinesInAnyFormReadAsThePlotReadsThem) {
     const char* field;
   } cases[] = {{" 7 ", "7"},     {"7", "7"},       {" 007 ", "7"},  {"-0 ", "0"},    {"\t1 2\t", "12"},
                {"", "0"},        {"x", "0"},       {" 2.5 ", "2"},  {" 3.5 ", "4"},  {"+9", "9"},
-               {" 1e3 ", "1000"}, {"-32768 ", "-32768"}, {" 32767 ", "32767"}, {" 10000 ", "10000"}};
+               {" 1e3 ", "1000"}, {"-32768 ", "-32768"}, {" 32767 ", "32767"}, {" 10000 ", "10000"},
+               {" 7 x", "7"},    {" 7 .", "7"},    {" 7 \t", "7"}, {" 7 \x01", "7"}, {" 7  ", "7"}};
   for (const auto& c : cases) {
     for (const char* end : {"\r\n", "\n", "\r"}) {
       std::string bytes = " 5 \r\n";
@@ -95,7 +96,9 @@ TEST(Csv, QuickPathsAgreeWithTheGeneralReading) {
                                                  : std::random_device{}();
   std::printf("TAVO_TEST_SEED=%u\n", seed);
   std::mt19937 random(seed);
-  const char* oddLines[] = {" 007 ", "-0 ", "\t12", " 1 2 ", "", " 9999 ", " 10000 ", "-3 ", " 0 "};
+  // Also lines whose last byte before the line end is something other than a CR.
+  const char* oddLines[] = {" 007 ", "-0 ", "\t12", " 1 2 ", "", " 9999 ", " 10000 ", "-3 ", " 0 ",
+                            " 12 .", " 12 x", " 12 \x01", " 3 \t", " 4  ", "5 ", " 6", "x 7 "};
   for (int log = 0; log < 8; ++log) {
     std::string bytes;
     std::string expected = header;
