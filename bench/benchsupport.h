@@ -197,4 +197,17 @@ int runBenchmarks(int argc, char** argv, Summary summarise) {
   return allHold ? 0 : 1;
 }
 
+// The same with the runs of the different benchmarks interleaved in a random order, so that a
+// machine that slows down or speeds up for a while (other work, its clock) weighs on every
+// benchmark alike and the ratios between them stand. An option given on the command line comes
+// later and wins.
+template <typename Summary>
+int runInterleavedBenchmarks(int argc, char** argv, Summary summarise) {
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string interleaved = "--benchmark_enable_random_interleaving=true";
+  arguments.insert(arguments.begin() + 1, interleaved.data());
+  arguments.push_back(nullptr);
+  return runBenchmarks(argc + 1, arguments.data(), summarise);
+}
+
 }  // namespace tavo::bench

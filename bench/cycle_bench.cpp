@@ -223,13 +223,4 @@ bool summarise(const KeepingReporter& results) {
 }  // namespace
 }  // namespace tavo::bench
 
-// The runs of the different cycles come interleaved in a random order, so that a machine that
-// slows down or speeds up for a while (other work, its clock) weighs on every cycle alike and the
-// ratios stand. An option given on the command line comes later and wins.
-int main(int argc, char** argv) {
-  std::vector<char*> arguments(argv, argv + argc);
-  std::string interleaved = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, interleaved.data());
-  arguments.push_back(nullptr);
-  return tavo::bench::runBenchmarks(argc + 1, arguments.data(), tavo::bench::summarise);
-}
+int main(int argc, char** argv) { return tavo::bench::runInterleavedBenchmarks(argc, argv, tavo::bench::summarise); }

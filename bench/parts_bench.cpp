@@ -1,5 +1,6 @@
 // The parts of a cycle of the saved full world, each as a share of the whole: the turns of all
-// positions, a commit of every record, the map draw, and a census of 1840 distinct records.
+// positions, a commit of every record, the map draw, the census as a cycle takes it, and a
+// census of a generation of 1840 distinct records that all changed since the last one.
 
 #include "bench/benchsupport.h"
 #include "simulator/core/actions.h"
@@ -31,6 +32,14 @@ struct SteadyWorld {
 
 void wholeCycle(benchmark::State& state) {
   SteadyWorld steady;
+  for (auto _ : state) runCycle(steady.sim);
+}
+
+// The same cycles with statistics off: the difference is what the census and its log cost in
+// a cycle as the program runs it.
+void wholeCycleWithoutStatistics(benchmark::State& state) {
+  SteadyWorld steady;
+  steady.sim.world.statisticsOn = false;
   for (auto _ : state) runCycle(steady.sim);
 }
 
@@ -88,7 +97,10 @@ void censusOfDistinctRecords(benchmark::State& state) {
   state.counters["species"] = steady.sim.world.speciesCount;
 }
 
-BENCHMARK(wholeCycle)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// The same cycles of the same world on both sides of the census comparison.
+constexpr int comparedCycles = 2000;
+BENCHMARK(wholeCycle)->Iterations(comparedCycles)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(wholeCycleWithoutStatistics)->Iterations(comparedCycles)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(turnsOfAllPositions)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(commit)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(mapDraw)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -97,7 +109,7 @@ BENCHMARK(censusOfDistinctRecords)->Repetitions(3)->UseRealTime()->Unit(benchmar
 bool summarise(const KeepingReporter& results) {
   const double cycle = results.secondsPerIteration("wholeCycle");
   if (cycle <= 0) return true;  // filtered out
-  printHeading("parts of a cycle of the saved full world (medians of 3 runs)");
+  printHeading("parts of a cycle of the saved full world (medians of 3 to 5 runs)");
   printFigure("whole cycle", cycle * 1e6, "us");
   const struct {
     const char* key;
@@ -112,6 +124,12 @@ bool summarise(const KeepingReporter& results) {
     std::snprintf(what, sizeof what, "%s (%.1f us)", part.what, seconds * 1e6);
     printFigure(what, 100 * seconds / cycle, "% of the cycle");
   }
+  const double withoutStatistics = results.secondsPerIteration("wholeCycleWithoutStatistics");
+  if (withoutStatistics > 0) {
+    char what[80];
+    std::snprintf(what, sizeof what, "census and log in a cycle (%.1f us)", (cycle - withoutStatistics) * 1e6);
+    printFigure(what, 100 * (cycle - withoutStatistics) / cycle, "% of the cycle");
+  }
   const double census = results.secondsPerIteration("censusOfDistinctRecords");
   if (census <= 0) return true;
   char what[96];
@@ -123,4 +141,4 @@ bool summarise(const KeepingReporter& results) {
 }  // namespace
 }  // namespace tavo::bench
 
-int main(int argc, char** argv) { return tavo::bench::runBenchmarks(argc, argv, tavo::bench::summarise); }
+int main(int argc, char** argv) { return tavo::bench::runInterleavedBenchmarks(argc, argv, tavo::bench::summarise); }
