@@ -245,23 +245,30 @@ TEST_P(ReferenceTest, ProgramCycleMatchesTheReferenceByteForByte) {
 
   for (int cycle = 1; cycle <= comparedCycles; ++cycle) {
     c.between(cycle - 1, world, reference);
+    // For a while the census comes only every tenth cycle, as with --log-every 10 or the log
+    // switched off and on: what the census keeps between cycles must follow the cycles it missed.
+    const bool counted = cycle < 200 || cycle >= 260 || cycle % 10 == 0;
     std::optional<StatisticsRecord> statistics;
     switch (c.front) {
       case Front::batch: advanceCycle(world, Census::skip); break;
-      case Front::census: statistics = advanceCycle(world, Census::take).statistics; break;
-      case Front::interactive: runCycle(sim); break;
+      case Front::census: statistics = advanceCycle(world, counted ? Census::take : Census::skip).statistics; break;
+      case Front::interactive:
+        world.statisticsOn = counted;
+        runCycle(sim);
+        break;
     }
     reference::runReferenceCycle(reference);
     const std::string difference = differenceOf(world, reference);
     ASSERT_EQ(difference, "") << "after " << cycle << " cycles";
-        ASSERT_EQ(world.individualCount, individualsOf(reference)) << "after " << cycle << " cycles";
+    ASSERT_EQ(world.individualCount, individualsOf(reference)) << "after " << cycle << " cycles";
     if (statistics) {
       ASSERT_EQ(statisticsDifference(*statistics, statisticsOf(reference)), "") << "after " << cycle << " cycles";
     }
-    if (c.front == Front::interactive) {
+    if (c.front == Front::interactive && counted) {
       ASSERT_EQ(world.speciesCount, statisticsOf(reference).species) << "after " << cycle << " cycles";
     }
   }
+
   std::printf("after %d cycles: %d individuals\n", comparedCycles, individualsOf(reference));
 }
 
