@@ -74,8 +74,8 @@ void putGenerator(std::vector<std::uint8_t>& image, const std::optional<Generato
     putWord(image, offset, generatorLength);
     putWord64(image, offset + 2, generator->state);
     putWord64(image, offset + 10, generator->increment);
-  } else if (image.size() > offset) {
-    if (image.size() < offset + 2) image.resize(offset + 2, 0);
+  } else if (image.size() >= offset + 2) {
+    // A file too short for the length word cannot hold a generator either: it keeps its length.
     putWord(image, offset, 0);
   }
 }

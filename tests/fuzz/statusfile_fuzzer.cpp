@@ -22,7 +22,7 @@ using tavo::fuzzing::check;
 bool same(const SavedWorld& a, const SavedWorld& b) {
   return a.genes == b.genes && a.map == b.map && a.energy == b.energy &&
          std::bit_cast<std::uint64_t>(a.cycleNumber) == std::bit_cast<std::uint64_t>(b.cycleNumber) &&
-         a.mutationFrequency == b.mutationFrequency;
+         a.mutationFrequency == b.mutationFrequency && a.generator == b.generator;
 }
 
 // Reads the input front to back; zeros once it is used up.
@@ -54,6 +54,13 @@ SavedWorld worldFrom(InputBytes& input) {
   for (int i = 0; i < 8; ++i) cycleBits |= std::uint64_t{input.next()} << (8 * i);
   world.cycleNumber = std::bit_cast<double>(cycleBits);
   world.mutationFrequency = static_cast<std::int16_t>(input.next() | input.next() << 8);
+  // Every other world comes from a seeded run and carries its generator in record 1873.
+  if (input.next() % 2 == 1) {
+    tavo::GeneratorState generator;
+    for (int i = 0; i < 8; ++i) generator.state |= std::uint64_t{input.next()} << (8 * i);
+    for (int i = 0; i < 8; ++i) generator.increment |= std::uint64_t{input.next()} << (8 * i);
+    world.generator = generator;
+  }
   return world;
 }
 
@@ -66,8 +73,9 @@ std::vector<std::uint8_t> changedSave(InputBytes& input) {
     const std::optional<SavedWorld> back = tavo::decodeStatus(image);
     SavedWorld expected = world;
     expected.map.resize(std::min<std::size_t>(expected.map.size(), 15 * 126));
-    const bool finite = std::isfinite(world.cycleNumber);
-    check(back.has_value() == finite, "a save reads back unless its cycle number is not finite");
+    const double cycle = world.cycleNumber;
+    const bool whole = cycle >= 0 && cycle <= 9007199254740992.0 && std::floor(cycle) == cycle;
+    check(back.has_value() == whole, "a save reads back exactly when its cycle number is whole, 0 to 2^53");
     if (back) check(same(*back, expected), "a save reads back as the world it holds");
   }
   // Then changes: three bytes of offset and a value each; a last short group cuts the file.
@@ -93,7 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!saved) return 0;
   check(file.size() >= static_cast<std::size_t>(tavo::statusFileLength), "a whole file is as long as the layout");
   check(saved->map.size() <= 15 * 126, "the map comes from fifteen pieces");
-  check(std::isfinite(saved->cycleNumber), "the cycle number is a finite value");
+  check(saved->cycleNumber >= 0 && saved->cycleNumber <= 9007199254740992.0 &&
+            std::floor(saved->cycleNumber) == saved->cycleNumber,
+        "the cycle number is a whole number from 0 to 2^53");
   // Saving what was read over the same file and reading it again changes nothing.
   std::vector<std::uint8_t> again = file;
   tavo::encodeStatus(*saved, again);
