@@ -163,8 +163,10 @@ TEST(Terminal, AtALimitedPaceEveryPictureIsOneCycle) {
     int counted = 0;
   };
   std::map<int, Seen> byCycle;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-  while (std::chrono::steady_clock::now() < end) {
+  // Pairs of consecutive cycles both caught whole, checked as they come.
+  int pairs = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (pairs < 5 && std::chrono::steady_clock::now() < end) {
     const std::vector<std::string> rows = pane.rows();
     if (rows != pane.rows() || rows.size() < 24) continue;  // caught while a picture was arriving
     const std::string& status = rows[23];
@@ -175,16 +177,14 @@ TEST(Terminal, AtALimitedPaceEveryPictureIsOneCycle) {
       const std::string& text = rows[std::size_t(row)];
       seen.letters += static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return c >= 'Q' && c <= 'Z'; }));
     }
-    byCycle[std::atoi(status.c_str() + 10)] = seen;
+    const int cycle = std::atoi(status.c_str() + 10);
+    if (!byCycle.emplace(cycle, seen).second) continue;
+    if (const auto before = byCycle.find(cycle - 1); before != byCycle.end()) {
+      ++pairs;
+      EXPECT_EQ(before->second.letters, seen.counted) << "the map of cycle " << cycle - 1;
+    }
   }
-  int pairs = 0;
-  for (const auto& [cycle, seen] : byCycle) {
-    const auto next = byCycle.find(cycle + 1);
-    if (next == byCycle.end()) continue;
-    ++pairs;
-    EXPECT_EQ(seen.letters, next->second.counted) << "the map of cycle " << cycle;
-  }
-  EXPECT_GT(pairs, 3) << "enough pictures of consecutive cycles";
+  EXPECT_GE(pairs, 5) << "enough pictures of consecutive cycles";
   EXPECT_NE(pane.row(25).find("Tempo: 10/s"), std::string::npos) << pane.row(25);
   pane.sendKeys({"F1"});
   ASSERT_TRUE(eventually([&] { return pane.row(24) == menuLine; }));
