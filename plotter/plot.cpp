@@ -21,6 +21,8 @@ constexpr ClipRectangle plotArea{10, 50, 630, 300};
 constexpr double verticalSteps = 250;
 constexpr double horizontalSteps = 620;
 constexpr int curveCount = linesPerRecord - 1;
+// The most places of the record index: with a million records, one every 256 (some 22 kB).
+constexpr std::size_t indexPlaces = 4096;
 // Passing over a long stretch of records still answers F1 this often.
 constexpr std::uint64_t linesPerSkipStep = std::uint64_t{1} << 16;
 
@@ -135,9 +137,20 @@ bool plotRecord(Plotter& plotter, LogReader& reader, std::int64_t scale) {
   return true;
 }
 
+// Goes to record `target` (from 0) where the index knows a start past `record` on the way; a
+// place that no longer starts a line (the log was written over) is passed by.
+void moveTowards(LogReader& reader, const RecordIndex& index, std::uint64_t& record, std::uint64_t target) {
+  if (index.starts.empty()) return;
+  const std::uint64_t entry = target / index.spacing;
+  if (entry >= index.starts.size() || entry * index.spacing <= record) return;
+  if (reader.seek(index.starts[entry])) record = entry * index.spacing;
+}
+
 void plotRecords(Plotter& plotter, const std::string& path, std::uint64_t recordCount,
-                 std::int64_t thinning, std::int64_t scale) {
+                 std::int64_t thinning, std::int64_t scale, const RecordIndex& firstPassIndex) {
   LogReader reader(path);
+  static const RecordIndex noIndex;
+  const RecordIndex& index = reader.fileState() == firstPassIndex.file ? firstPassIndex : noIndex;
   plotter.locate(24, 1);
   plotter.write("X-akse: Tid      Y-akse: Mengde", 15);
   // Records beyond the count of the first pass (a log that grew meanwhile) are left out, so the
@@ -147,8 +160,11 @@ void plotRecords(Plotter& plotter, const std::string& path, std::uint64_t record
     if (!plotRecord(plotter, reader, scale)) return;
     ++record;
     const std::uint64_t skip = std::min(static_cast<std::uint64_t>(thinning), recordCount - record);
-    if (skip == 0 || !plotter.skipRecords(reader, skip)) return;
-    record += skip;
+    if (skip == 0) return;
+    const std::uint64_t target = record + skip;
+    moveTowards(reader, index, record, target);
+    if (!plotter.skipRecords(reader, target - record)) return;
+    record = target;
   }
 }
 
@@ -175,7 +191,24 @@ void plotFittedRecords(Plotter& plotter, const std::string& path, const LogExten
 LogExtent measureLog(const std::string& path, HorizontalAxis axis) {
   LogExtent extent;
   if (axis == HorizontalAxis::cycleNumbers) {
-    extent.records = countRecords(path);
+    // Counted in stretches that end at the indexed records; when the index is full, every
+    // other place goes and the stretches double.
+    LogReader reader(path);
+    RecordIndex& index = extent.index;
+    index.starts.push_back(reader.position());
+    for (;;) {
+      const std::uint64_t stretch = index.spacing - extent.records % index.spacing;
+      const std::uint64_t lines = reader.skipLines(stretch * linesPerRecord);
+      extent.records += lines / linesPerRecord;
+      if (lines < stretch * linesPerRecord) break;
+      index.starts.push_back(reader.position());
+      if (index.starts.size() > indexPlaces) {
+        for (std::size_t kept = 0; 2 * kept < index.starts.size(); ++kept) index.starts[kept] = index.starts[2 * kept];
+        index.starts.resize((index.starts.size() + 1) / 2);
+        index.spacing *= 2;
+      }
+    }
+    index.file = reader.fileState();
     return extent;
   }
   LogReader reader(path);
@@ -238,7 +271,7 @@ PlotEnd drawPlot(Framebuffer& frame, const Font& font, const std::string& path, 
     if (fitted) {
       plotFittedRecords(plotter, path, extent, scale);
     } else {
-      plotRecords(plotter, path, extent.records, thinningFactor(0, horizontalMaximum), scale);
+      plotRecords(plotter, path, extent.records, thinningFactor(0, horizontalMaximum), scale, extent.index);
     }
   } catch (const PlotInterrupted&) {
     return PlotEnd::interrupted;

@@ -14,7 +14,10 @@
 #include <functional>
 #include <string>
 
+#include <vector>
+
 #include "plotter/options.h"
+#include "plotter/statlog.h"
 
 namespace tavo {
 
@@ -43,11 +46,24 @@ struct PlotDisplay {
 
 enum class PlotEnd { finished, interrupted };
 
+// Where every `spacing`th whole record starts (records 0, spacing, 2 x spacing, ...), found
+// by the first pass: the second pass goes from one drawn record to the next through it,
+// instead of reading all the records in between. At most a few thousand places, however long
+// the log.
+// It is used only for the file as the first pass left it: a log written to since then is
+// read record after record.
+struct RecordIndex {
+  std::uint64_t spacing = 1;
+  std::vector<LogPosition> starts;
+  FileState file;
+};
+
 // What the first pass learns of a log.
 struct LogExtent {
   std::uint64_t records = 0;  // whole records
   double minimumCycle = 0;    // over the whole records; read only for a fitted axis
   double maximumCycle = 0;
+  RecordIndex index;          // for the axis at the cycle numbers; may be empty
 };
 
 // The first pass: counts the whole records and, for a fitted axis, reads their cycle numbers

@@ -83,16 +83,40 @@ __attribute__((target("avx2,popcnt"))) inline std::uint64_t lineEndsOfWideBlock(
   return static_cast<std::uint64_t>(__builtin_popcount(lfs) + __builtin_popcount(crs & ~lfsFollowing));
 }
 
+// The line ends of `blocks` (at most 255) consecutive blocks, counted in byte-wide counters
+// without a step per block; the byte after the last block must be readable.
+__attribute__((target("avx2,popcnt"))) std::uint64_t lineEndsOfWideRun(const char* at, std::size_t blocks) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  __m256i counters = _mm256_setzero_si256();
+  for (std::size_t block = 0; block < blocks; ++block) {
+    const char* const start = at + block * wideBlockBytes;
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start));
+    const __m256i following = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + 1));
+    // Every LF, and every CR without an LF after it.
+    const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, lf),
+                                         _mm256_andnot_si256(_mm256_cmpeq_epi8(following, lf), _mm256_cmpeq_epi8(bytes, cr)));
+    counters = _mm256_sub_epi8(counters, ends);
+  }
+  const __m256i sums = _mm256_sad_epu8(counters, _mm256_setzero_si256());
+  return static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 0)) + static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 1)) +
+         static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 2)) + static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 3));
+}
+
 __attribute__((target("avx2,popcnt"))) std::uint64_t skipWideBlocks(const char*& at, const char* end, std::uint64_t count) {
   std::uint64_t skipped = 0;
-  // Two blocks a step while both fit with the byte after them, then one.
-  while (end - at > static_cast<std::ptrdiff_t>(2 * wideBlockBytes)) {
-    const std::uint64_t ends = lineEndsOfWideBlock(at) + lineEndsOfWideBlock(at + wideBlockBytes);
-    if (skipped + ends >= count) break;
-    skipped += ends;
-    at += 2 * wideBlockBytes;
-  }
-  while (end - at > static_cast<std::ptrdiff_t>(wideBlockBytes)) {
+  for (;;) {
+    // Runs too short to reach the count even if every byte ended a line go without a look
+    // at each block; the last blocks before the count, one at a time.
+    const auto available = static_cast<std::uint64_t>(end - at - 1) / wideBlockBytes;
+    if (end - at <= static_cast<std::ptrdiff_t>(wideBlockBytes)) break;
+    const std::uint64_t left = count - skipped;
+    const std::uint64_t safe = std::min<std::uint64_t>({available, 255, (left - 1) / wideBlockBytes});
+    if (safe >= 8) {
+      skipped += lineEndsOfWideRun(at, static_cast<std::size_t>(safe));
+      at += safe * wideBlockBytes;
+      continue;
+    }
     const std::uint64_t ends = lineEndsOfWideBlock(at);
     if (skipped + ends >= count) break;
     skipped += ends;
@@ -163,6 +187,10 @@ LineScan scanLine(const char* start, const char* end) {
   return scan;
 }
 
+// What the first read after a seek takes: the places a seek goes to lie a few records before
+// the record wanted.
+constexpr std::size_t readBytesAfterSeek = std::size_t{1} << 15;
+
 // Fifteen decimal digits always fit a double exactly.
 constexpr std::size_t exactDigits = 15;
 
@@ -184,7 +212,7 @@ StatisticsRecord statisticsRecordOf(const RecordText& record) {
 }
 
 LogReader::LogReader(const std::string& path, std::size_t bufferBytes)
-    : capacity_(std::max<std::size_t>(bufferBytes, 2)), buffer_(capacity_ + paddingBytes, '\0') {
+    : capacity_(std::max<std::size_t>(bufferBytes, 2)), buffer_(capacity_ + paddingBytes, '\0'), nextReadBytes_(capacity_) {
   // The system would call an empty name missing; it is a bad name, as everywhere else.
   if (path.empty()) throw Failure(failure::badFileNameOrNumber);
   do {
@@ -207,7 +235,9 @@ bool LogReader::fill() {
   if (begin_ < end_) return true;
   begin_ = end_ = 0;
   while (!endOfFile_) {
-    const ssize_t count = ::read(descriptor_, buffer_.data(), capacity_);
+    // Right after a seek only a little is wanted: the record sought lies near.
+    const ssize_t count = ::read(descriptor_, buffer_.data(), std::min(capacity_, nextReadBytes_));
+    nextReadBytes_ = capacity_;
     if (count < 0) {
       if (errno == EINTR) continue;
       throwErrno(errno);
@@ -217,6 +247,7 @@ bool LogReader::fill() {
       break;
     }
     end_ = static_cast<std::size_t>(count);
+    offsetOfEnd_ += static_cast<std::uint64_t>(count);
     buffer_[end_] = '\0';
     return true;
   }
@@ -274,6 +305,7 @@ std::optional<std::string_view> LogReader::nextLine() {
     }
     if (count > 0) {
       end_ += static_cast<std::size_t>(count);
+      offsetOfEnd_ += static_cast<std::uint64_t>(count);
       buffer_[end_] = '\0';
       continue;
     }
@@ -328,10 +360,42 @@ std::string_view LogReader::bufferedAfterRefill(std::size_t wanted) {
       if (count < 0) throwErrno(errno);
       if (count == 0) endOfFile_ = true;
       end_ += static_cast<std::size_t>(count);
+      offsetOfEnd_ += static_cast<std::uint64_t>(count);
     }
     buffer_[end_] = '\0';
   }
   return std::string_view(buffer_.data() + begin_, end_ - begin_);
+}
+
+FileState LogReader::fileState() const {
+  struct stat status {};
+  if (::fstat(descriptor_, &status) != 0) return {};
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+          static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+          static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+}
+
+LogPosition LogReader::position() const {
+  return {offsetOfEnd_ - (end_ - begin_), lfMayFollow_};
+}
+
+bool LogReader::seek(const LogPosition& position) {
+  // Only a place just after a line end starts a line.
+  if (position.offset > 0) {
+    char before = 0;
+    if (::pread(descriptor_, &before, 1, static_cast<off_t>(position.offset - 1)) != 1) return false;
+    if (before != (position.afterCr ? '\r' : '\n') && !(before == '\r' && !position.afterCr)) return false;
+  }
+  if (::lseek(descriptor_, static_cast<off_t>(position.offset), SEEK_SET) < 0) return false;
+  begin_ = end_ = 0;
+  buffer_[0] = '\0';
+  offsetOfEnd_ = position.offset;
+  endOfFile_ = false;
+  lfMayFollow_ = position.afterCr;
+  midLine_ = false;
+  restToDiscard_ = false;
+  nextReadBytes_ = std::min(capacity_, readBytesAfterSeek);
+  return true;
 }
 
 bool LogReader::nextRecord(RecordText& record) {

@@ -44,6 +44,24 @@ double logLineValue(const RecordText& record, int line);
 // integer (Failure 6 when one does not fit).
 StatisticsRecord statisticsRecordOf(const RecordText& record);
 
+// Where a reader stands between two lines: the file offset of the next byte to read, and
+// whether the last line ended at a CR whose LF may still come.
+struct LogPosition {
+  std::uint64_t offset = 0;
+  bool afterCr = false;
+};
+
+// What tells a file's content apart from a later one: which file it is, its size, when it
+// was last written.
+struct FileState {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileState&) const = default;
+};
+
 class LogReader {
  public:
   // Opens the log for reading; a name that cannot be opened is the Failure for its errno.
@@ -74,6 +92,13 @@ class LogReader {
   // Takes the first `bytes` of the view, which end just after an LF.
   void consume(std::size_t bytes) { begin_ += std::min(bytes, end_ - begin_); }
 
+  // The position after the last line read or skipped; seek goes back to one. A seek to a
+  // position that no longer starts a line (the file was written over) is refused: false.
+  LogPosition position() const;
+  bool seek(const LogPosition& position);
+  // The file's state now.
+  FileState fileState() const;
+
   // Reads past up to `count` lines without looking at them; gives how many there were.
   std::uint64_t skipLines(std::uint64_t count);
 
@@ -103,6 +128,8 @@ class LogReader {
   std::vector<char> buffer_;  // capacity_ bytes, and a 0 after the buffered ones
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t offsetOfEnd_ = 0;  // the file offset of the byte after the buffered ones
+  std::size_t nextReadBytes_ = 0;  // less than the buffer right after a seek
   bool endOfFile_ = false;
   bool lfMayFollow_ = false;   // the last line ended at a CR
   bool midLine_ = false;       // skipLines stopped for more bytes inside a line

@@ -140,3 +140,60 @@ TEST(FittedPlot, F1StopsItBetweenRecords) {
 
 }  // namespace
 }  // namespace tavo
+
+namespace tavo {
+namespace {
+
+// The second pass goes through the first pass's index of record starts; the picture must be
+// the one of reading every record in turn, whatever the line ends.
+TEST(IndexedPlot, DrawsWhatReadingEveryRecordDraws) {
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  for (const int records : {1, 2, 620, 931, 1551, 5000, 9000, 60000}) {
+    for (int mix = 0; mix < 3; ++mix) {
+      std::string bytes;
+      std::uint32_t state = static_cast<std::uint32_t>(records * 7 + mix);
+      for (int record = 0; record < records; ++record) {
+        for (int line = 0; line < 12; ++line) {
+          state = state * 1664525u + 1013904223u;
+          const int value = line == 0 ? record % 600 : static_cast<int>((state >> 16) % 2000);
+          bytes += " " + std::to_string(value) + " ";
+          bytes += mix == 0 ? "\r\n" : ends[(state >> 8) % 3];
+        }
+      }
+      TempFolder folder;
+      const std::string path = folder.make("stat.log", bytes);
+      const LogExtent extent = measureLog(path, HorizontalAxis::cycleNumbers);
+      ASSERT_EQ(extent.records, countRecords(path)) << records << " records, mix " << mix;
+      EXPECT_FALSE(extent.index.starts.empty());
+      EXPECT_LE(extent.index.starts.size(), 16385u);
+      Framebuffer indexed;
+      drawPlot(indexed, testing::codeFont(), path, extent, HorizontalAxis::cycleNumbers, PlotDisplay{});
+      Framebuffer sequential;
+      drawPlot(sequential, testing::codeFont(), path, extent.records, PlotDisplay{});
+      ASSERT_EQ(indexed.pixels(), sequential.pixels()) << records << " records, mix " << mix;
+    }
+  }
+}
+
+TEST(IndexedPlot, ALogWrittenOverBetweenThePassesIsReadInTurn) {
+  std::vector<LogRecord> records;
+  for (int record = 0; record < 20000; ++record) records.push_back(speciesAt(record % 600, 8 * (record % 200)));
+  TempFolder folder;
+  const std::string path = folder.make("stat.log", logOf(records));
+  const LogExtent extent = measureLog(path, HorizontalAxis::cycleNumbers);
+  // The same records with longer lines: the places found no longer start lines.
+  std::string longer;
+  for (const LogRecord& record : records) {
+    longer += "  " + std::to_string(static_cast<int>(record.cycle)) + "  \r\n";
+    for (const int value : record.values) longer += "  " + std::to_string(value) + "  \r\n";
+  }
+  testing::writeFile(path, longer);
+  Framebuffer indexed;
+  drawPlot(indexed, testing::codeFont(), path, extent, HorizontalAxis::cycleNumbers, PlotDisplay{});
+  Framebuffer sequential;
+  drawPlot(sequential, testing::codeFont(), path, extent.records, PlotDisplay{});
+  EXPECT_EQ(indexed.pixels(), sequential.pixels());
+}
+
+}  // namespace
+}  // namespace tavo
