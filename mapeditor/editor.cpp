@@ -117,7 +117,7 @@ void runEditor(Editor& editor, TextScreen& screen, Keyboard& keyboard) {
 
 std::string reportEditorFailure(const Editor& editor, TextScreen& screen, int code,
                                 const std::string& rescueLine) {
-  const std::string message = "En feil oppstod i programmet. Kode:" + numberText(code);
+  std::string message = "En feil oppstod i programmet. Kode:" + numberText(code);
   screen.setColours(editor.colours.foreground, editor.colours.background);
   screen.clear();
   screen.write(message);

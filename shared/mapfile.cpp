@@ -27,10 +27,8 @@ class FirstLine {
   bool take(char byte) {
     if (ended_) return false;
     if (++bytesRead_ >= mapLineReadLimit) ended_ = true;
-    if (byte == endOfFile) {
-      ended_ = true;
-    } else if (byte == carriageReturn && lastTaken_ != lineFeed) {
-      // The LF that usually follows belongs to this line end; nothing after it is read.
+    // After a CR the LF that usually follows belongs to this line end; nothing after it is read.
+    if (byte == endOfFile || (byte == carriageReturn && lastTaken_ != lineFeed)) {
       ended_ = true;
     } else if (byte != nul) {
       if (line_.size() < mapLineKept) line_ += byte;

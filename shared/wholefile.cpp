@@ -56,7 +56,13 @@ std::string targetOf(const std::string& path) {
     const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
     if (length < 0) throwErrno(errno, current);
     link.resize(static_cast<std::size_t>(length));
-    current = link.front() == '/' ? link : folderOf(current) + "/" + link;
+    if (link.front() == '/') {
+      current = std::move(link);
+    } else {
+      current = folderOf(current);
+      current += '/';
+      current += link;
+    }
   }
   throwErrno(ELOOP, path);
 }
