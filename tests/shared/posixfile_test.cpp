@@ -112,7 +112,7 @@ TEST(PosixFile, MovesHandTheDescriptorOver) {
   PosixFile first(folder.make("data", "abc"), OpenMode::readOnly);
   const int descriptor = first.descriptor();
   PosixFile second(std::move(first));
-  EXPECT_FALSE(first.isOpen());
+  EXPECT_FALSE(first.isOpen());  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
   EXPECT_EQ(second.descriptor(), descriptor);
   PosixFile third;
   third = std::move(second);

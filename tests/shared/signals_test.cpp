@@ -50,7 +50,8 @@ TEST(TerminationHandlers, LetABlockingReadReturnWithEintr) {
   const pthread_t reader = ::pthread_self();
   std::thread sender([reader] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ::pthread_kill(reader, SIGTERM);
+    // The signal is for the handlers, which only note it; the reading thread goes on.
+    ::pthread_kill(reader, SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
   });
   char byte = 0;
   const ssize_t got = ::read(pipeEnds[0], &byte, 1);

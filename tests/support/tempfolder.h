@@ -84,7 +84,7 @@ class TempFolder {
 
   // Writes `bytes` as the whole content of the file `name` in this folder; gives its path.
   std::string make(const std::string& name, const std::string& bytes) const {
-    const std::string path = file(name);
+    std::string path = file(name);
     writeFile(path, bytes);
     return path;
   }

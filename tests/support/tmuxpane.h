@@ -135,7 +135,7 @@ class TmuxPane {
   }
   // The cursor as "row,column", counted from 1.
   std::string cursor() {
-    const std::string place = format("#{cursor_y},#{cursor_x}");
+    std::string place = format("#{cursor_y},#{cursor_x}");
     const std::size_t comma = place.find(',');
     if (comma == std::string::npos) return place;
     return std::to_string(std::stoi(place.substr(0, comma)) + 1) + "," +

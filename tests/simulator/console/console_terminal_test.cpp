@@ -90,7 +90,8 @@ TEST(ConsoleTerminal, TheRoadOfOneCell) {
   }
   ASSERT_EQ(lines.size() % 12, 0u);
   for (std::size_t i = 0; i < lines.size(); i += 12) {
-    EXPECT_EQ(readLogLine(lines[i]), 2.0 + double(i / 12)) << "record " << i / 12 + 1;
+    const std::size_t record = i / 12;
+    EXPECT_EQ(readLogLine(lines[i]), 2.0 + double(record)) << "record " << record + 1;
     EXPECT_EQ(lines[i + 2], " 10 ");
   }
   // The save after the last cycle holds the cycle number the next record would carry.
@@ -98,7 +99,8 @@ TEST(ConsoleTerminal, TheRoadOfOneCell) {
   ASSERT_EQ(saved.size(), std::size_t(statusFileLength));
   const auto world = decodeStatus(std::span(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size()));
   ASSERT_TRUE(world.has_value());
-  EXPECT_EQ(world->cycleNumber, 1.0 + double(lines.size() / 12));
+  const std::size_t records = lines.size() / 12;
+  EXPECT_EQ(world->cycleNumber, 1.0 + double(records));
 }
 
 }  // namespace

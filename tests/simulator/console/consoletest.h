@@ -44,28 +44,28 @@ class ConsoleTest : public ::testing::Test {
   }
 
   // Keys for the program to read; each is delivered only when the program waits for one.
-  void script(std::vector<Typed> steps) {
+  void script(const std::vector<Typed>& steps) {
     for (const Typed& step : steps) pending_.insert(pending_.end(), step.keys.begin(), step.keys.end());
   }
   bool scriptDone() const { return pending_.empty() && !sim.keyboard.hasKey(); }
 
   // Opens the console on the script, which must end by leaving it with F.
-  void runConsole(std::vector<Typed> steps) {
-    script(std::move(steps));
+  void runConsole(const std::vector<Typed>& steps) {
+    script(steps);
     openMenu(sim);
     EXPECT_TRUE(scriptDone()) << "keys left unread";
   }
 
   // Runs the console on the keys and stops it where it waits for the next one, to look at the
   // screen as the operator sees it then.
-  void typeInConsole(std::vector<Typed> steps) {
-    script(std::move(steps));
+  void typeInConsole(const std::vector<Typed>& steps) {
+    script(steps);
     EXPECT_THROW(openMenu(sim), ScriptEnded);
   }
 
   // Runs the console until a Failure ends it; gives its code (0 when none came).
-  int failureCode(std::vector<Typed> steps) {
-    script(std::move(steps));
+  int failureCode(const std::vector<Typed>& steps) {
+    script(steps);
     try {
       openMenu(sim);
     } catch (const Failure& failure) {

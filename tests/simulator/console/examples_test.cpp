@@ -52,7 +52,8 @@ TEST(Examples, TheLogHoldsWholeRecordsOfConsecutiveCycles) {
     const double value = readLogLine(lines[i]);
     EXPECT_EQ(lines[i], numberText(value)) << "line " << i + 1;
     if (i % 12 == 0) {
-      EXPECT_EQ(value, 2.0 + double(i / 12)) << "cycle number of record " << i / 12 + 1;
+      const std::size_t record = i / 12;
+      EXPECT_EQ(value, 2.0 + double(record)) << "cycle number of record " << record + 1;
     }
     if (i % 12 == 2) {
       EXPECT_EQ(value, 10.0) << "mutation frequency, line " << i + 1;

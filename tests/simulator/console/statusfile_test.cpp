@@ -55,8 +55,8 @@ class StatusFileTest : public ConsoleTest {
 
   void save(const std::string& name, const std::string& answer = "") {
     std::vector<Typed> steps{std::string("l") + name + enter};
-    if (!answer.empty() || std::filesystem::exists(name)) steps.push_back(answer + enter);
-    typeInConsole(std::move(steps));
+    if (!answer.empty() || std::filesystem::exists(name)) steps.emplace_back(answer + enter);
+    typeInConsole(steps);
   }
 };
 
