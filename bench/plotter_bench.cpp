@@ -82,7 +82,8 @@ ChildRun runProgram(std::vector<std::string> arguments) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
   const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(arguments[0] + " failed");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error(arguments[0] + " failed");
   return {std::chrono::duration<double>(end - start).count()};
 }
 
@@ -115,7 +116,8 @@ long peakMemoryKiB(std::vector<std::string> arguments) {
   long peakKiB = -1;
   // The first stop is the exec.
   if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return -1;
-  ::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
+  ::ptrace(PTRACE_SETOPTIONS, child, nullptr,
+           reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
   ::ptrace(PTRACE_CONT, child, nullptr, nullptr);
   while (::waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
     int signal = WSTOPSIG(status);
@@ -125,7 +127,8 @@ long peakMemoryKiB(std::vector<std::string> arguments) {
     }
     ::ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(arguments[0] + " failed");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error(arguments[0] + " failed");
   return peakKiB;
 }
 
@@ -152,7 +155,8 @@ const std::string tavostat = std::string(TAVO_BIN_DIR) + "/tavostat";
 
 void registerBenchmarks(const Logs& logs) {
   const auto add = [](const char* name, std::vector<std::string> arguments) {
-    benchmark::RegisterBenchmark(name, [arguments](benchmark::State& state) { timeRuns(state, arguments); })
+    benchmark::RegisterBenchmark(
+        name, [arguments](benchmark::State& state) { timeRuns(state, arguments); })
         ->UseManualTime()
         ->Iterations(3)
         ->Repetitions(3)
@@ -195,20 +199,25 @@ bool summarise(const KeepingReporter& results) {
     printFigure("peak memory of --csv, 1,000,000 records", csvLongPeak, "KiB");
   }
   char what[120];
-  std::snprintf(what, sizeof what, "tavostat --png at most %.0f x wc -l (%.2f x)", plotterCostLimit, plotter / wc);
+  std::snprintf(what, sizeof what, "tavostat --png at most %.0f x wc -l (%.2f x)", plotterCostLimit,
+                plotter / wc);
   bool holds = printTarget(what, plotter / wc <= plotterCostLimit);
   if (csv > 0) {
-    std::snprintf(what, sizeof what, "tavostat --csv at most %.0f x wc -l (%.2f x)", csvCostLimit, csv / wc);
+    std::snprintf(what, sizeof what, "tavostat --csv at most %.0f x wc -l (%.2f x)", csvCostLimit,
+                  csv / wc);
     holds = printTarget(what, csv / wc <= csvCostLimit) && holds;
   }
   if (shortPeak <= 0 || longPeak <= 0) {
     std::printf("  peak memory not measured: tracing a child is not allowed here\n");
     return holds;
   }
-  std::snprintf(what, sizeof what, "--png peak memory the same for ten times the records (%+.0f KiB)", longPeak - shortPeak);
+  std::snprintf(what, sizeof what,
+                "--png peak memory the same for ten times the records (%+.0f KiB)",
+                longPeak - shortPeak);
   holds = printTarget(what, longPeak - shortPeak <= memoryGrowthLimitKiB) && holds;
   if (csv > 0 && csvShortPeak > 0) {
-    std::snprintf(what, sizeof what, "--csv peak memory the same for ten times the records (%+.0f KiB)",
+    std::snprintf(what, sizeof what,
+                  "--csv peak memory the same for ten times the records (%+.0f KiB)",
                   csvLongPeak - csvShortPeak);
     holds = printTarget(what, csvLongPeak - csvShortPeak <= memoryGrowthLimitKiB) && holds;
   }

@@ -36,7 +36,8 @@ bool fitsInt16(std::string_view digits, bool negative) {
 bool quickLine(const RecordText& record, char*& out) {
   if (record.digits[0].empty() || record.digits[0].size() > exactCycleDigits) return false;
   for (std::size_t line = 1; line < linesPerRecord; ++line) {
-    if (record.digits[line].empty() || !fitsInt16(record.digits[line], record.negative[line])) return false;
+    if (record.digits[line].empty() || !fitsInt16(record.digits[line], record.negative[line]))
+      return false;
   }
   for (std::size_t line = 0; line < linesPerRecord; ++line) {
     const std::string_view digits = record.digits[line];
@@ -78,12 +79,14 @@ std::uint64_t maskOf64(const char* bytes, Marks marks) {
 
 template <typename Marks>
 WindowMask maskOf(const char* window, Marks marks) {
-  return static_cast<WindowMask>(maskOf64(window, marks)) | static_cast<WindowMask>(maskOf64(window + 64, marks)) << 64;
+  return static_cast<WindowMask>(maskOf64(window, marks)) |
+         static_cast<WindowMask>(maskOf64(window + 64, marks)) << 64;
 }
 
 WindowMasks masksOf(const char* window) {
   WindowMasks masks;
-  masks.lf = maskOf(window, [](__m128i bytes) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')); });
+  masks.lf =
+      maskOf(window, [](__m128i bytes) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')); });
   // '0' to '9' moved to the ten smallest signed bytes; everything else compares greater.
   masks.other = maskOf(window, [](__m128i bytes) {
     const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>('0' + 128)));
@@ -98,7 +101,8 @@ WindowMasks masksOf(const char* window) {
 // that the lines are checked side by side rather than one after the other.
 std::size_t quickRecordFromBytes(std::string_view bytes, char*& end) {
   const WindowMasks masks = masksOf(bytes.data());
-  const WindowMask valid = bytes.size() >= windowBytes ? ~WindowMask{0} : (WindowMask{1} << bytes.size()) - 1;
+  const WindowMask valid =
+      bytes.size() >= windowBytes ? ~WindowMask{0} : (WindowMask{1} << bytes.size()) - 1;
   // The line ends, taken from each half of the window in turn.
   std::array<int, linesPerRecord> ends{};
   std::size_t found = 0;
@@ -112,7 +116,8 @@ std::size_t quickRecordFromBytes(std::string_view bytes, char*& end) {
   }
   if (found < linesPerRecord) return 0;
   const int last = ends[linesPerRecord - 1];
-  const WindowMask span = last == windowBytes - 1 ? ~WindowMask{0} : (WindowMask{1} << (last + 1)) - 1;
+  const WindowMask span =
+      last == windowBytes - 1 ? ~WindowMask{0} : (WindowMask{1} << (last + 1)) - 1;
   // Apart from the digits, a line holds only its sign, its blank, CR and LF; which byte each of
   // them is shows below.
   const WindowMask lf = masks.lf & span;
@@ -125,8 +130,9 @@ std::size_t quickRecordFromBytes(std::string_view bytes, char*& end) {
     const int length = ends[line] - start;
     const char sign = record[start];
     // A sign other than a blank or "-", no digit, a leading zero, no blank and CR at the end.
-    odd = odd || (sign != ' ' && sign != '-') || length < 4 || (record[start + 1] == '0' && length > 4) ||
-          record[ends[line] - 1] != '\r' || record[ends[line] - 2] != ' ';
+    odd = odd || (sign != ' ' && sign != '-') || length < 4 ||
+          (record[start + 1] == '0' && length > 4) || record[ends[line] - 1] != '\r' ||
+          record[ends[line] - 2] != ' ';
     if (!odd) {
       const std::string_view value(record + start + 1, static_cast<std::size_t>(length - 3));
       odd = line == 0 ? value.size() > exactCycleDigits : !fitsInt16(value, sign == '-');
@@ -161,9 +167,11 @@ constexpr PackTable makePackTable() {
   for (int mask = 0; mask < 256; ++mask) {
     int count = 0;
     for (int bit = 0; bit < 8; ++bit) {
-      if ((mask >> bit & 1) != 0) table.places[std::size_t(mask)][std::size_t(count++)] = static_cast<std::uint8_t>(bit);
+      if ((mask >> bit & 1) != 0)
+        table.places[std::size_t(mask)][std::size_t(count++)] = static_cast<std::uint8_t>(bit);
     }
-    for (int rest = count; rest < 8; ++rest) table.places[std::size_t(mask)][std::size_t(rest)] = 0x80;
+    for (int rest = count; rest < 8; ++rest)
+      table.places[std::size_t(mask)][std::size_t(rest)] = 0x80;
     table.counts[std::size_t(mask)] = static_cast<std::uint8_t>(count);
   }
   return table;
@@ -174,7 +182,8 @@ constexpr PackTable packTable = makePackTable();
 // The five masks of one block of 16 bytes, put in place: `Block` is a constant, so that every
 // shift is one too.
 template <int Block>
-__attribute__((target("ssse3,popcnt"), always_inline)) inline void addBlockMasks(const char* window, std::uint64_t (&masks)[5][2]) {
+__attribute__((target("ssse3,popcnt"), always_inline)) inline void addBlockMasks(
+    const char* window, std::uint64_t (&masks)[5][2]) {
   constexpr int half = Block / 4;
   constexpr int shift = 16 * (Block % 4);
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + Block * 16));
@@ -190,16 +199,20 @@ __attribute__((target("ssse3,popcnt"), always_inline)) inline void addBlockMasks
 
 // The same with AVX2, 32 bytes a block.
 template <int Block>
-__attribute__((target("avx2,popcnt"), always_inline)) inline void addWideBlockMasks(const char* window,
-                                                                                     std::uint64_t (&masks)[5][2]) {
+__attribute__((target("avx2,popcnt"), always_inline)) inline void addWideBlockMasks(
+    const char* window, std::uint64_t (&masks)[5][2]) {
   constexpr int half = Block / 2;
   constexpr int shift = 32 * (Block % 2);
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + Block * 32));
   const __m256i shifted = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>('0' + 128)));
-  const auto lf = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))));
-  const auto other = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(shifted, _mm256_set1_epi8(-128 + 9))));
-  const auto blank = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' '))));
-  const auto zero = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('0'))));
+  const auto lf =
+      static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))));
+  const auto other = static_cast<unsigned>(
+      _mm256_movemask_epi8(_mm256_cmpgt_epi8(shifted, _mm256_set1_epi8(-128 + 9))));
+  const auto blank =
+      static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' '))));
+  const auto zero =
+      static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('0'))));
   masks[0][half] |= static_cast<std::uint64_t>(lf) << shift;
   masks[1][half] |= static_cast<std::uint64_t>(other) << shift;
   masks[3][half] |= static_cast<std::uint64_t>(blank) << shift;
@@ -207,8 +220,8 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline void addWideBlockMa
 }
 
 template <int... Blocks>
-__attribute__((target("avx2,popcnt"), always_inline)) inline WindowMasks wideMasksOf(const char* window,
-                                                                                     std::integer_sequence<int, Blocks...>) {
+__attribute__((target("avx2,popcnt"), always_inline)) inline WindowMasks wideMasksOf(
+    const char* window, std::integer_sequence<int, Blocks...>) {
   std::uint64_t halves[5][2] = {};
   (addWideBlockMasks<Blocks>(window, halves), ...);
   WindowMasks masks;
@@ -221,12 +234,13 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline WindowMasks wideMas
 
 // All five masks in one sweep over the window, each block loaded once.
 template <int... Blocks>
-__attribute__((target("ssse3,popcnt"), always_inline)) inline WindowMasks allMasksOf(const char* window,
-                                                                                      std::integer_sequence<int, Blocks...>) {
+__attribute__((target("ssse3,popcnt"), always_inline)) inline WindowMasks allMasksOf(
+    const char* window, std::integer_sequence<int, Blocks...>) {
   std::uint64_t halves[5][2] = {};
   (addBlockMasks<Blocks>(window, halves), ...);
   const auto whole = [&halves](int mask) {
-    return static_cast<WindowMask>(halves[mask][0]) | static_cast<WindowMask>(halves[mask][1]) << 64;
+    return static_cast<WindowMask>(halves[mask][0]) | static_cast<WindowMask>(halves[mask][1])
+                                                          << 64;
   };
   WindowMasks masks;
   masks.lf = whole(0);
@@ -247,26 +261,28 @@ int placeOfSetBit(WindowMask mask, int rank) {
 }
 
 // The same as quickRecordFromBytes, for processors with SSSE3, without a step per line: the
-// record's CSV line is its digits and LFs, each LF a comma, the last one the line end. Masks of the whole record check its form; the kept bytes are packed 8 at a time.
-// Records with a value of five digits or a "-" go the other way.
-// Most records fit in 96 bytes, whose masks are quicker to make; the others are looked at
-// again with the whole window.
+// record's CSV line is its digits and LFs, each LF a comma, the last one the line end. Masks of the
+// whole record check its form; the kept bytes are packed 8 at a time. Records with a value of five
+// digits or a "-" go the other way. Most records fit in 96 bytes, whose masks are quicker to make;
+// the others are looked at again with the whole window.
 template <int Blocks>
-__attribute__((target("ssse3,popcnt"), always_inline)) inline std::size_t packedRecordFromMasks(std::string_view bytes,
-                                                                                                const WindowMasks& masks,
-                                                                                                char*& end) {
+__attribute__((target("ssse3,popcnt"), always_inline)) inline std::size_t packedRecordFromMasks(
+    std::string_view bytes, const WindowMasks& masks, char*& end) {
   constexpr std::size_t coveredBytes = Blocks * 16;
-  const WindowMask valid = bytes.size() >= coveredBytes
-                               ? (coveredBytes == windowBytes ? ~WindowMask{0} : (WindowMask{1} << coveredBytes) - 1)
-                               : (WindowMask{1} << bytes.size()) - 1;
+  const WindowMask valid =
+      bytes.size() >= coveredBytes
+          ? (coveredBytes == windowBytes ? ~WindowMask{0} : (WindowMask{1} << coveredBytes) - 1)
+          : (WindowMask{1} << bytes.size()) - 1;
   const WindowMask lfs = masks.lf & valid;
-  if (__builtin_popcountll(static_cast<std::uint64_t>(lfs)) + __builtin_popcountll(static_cast<std::uint64_t>(lfs >> 64)) <
+  if (__builtin_popcountll(static_cast<std::uint64_t>(lfs)) +
+          __builtin_popcountll(static_cast<std::uint64_t>(lfs >> 64)) <
       linesPerRecord) {
     return 0;
   }
   const int last = placeOfSetBit(lfs, linesPerRecord - 1);
   const int firstEnd = placeOfSetBit(lfs, 0);
-  const WindowMask span = last == windowBytes - 1 ? ~WindowMask{0} : (WindowMask{1} << (last + 1)) - 1;
+  const WindowMask span =
+      last == windowBytes - 1 ? ~WindowMask{0} : (WindowMask{1} << (last + 1)) - 1;
   const WindowMask lf = masks.lf & span;
   const WindowMask starts = ((lf << 1) | 1) & span;
   const WindowMask digits = ~masks.other & span;
@@ -276,10 +292,13 @@ __attribute__((target("ssse3,popcnt"), always_inline)) inline std::size_t packed
   // simulator writes it), LF. That last byte ends the line only where it is a CR, and the
   // number reads the same whatever it is, so it need not be told apart.
   const WindowMask blanks = starts | lf >> 2;
-  const bool plain = (masks.other & span) == (starts | lf >> 1 | lf >> 2 | lf) && (masks.blank & blanks) == blanks &&
-                     ((starts << 1) & masks.other & span) == 0 &&
-                     ((starts << 1) & masks.zero & (digits >> 1)) == 0 && firstEnd - 3 <= static_cast<int>(exactCycleDigits) &&
-                     (valueDigits & valueDigits >> 1 & valueDigits >> 2 & valueDigits >> 3 & valueDigits >> 4) == 0;
+  const bool plain =
+      (masks.other & span) == (starts | lf >> 1 | lf >> 2 | lf) &&
+      (masks.blank & blanks) == blanks && ((starts << 1) & masks.other & span) == 0 &&
+      ((starts << 1) & masks.zero & (digits >> 1)) == 0 &&
+      firstEnd - 3 <= static_cast<int>(exactCycleDigits) &&
+      (valueDigits & valueDigits >> 1 & valueDigits >> 2 & valueDigits >> 3 & valueDigits >> 4) ==
+          0;
   if (!plain) return 0;
   const WindowMask keep = (digits | lf) & span;
   // A local pointer: stores through it cannot change it, which they could for a reference.
@@ -289,7 +308,8 @@ __attribute__((target("ssse3,popcnt"), always_inline)) inline std::size_t packed
   for (std::size_t group = 0; group < static_cast<std::size_t>(Blocks); ++group) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + group * 16));
     const __m128i lfBytes = _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'));
-    block = _mm_or_si128(_mm_andnot_si128(lfBytes, block), _mm_and_si128(lfBytes, _mm_set1_epi8(',')));
+    block =
+        _mm_or_si128(_mm_andnot_si128(lfBytes, block), _mm_and_si128(lfBytes, _mm_set1_epi8(',')));
     const auto kept = static_cast<unsigned>(static_cast<std::uint16_t>(keep >> (group * 16)));
     const unsigned low = kept & 0xFF;
     const unsigned high = kept >> 8;
@@ -299,8 +319,10 @@ __attribute__((target("ssse3,popcnt"), always_inline)) inline std::size_t packed
     std::memcpy(&highPlaces, packTable.places[high].data(), 8);
     // The high half's places count from byte 8; the unused ones (0x80) stay above 0x7F, unused.
     highPlaces += 0x0808080808080808u;
-    const __m128i packedLow = _mm_shuffle_epi8(block, _mm_cvtsi64_si128(static_cast<long long>(lowPlaces)));
-    const __m128i packedHigh = _mm_shuffle_epi8(block, _mm_cvtsi64_si128(static_cast<long long>(highPlaces)));
+    const __m128i packedLow =
+        _mm_shuffle_epi8(block, _mm_cvtsi64_si128(static_cast<long long>(lowPlaces)));
+    const __m128i packedHigh =
+        _mm_shuffle_epi8(block, _mm_cvtsi64_si128(static_cast<long long>(highPlaces)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packedLow);
     out += packTable.counts[low];
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packedHigh);
@@ -312,14 +334,17 @@ __attribute__((target("ssse3,popcnt"), always_inline)) inline std::size_t packed
 }
 
 template <int Blocks>
-__attribute__((target("ssse3,popcnt"))) std::size_t packedRecordFromBytes(std::string_view bytes, char*& end) {
-  return packedRecordFromMasks<Blocks>(bytes, allMasksOf(bytes.data(), std::make_integer_sequence<int, Blocks>{}), end);
+__attribute__((target("ssse3,popcnt"))) std::size_t packedRecordFromBytes(std::string_view bytes,
+                                                                          char*& end) {
+  return packedRecordFromMasks<Blocks>(
+      bytes, allMasksOf(bytes.data(), std::make_integer_sequence<int, Blocks>{}), end);
 }
 
 template <int Blocks>
-__attribute__((target("avx2,popcnt"))) std::size_t widePackedRecordFromBytes(std::string_view bytes, char*& end) {
-  return packedRecordFromMasks<Blocks>(bytes, wideMasksOf(bytes.data(), std::make_integer_sequence<int, Blocks / 2>{}),
-                                       end);
+__attribute__((target("avx2,popcnt"))) std::size_t widePackedRecordFromBytes(std::string_view bytes,
+                                                                             char*& end) {
+  return packedRecordFromMasks<Blocks>(
+      bytes, wideMasksOf(bytes.data(), std::make_integer_sequence<int, Blocks / 2>{}), end);
 }
 
 bool hasAvx2() {

@@ -50,7 +50,8 @@ std::optional<TerminalGraphics> terminalGraphicsNamed(const std::string& name) {
   return std::nullopt;
 }
 
-std::variant<TavostatOptions, std::string> parseTavostatArguments(const std::vector<std::string>& arguments) {
+std::variant<TavostatOptions, std::string> parseTavostatArguments(
+    const std::vector<std::string>& arguments) {
   Given given;
   if (const auto reason = readArguments(arguments, given)) return *reason;
   TavostatOptions options;
@@ -70,18 +71,22 @@ std::variant<TavostatOptions, std::string> parseTavostatArguments(const std::vec
     options.form = TavostatForm::terminal;
   }
   if (options.form == TavostatForm::window) {
-    if (given.log) return "a LOG goes with --png, --csv or --terminal; without them tavostat asks for it";
+    if (given.log)
+      return "a LOG goes with --png, --csv or --terminal; without them tavostat asks for it";
   } else if (!given.log) {
     return std::string(given.png ? "--png" : given.csv ? "--csv" : "--terminal") + " needs a LOG";
   } else {
     options.log = *given.log;
   }
-  if (given.fit && options.form == TavostatForm::csv) return std::string("--fit goes with the plot, not with --csv");
+  if (given.fit && options.form == TavostatForm::csv)
+    return std::string("--fit goes with the plot, not with --csv");
   options.axis = given.fit ? HorizontalAxis::fitted : HorizontalAxis::cycleNumbers;
   if (given.graphics) {
-    if (options.form != TavostatForm::terminal) return std::string("--graphics goes with --terminal");
+    if (options.form != TavostatForm::terminal)
+      return std::string("--graphics goes with --terminal");
     options.graphics = terminalGraphicsNamed(*given.graphics);
-    if (!options.graphics) return "--graphics takes symbols, sixel, kitty or iterm2, not '" + *given.graphics + "'";
+    if (!options.graphics)
+      return "--graphics takes symbols, sixel, kitty or iterm2, not '" + *given.graphics + "'";
   }
   return options;
 }

@@ -33,7 +33,8 @@ struct TavostatOptions {
 };
 
 // The options, or the one-line reason why the arguments make no sense.
-std::variant<TavostatOptions, std::string> parseTavostatArguments(const std::vector<std::string>& arguments);
+std::variant<TavostatOptions, std::string> parseTavostatArguments(
+    const std::vector<std::string>& arguments);
 
 std::optional<TerminalGraphics> terminalGraphicsNamed(const std::string& name);
 

@@ -45,7 +45,8 @@ constexpr std::array<int, curveCount> curveColours = {15, 13, 8, 1, 2, 3, 4, 5, 
 
 std::int64_t dashRow(int value, std::int64_t scale) {
   const int above = std::max(0, value - verticalMinimum);
-  return plotArea.bottom - static_cast<std::int64_t>(std::floor(static_cast<double>(above) / static_cast<double>(scale)));
+  return plotArea.bottom - static_cast<std::int64_t>(
+                               std::floor(static_cast<double>(above) / static_cast<double>(scale)));
 }
 
 struct PlotInterrupted {};
@@ -70,7 +71,9 @@ class Plotter {
     drawCommands(frame_, pen_, commands);
   }
   // A dash drawn straight onto the screen: the pixels of "bm x,y" and "r1" in the colour.
-  void drawDash(std::int64_t x, std::int64_t y, int colour) { frame_.drawLine(x, y, x + 1, y, colour); }
+  void drawDash(std::int64_t x, std::int64_t y, int colour) {
+    frame_.drawLine(x, y, x + 1, y, colour);
+  }
   void fillPlotArea() {
     step();
     frame_.fillBox(plotArea.left, plotArea.top, plotArea.right, plotArea.bottom, 0);
@@ -130,7 +133,8 @@ bool plotRecord(Plotter& plotter, LogReader& reader, std::int64_t scale) {
   if (!std::isfinite(x)) throw Failure(failure::overflow);
   const std::array<double, linesPerRecord> values = recordValues(record);
   for (int curve = 0; curve < curveCount; ++curve) {
-    const auto y = static_cast<double>(dashRow(static_cast<int>(values[std::size_t(curve + 1)]), scale));
+    const auto y =
+        static_cast<double>(dashRow(static_cast<int>(values[std::size_t(curve + 1)]), scale));
     plotter.draw(dashCommand(prefixes[std::size_t(curve)], x, y));
     plotter.draw("r1");
   }
@@ -139,7 +143,8 @@ bool plotRecord(Plotter& plotter, LogReader& reader, std::int64_t scale) {
 
 // Goes to record `target` (from 0) where the index knows a start past `record` on the way; a
 // place that no longer starts a line (the log was written over) is passed by.
-void moveTowards(LogReader& reader, const RecordIndex& index, std::uint64_t& record, std::uint64_t target) {
+void moveTowards(LogReader& reader, const RecordIndex& index, std::uint64_t& record,
+                 std::uint64_t target) {
   if (index.starts.empty()) return;
   const std::uint64_t entry = target / index.spacing;
   if (entry >= index.starts.size() || entry * index.spacing <= record) return;
@@ -169,7 +174,8 @@ void plotRecords(Plotter& plotter, const std::string& path, std::uint64_t record
 }
 
 // Every whole record, each at its fitted column; F1 is answered between records.
-void plotFittedRecords(Plotter& plotter, const std::string& path, const LogExtent& extent, std::int64_t scale) {
+void plotFittedRecords(Plotter& plotter, const std::string& path, const LogExtent& extent,
+                       std::int64_t scale) {
   LogReader reader(path);
   plotter.locate(24, 1);
   plotter.write("X-akse: Tid      Y-akse: Mengde", 15);
@@ -178,10 +184,12 @@ void plotFittedRecords(Plotter& plotter, const std::string& path, const LogExten
     plotter.step();
     if (!reader.nextRecord(text)) return;
     const StatisticsRecord values = statisticsRecordOf(text);
-    const std::int64_t x = fittedColumn(values.cycleNumber, extent.minimumCycle, extent.maximumCycle);
+    const std::int64_t x =
+        fittedColumn(values.cycleNumber, extent.minimumCycle, extent.maximumCycle);
     const std::array<double, linesPerRecord> all = recordValues(values);
     for (int curve = 0; curve < curveCount; ++curve) {
-      plotter.drawDash(x, dashRow(static_cast<int>(all[std::size_t(curve + 1)]), scale), curveColours[std::size_t(curve)]);
+      plotter.drawDash(x, dashRow(static_cast<int>(all[std::size_t(curve + 1)]), scale),
+                       curveColours[std::size_t(curve)]);
     }
   }
 }
@@ -203,7 +211,8 @@ LogExtent measureLog(const std::string& path, HorizontalAxis axis) {
       if (lines < stretch * linesPerRecord) break;
       index.starts.push_back(reader.position());
       if (index.starts.size() > indexPlaces) {
-        for (std::size_t kept = 0; 2 * kept < index.starts.size(); ++kept) index.starts[kept] = index.starts[2 * kept];
+        for (std::size_t kept = 0; 2 * kept < index.starts.size(); ++kept)
+          index.starts[kept] = index.starts[2 * kept];
         index.starts.resize((index.starts.size() + 1) / 2);
         index.spacing *= 2;
       }
@@ -225,7 +234,8 @@ LogExtent measureLog(const std::string& path, HorizontalAxis axis) {
 
 std::int64_t fittedColumn(double cycle, double minimumCycle, double maximumCycle) {
   if (!(maximumCycle > minimumCycle)) return plotArea.left;
-  const double offset = std::floor((cycle - minimumCycle) * horizontalSteps / (maximumCycle - minimumCycle));
+  const double offset =
+      std::floor((cycle - minimumCycle) * horizontalSteps / (maximumCycle - minimumCycle));
   // Records of a log that grew after the first pass may lie beyond the range; they are cut.
   return plotArea.left + static_cast<std::int64_t>(std::clamp(offset, -1.0, horizontalSteps + 1));
 }
@@ -252,14 +262,15 @@ PlotEnd drawPlot(Framebuffer& frame, const Font& font, const std::string& path,
   return drawPlot(frame, font, path, extent, HorizontalAxis::cycleNumbers, display);
 }
 
-PlotEnd drawPlot(Framebuffer& frame, const Font& font, const std::string& path, const LogExtent& extent,
-                 HorizontalAxis axis, const PlotDisplay& display) {
+PlotEnd drawPlot(Framebuffer& frame, const Font& font, const std::string& path,
+                 const LogExtent& extent, HorizontalAxis axis, const PlotDisplay& display) {
   Plotter plotter(frame, font, display);
   try {
     plotter.step();
     const bool fitted = axis == HorizontalAxis::fitted;
     const double horizontalMinimum = fitted ? extent.minimumCycle : 0;
-    const double horizontalMaximum = fitted ? extent.maximumCycle : nearestEven(static_cast<double>(extent.records));
+    const double horizontalMaximum =
+        fitted ? extent.maximumCycle : nearestEven(static_cast<double>(extent.records));
     drawLegend(plotter);
     frame.setClip(plotArea);
     drawRanges(plotter, horizontalMinimum, horizontalMaximum);
@@ -271,7 +282,8 @@ PlotEnd drawPlot(Framebuffer& frame, const Font& font, const std::string& path, 
     if (fitted) {
       plotFittedRecords(plotter, path, extent, scale);
     } else {
-      plotRecords(plotter, path, extent.records, thinningFactor(0, horizontalMaximum), scale, extent.index);
+      plotRecords(plotter, path, extent.records, thinningFactor(0, horizontalMaximum), scale,
+                  extent.index);
     }
   } catch (const PlotInterrupted&) {
     return PlotEnd::interrupted;

@@ -63,7 +63,7 @@ struct LogExtent {
   std::uint64_t records = 0;  // whole records
   double minimumCycle = 0;    // over the whole records; read only for a fitted axis
   double maximumCycle = 0;
-  RecordIndex index;          // for the axis at the cycle numbers; may be empty
+  RecordIndex index;  // for the axis at the cycle numbers; may be empty
 };
 
 // The first pass: counts the whole records and, for a fitted axis, reads their cycle numbers
@@ -74,8 +74,8 @@ LogExtent measureLog(const std::string& path, HorizontalAxis axis);
 std::int64_t fittedColumn(double cycle, double minimumCycle, double maximumCycle);
 
 // Draws the plot of the log at `path` with the extent its first pass found.
-PlotEnd drawPlot(Framebuffer& frame, const Font& font, const std::string& path, const LogExtent& extent,
-                 HorizontalAxis axis, const PlotDisplay& display);
+PlotEnd drawPlot(Framebuffer& frame, const Font& font, const std::string& path,
+                 const LogExtent& extent, HorizontalAxis axis, const PlotDisplay& display);
 
 // Draws the plot of the log at `path`, which holds `recordCount` whole records, on a cleared
 // screen. Reading and number failures travel as Failure; F1 stops the plot where it stands.

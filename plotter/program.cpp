@@ -88,8 +88,9 @@ void writePngOutput(const TavostatOptions& options) {
 
 void plotLogInTerminal(const TavostatOptions& options, std::ostream& errors) {
   if (!terminalAtHand()) {
-    errors << "tavostat: --terminal shows the plot in the terminal that runs it, and there is none; " << pngForm
-           << " writes it to a file instead\n";
+    errors
+        << "tavostat: --terminal shows the plot in the terminal that runs it, and there is none; "
+        << pngForm << " writes it to a file instead\n";
     throw ProgramEnd{1};
   }
   const Font font = loadFont(defaultFontPath);
@@ -160,7 +161,8 @@ void showPlot(GraphicsWindow& window, const Font& font, const LogToPlot& log, Ho
 }
 
 // Without a graphical display the plot goes into the terminal, when there is one.
-int plotAsked(HorizontalAxis axis, std::istream& input, std::ostream& output, std::ostream& errors) {
+int plotAsked(HorizontalAxis axis, std::istream& input, std::ostream& output,
+              std::ostream& errors) {
   std::string whyNot;
   std::unique_ptr<GraphicsWindow> window = GraphicsWindow::start(whyNot);
   const bool inTerminal = !window && terminalAtHand();
@@ -214,20 +216,14 @@ int runTavostat(const std::vector<std::string>& arguments, std::istream& input,
   }
   const TavostatOptions& options = std::get<TavostatOptions>(parsed);
   switch (options.form) {
-    case TavostatForm::help:
-      output << tavostatHelp();
-      return 0;
-    case TavostatForm::version:
-      output << versionLine("tavostat") << '\n';
-      return 0;
-    case TavostatForm::png:
-      return runWithoutQuestions(errors, [&] { writePngOutput(options); });
+    case TavostatForm::help: output << tavostatHelp(); return 0;
+    case TavostatForm::version: output << versionLine("tavostat") << '\n'; return 0;
+    case TavostatForm::png: return runWithoutQuestions(errors, [&] { writePngOutput(options); });
     case TavostatForm::csv:
       return runWithoutQuestions(errors, [&] { writeCsvOutput(options, output); });
     case TavostatForm::terminal:
       return runWithoutQuestions(errors, [&] { plotLogInTerminal(options, errors); });
-    case TavostatForm::window:
-      break;
+    case TavostatForm::window: break;
   }
   return plotAsked(options.axis, input, output, errors);
 }

@@ -77,15 +77,20 @@ bool hasAvx2() {
 // passed over; `at` moves past the blocks.
 __attribute__((target("avx2,popcnt"))) inline std::uint64_t lineEndsOfWideBlock(const char* at) {
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  const auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))));
-  const auto crs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))));
-  const std::uint32_t lfsFollowing = lfs >> 1 | static_cast<std::uint32_t>(at[wideBlockBytes] == '\n') << 31;
-  return static_cast<std::uint64_t>(__builtin_popcount(lfs) + __builtin_popcount(crs & ~lfsFollowing));
+  const auto lfs = static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))));
+  const auto crs = static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))));
+  const std::uint32_t lfsFollowing =
+      lfs >> 1 | static_cast<std::uint32_t>(at[wideBlockBytes] == '\n') << 31;
+  return static_cast<std::uint64_t>(__builtin_popcount(lfs) +
+                                    __builtin_popcount(crs & ~lfsFollowing));
 }
 
 // The line ends of `blocks` (at most 255) consecutive blocks, counted in byte-wide counters
 // without a step per block; the byte after the last block must be readable.
-__attribute__((target("avx2,popcnt"))) std::uint64_t lineEndsOfWideRun(const char* at, std::size_t blocks) {
+__attribute__((target("avx2,popcnt"))) std::uint64_t lineEndsOfWideRun(const char* at,
+                                                                       std::size_t blocks) {
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i cr = _mm256_set1_epi8('\r');
   __m256i counters = _mm256_setzero_si256();
@@ -94,16 +99,21 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t lineEndsOfWideRun(const cha
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start));
     const __m256i following = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + 1));
     // Every LF, and every CR without an LF after it.
-    const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, lf),
-                                         _mm256_andnot_si256(_mm256_cmpeq_epi8(following, lf), _mm256_cmpeq_epi8(bytes, cr)));
+    const __m256i ends = _mm256_or_si256(
+        _mm256_cmpeq_epi8(bytes, lf),
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(following, lf), _mm256_cmpeq_epi8(bytes, cr)));
     counters = _mm256_sub_epi8(counters, ends);
   }
   const __m256i sums = _mm256_sad_epu8(counters, _mm256_setzero_si256());
-  return static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 0)) + static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 1)) +
-         static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 2)) + static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 3));
+  return static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 0)) +
+         static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 1)) +
+         static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 2)) +
+         static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 3));
 }
 
-__attribute__((target("avx2,popcnt"))) std::uint64_t skipWideBlocks(const char*& at, const char* end, std::uint64_t count) {
+__attribute__((target("avx2,popcnt"))) std::uint64_t skipWideBlocks(const char*& at,
+                                                                    const char* end,
+                                                                    std::uint64_t count) {
   std::uint64_t skipped = 0;
   for (;;) {
     // Runs too short to reach the count even if every byte ended a line go without a look
@@ -111,7 +121,8 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t skipWideBlocks(const char*&
     const auto available = static_cast<std::uint64_t>(end - at - 1) / wideBlockBytes;
     if (end - at <= static_cast<std::ptrdiff_t>(wideBlockBytes)) break;
     const std::uint64_t left = count - skipped;
-    const std::uint64_t safe = std::min<std::uint64_t>({available, 255, (left - 1) / wideBlockBytes});
+    const std::uint64_t safe =
+        std::min<std::uint64_t>({available, 255, (left - 1) / wideBlockBytes});
     if (safe >= 8) {
       skipped += lineEndsOfWideRun(at, static_cast<std::size_t>(safe));
       at += safe * wideBlockBytes;
@@ -160,8 +171,8 @@ LineScan scanLine(const char* start, const char* end) {
   LineScan scan;
 #if defined(__SSE2__)
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
-  const auto lineEnds = static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))));
+  const auto lineEnds = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))));
   if (lineEnds == 0) {
     scan.end = findLineEnd(std::min(start + 16, end), end);
     return scan;
@@ -171,7 +182,8 @@ LineScan scanLine(const char* start, const char* end) {
   if (length < 3 || (start[0] != ' ' && start[0] != '-') || start[length - 1] != ' ') return scan;
   // Digits are the bytes from '0' to '9': shifted so that they are the 10 smallest signed ones.
   const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>('0' + 128)));
-  const auto digitMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(-128 + 10))));
+  const auto digitMask =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(-128 + 10))));
   const std::size_t digits = length - 2;
   const unsigned wanted = ((1u << digits) - 1u) << 1;
   if ((digitMask & wanted) == wanted && (start[1] != '0' || digits == 1)) scan.plainDigits = digits;
@@ -198,7 +210,8 @@ constexpr std::size_t exactDigits = 15;
 
 double logLineValue(const RecordText& record, int line) {
   const std::string_view digits = record.digits[std::size_t(line)];
-  if (digits.empty() || digits.size() > exactDigits) return readLogLine(record.lines[std::size_t(line)]);
+  if (digits.empty() || digits.size() > exactDigits)
+    return readLogLine(record.lines[std::size_t(line)]);
   std::int64_t value = 0;
   for (const char digit : digits) value = value * 10 + (digit - '0');
   const double magnitude = static_cast<double>(value);
@@ -207,12 +220,15 @@ double logLineValue(const RecordText& record, int line) {
 
 StatisticsRecord statisticsRecordOf(const RecordText& record) {
   std::array<double, linesPerRecord> values{};
-  for (int line = 0; line < linesPerRecord; ++line) values[std::size_t(line)] = logLineValue(record, line);
+  for (int line = 0; line < linesPerRecord; ++line)
+    values[std::size_t(line)] = logLineValue(record, line);
   return recordFromValues(values);
 }
 
 LogReader::LogReader(const std::string& path, std::size_t bufferBytes)
-    : capacity_(std::max<std::size_t>(bufferBytes, 2)), buffer_(capacity_ + paddingBytes, '\0'), nextReadBytes_(capacity_) {
+    : capacity_(std::max<std::size_t>(bufferBytes, 2)),
+      buffer_(capacity_ + paddingBytes, '\0'),
+      nextReadBytes_(capacity_) {
   // The system would call an empty name missing; it is a bad name, as everywhere else.
   if (path.empty()) throw Failure(failure::badFileNameOrNumber);
   do {
@@ -371,20 +387,21 @@ FileState LogReader::fileState() const {
   struct stat status {};
   if (::fstat(descriptor_, &status) != 0) return {};
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-          static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+          static_cast<std::uint64_t>(status.st_size),
+          static_cast<std::int64_t>(status.st_mtim.tv_sec),
           static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
 }
 
-LogPosition LogReader::position() const {
-  return {offsetOfEnd_ - (end_ - begin_), lfMayFollow_};
-}
+LogPosition LogReader::position() const { return {offsetOfEnd_ - (end_ - begin_), lfMayFollow_}; }
 
 bool LogReader::seek(const LogPosition& position) {
   // Only a place just after a line end starts a line.
   if (position.offset > 0) {
     char before = 0;
-    if (::pread(descriptor_, &before, 1, static_cast<off_t>(position.offset - 1)) != 1) return false;
-    if (before != (position.afterCr ? '\r' : '\n') && !(before == '\r' && !position.afterCr)) return false;
+    if (::pread(descriptor_, &before, 1, static_cast<off_t>(position.offset - 1)) != 1)
+      return false;
+    if (before != (position.afterCr ? '\r' : '\n') && !(before == '\r' && !position.afterCr))
+      return false;
   }
   if (::lseek(descriptor_, static_cast<off_t>(position.offset), SEEK_SET) < 0) return false;
   begin_ = end_ = 0;
@@ -442,7 +459,8 @@ std::uint64_t LogReader::skipWholeBlocks(std::uint64_t count) {
     // A run of fewer than left / 16 blocks cannot hold `left` line ends.
     const std::uint64_t safeBlocks = (left - 1) / blockBytes;
     const std::size_t blocks = std::max<std::size_t>(
-        1, static_cast<std::size_t>(std::min<std::uint64_t>({available, blocksPerRun, safeBlocks})));
+        1,
+        static_cast<std::size_t>(std::min<std::uint64_t>({available, blocksPerRun, safeBlocks})));
     const char* start = buffer_.data() + begin_;
     const std::uint64_t ends = lineEndsInBlocks(start, blocks);
     if (skipped + ends >= count) break;

@@ -131,9 +131,9 @@ class LogReader {
   std::uint64_t offsetOfEnd_ = 0;  // the file offset of the byte after the buffered ones
   std::size_t nextReadBytes_ = 0;  // less than the buffer right after a seek
   bool endOfFile_ = false;
-  bool lfMayFollow_ = false;   // the last line ended at a CR
-  bool midLine_ = false;       // skipLines stopped for more bytes inside a line
-  bool restToDiscard_ = false; // nextLine gave out only the start of an overlong line
+  bool lfMayFollow_ = false;    // the last line ended at a CR
+  bool midLine_ = false;        // skipLines stopped for more bytes inside a line
+  bool restToDiscard_ = false;  // nextLine gave out only the start of an overlong line
 };
 
 // The first pass: the number of whole records. A last record with fewer than twelve lines is

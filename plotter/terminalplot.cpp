@@ -31,7 +31,8 @@ void noteResize(int) { resized = 1; }
 
 std::vector<std::string> environmentTexts() {
   std::vector<std::string> texts;
-  for (char** variable = environ; variable != nullptr && *variable != nullptr; ++variable) texts.emplace_back(*variable);
+  for (char** variable = environ; variable != nullptr && *variable != nullptr; ++variable)
+    texts.emplace_back(*variable);
   return texts;
 }
 
@@ -119,7 +120,8 @@ class TerminalSession {
   struct sigaction savedResize_ {};
 };
 
-void showPicture(const Framebuffer& frame, const PictureForm& form, const std::vector<std::string>& environment) {
+void showPicture(const Framebuffer& frame, const PictureForm& form,
+                 const std::vector<std::string>& environment) {
   writeAll("\x1b[0m\x1b[H\x1b[2J" + pictureText(frame, form, terminalSize(), environment));
 }
 
@@ -134,8 +136,8 @@ bool holdsF1(std::string_view typed) {
   return false;
 }
 
-PlotEnd plotInTerminal(const Font& font, const std::string& logPath, const LogExtent& extent, HorizontalAxis axis,
-                       std::optional<TerminalGraphics> graphics) {
+PlotEnd plotInTerminal(const Font& font, const std::string& logPath, const LogExtent& extent,
+                       HorizontalAxis axis, std::optional<TerminalGraphics> graphics) {
   const std::vector<std::string> environment = environmentTexts();
   const PictureForm form = pictureFormFor(environment, graphics);
   TerminalSession session(form.graphics);
@@ -149,7 +151,8 @@ PlotEnd plotInTerminal(const Font& font, const std::string& logPath, const LogEx
     return holdsF1(typed);
   };
   Framebuffer frame;
-  if (drawPlot(frame, font, logPath, extent, axis, display) == PlotEnd::interrupted) return PlotEnd::interrupted;
+  if (drawPlot(frame, font, logPath, extent, axis, display) == PlotEnd::interrupted)
+    return PlotEnd::interrupted;
   showPicture(frame, form, environment);
   // A key typed while the plot was drawn ends the wait, as it does in the window.
   while (!keyPressed) {

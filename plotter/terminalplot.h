@@ -22,7 +22,7 @@ bool holdsF1(std::string_view typed);
 
 // Draws the plot and shows it; F1 while drawing ends at once, any key once it shows. A
 // termination signal ends it as Interrupted; reading and number failures travel as Failure.
-PlotEnd plotInTerminal(const Font& font, const std::string& logPath, const LogExtent& extent, HorizontalAxis axis,
-                       std::optional<TerminalGraphics> graphics);
+PlotEnd plotInTerminal(const Font& font, const std::string& logPath, const LogExtent& extent,
+                       HorizontalAxis axis, std::optional<TerminalGraphics> graphics);
 
 }  // namespace tavo

@@ -31,7 +31,8 @@ std::array<double, linesPerRecord> recordValues(const StatisticsRecord& record) 
   values[0] = record.cycleNumber;
   values[1] = record.individuals;
   values[2] = record.mutationFrequency;
-  for (int k = 0; k < terrainClasses; ++k) values[std::size_t(3 + k)] = record.terrainCounts[std::size_t(k)];
+  for (int k = 0; k < terrainClasses; ++k)
+    values[std::size_t(3 + k)] = record.terrainCounts[std::size_t(k)];
   values[11] = record.species;
   return values;
 }

@@ -46,7 +46,8 @@ class CommandReader {
     for (skipBlanks(); at_ < commands_.size() && isDigit(commands_[at_]); skipBlanks()) {
       const int digit = commands_[at_++] - '0';
       // Saturated before the multiplication could overflow on a long run of digits.
-      magnitude = magnitude > (largestCoordinate - digit) / 10 ? largestCoordinate : magnitude * 10 + digit;
+      magnitude =
+          magnitude > (largestCoordinate - digit) / 10 ? largestCoordinate : magnitude * 10 + digit;
       anyDigit = true;
     }
     if (!anyDigit) fail();
@@ -90,9 +91,7 @@ void drawCommands(Framebuffer& frame, Pen& pen, std::string_view commands) {
         pen.colour = static_cast<int>(colour);
         continue;  // a colour between "b" and its move keeps the move blank
       }
-      case 'b':
-        stroke = Stroke::blank;
-        continue;
+      case 'b': stroke = Stroke::blank; continue;
       case 'm': {
         const std::int64_t x = reader.number();
         reader.expect(',');
@@ -100,14 +99,9 @@ void drawCommands(Framebuffer& frame, Pen& pen, std::string_view commands) {
         moveTo(frame, pen, x, y, stroke);
         break;
       }
-      case 'd':
-        moveTo(frame, pen, pen.x, saturatedSum(pen.y, reader.number()), stroke);
-        break;
-      case 'r':
-        moveTo(frame, pen, saturatedSum(pen.x, reader.number()), pen.y, stroke);
-        break;
-      default:
-        CommandReader::fail();
+      case 'd': moveTo(frame, pen, pen.x, saturatedSum(pen.y, reader.number()), stroke); break;
+      case 'r': moveTo(frame, pen, saturatedSum(pen.x, reader.number()), pen.y, stroke); break;
+      default: CommandReader::fail();
     }
     stroke = Stroke::draw;
   }

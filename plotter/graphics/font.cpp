@@ -38,7 +38,8 @@ class FontBytes {
 
   std::size_t size() const { return bytes_.size(); }
   bool startsWith(std::span<const std::uint8_t> magic) const {
-    return bytes_.size() >= magic.size() && std::memcmp(bytes_.data(), magic.data(), magic.size()) == 0;
+    return bytes_.size() >= magic.size() &&
+           std::memcmp(bytes_.data(), magic.data(), magic.size()) == 0;
   }
   std::uint8_t byteAt(std::size_t at) const {
     need(at, 1);
@@ -50,7 +51,8 @@ class FontBytes {
   }
   std::uint32_t word32At(std::size_t at) const {
     need(at, 4);
-    return static_cast<std::uint32_t>(bytes_[at]) | static_cast<std::uint32_t>(bytes_[at + 1]) << 8 |
+    return static_cast<std::uint32_t>(bytes_[at]) |
+           static_cast<std::uint32_t>(bytes_[at + 1]) << 8 |
            static_cast<std::uint32_t>(bytes_[at + 2]) << 16 |
            static_cast<std::uint32_t>(bytes_[at + 3]) << 24;
   }
@@ -191,11 +193,11 @@ Font::Font(int width, int height, std::vector<std::uint8_t> glyphs, UnicodeTable
   }();
   for (int byte = 0; byte < 256; ++byte) {
     // A font without a table is laid out in code page order: the byte is the glyph number.
-    const auto found = unicodeTable_.empty()
-                           ? (static_cast<std::size_t>(byte) < glyphCount()
-                                  ? std::optional<std::uint32_t>(byte)
-                                  : std::nullopt)
-                           : glyphOf(unicodeOfCp865(static_cast<std::uint8_t>(byte)));
+    const auto found =
+        unicodeTable_.empty()
+            ? (static_cast<std::size_t>(byte) < glyphCount() ? std::optional<std::uint32_t>(byte)
+                                                             : std::nullopt)
+            : glyphOf(unicodeOfCp865(static_cast<std::uint8_t>(byte)));
     cp865Glyphs_[byte] = found ? found : fallback;
   }
 }

@@ -15,9 +15,7 @@ namespace {
 // Clamping keeps a horizontal or vertical line exactly what it was.
 constexpr std::int64_t farAway = std::int64_t{1} << 24;
 
-std::int64_t nearby(std::int64_t coordinate) {
-  return std::clamp(coordinate, -farAway, farAway);
-}
+std::int64_t nearby(std::int64_t coordinate) { return std::clamp(coordinate, -farAway, farAway); }
 
 // The pixel at step k of a line that makes `major` steps along its longer axis while moving
 // `minor` along the other: the minor offset rounded half up, as Bresenham's rule does.
@@ -31,7 +29,8 @@ std::int64_t minorOffset(std::int64_t k, std::int64_t major, std::int64_t minor)
 Framebuffer::Framebuffer() = default;
 
 int Framebuffer::pixel(int x, int y) const {
-  if (x < 0 || x >= frameWidth || y < 0 || y >= frameHeight) throw Failure(failure::illegalFunctionCall);
+  if (x < 0 || x >= frameWidth || y < 0 || y >= frameHeight)
+    throw Failure(failure::illegalFunctionCall);
   return pixels_[static_cast<std::size_t>(y) * frameWidth + x];
 }
 

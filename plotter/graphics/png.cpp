@@ -28,7 +28,8 @@ void onPngWarning(png_structp, png_const_charp) {}
 // libpng reports errors by a long jump back into this function, so it holds nothing that a
 // jump could leave undestroyed: plain pointers and arrays only.
 bool encodePng(std::vector<std::uint8_t>* encoded, const std::uint8_t* pixels) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {

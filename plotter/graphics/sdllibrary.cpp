@@ -11,8 +11,8 @@ bool loadSdlLibrary(SdlLibrary& sdl, std::string& whyNot) {
     return false;
   }
   bool complete = true;
-#define TAVO_SDL_FIND(name)                                                                \
-  sdl.name = reinterpret_cast<decltype(sdl.name)>(::dlsym(library, "SDL_" #name));         \
+#define TAVO_SDL_FIND(name)                                                        \
+  sdl.name = reinterpret_cast<decltype(sdl.name)>(::dlsym(library, "SDL_" #name)); \
   complete = complete && sdl.name != nullptr;
   TAVO_SDL_FUNCTIONS(TAVO_SDL_FIND)
 #undef TAVO_SDL_FIND

@@ -28,7 +28,8 @@ using TermInfo = std::unique_ptr<ChafaTermInfo, TermInfoRelease>;
 
 TermInfo detectedTerminal(const std::vector<std::string>& environment) {
   std::vector<gchar*> variables;
-  for (const std::string& variable : environment) variables.push_back(const_cast<gchar*>(variable.c_str()));
+  for (const std::string& variable : environment)
+    variables.push_back(const_cast<gchar*>(variable.c_str()));
   variables.push_back(nullptr);
   return TermInfo(chafa_term_db_detect(chafa_term_db_get_default(), variables.data()));
 }
@@ -36,7 +37,8 @@ TermInfo detectedTerminal(const std::vector<std::string>& environment) {
 std::string_view valueOf(const std::vector<std::string>& environment, std::string_view name) {
   for (const std::string& variable : environment) {
     const std::string_view text = variable;
-    if (text.size() > name.size() && text.substr(0, name.size()) == name && text[name.size()] == '=') {
+    if (text.size() > name.size() && text.substr(0, name.size()) == name &&
+        text[name.size()] == '=') {
       return text.substr(name.size() + 1);
     }
   }
@@ -65,7 +67,8 @@ constexpr int symbolPixels = 8;
 }  // namespace
 
 std::vector<std::uint8_t> pictureAtSize(const Framebuffer& frame, int width, int height) {
-  std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) *
+                                    static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
     const int top = y * frameHeight / height;
     const int bottom = std::max(top + 1, (y + 1) * frameHeight / height);
@@ -76,7 +79,8 @@ std::vector<std::uint8_t> pictureAtSize(const Framebuffer& frame, int width, int
       // pixel wide still shows in its own colour when the picture is made smaller.
       std::array<int, paletteSize> counts{};
       for (int sourceY = top; sourceY < bottom; ++sourceY) {
-        for (int sourceX = left; sourceX < right; ++sourceX) ++counts[std::size_t(frame.pixel(sourceX, sourceY) & 15)];
+        for (int sourceX = left; sourceX < right; ++sourceX)
+          ++counts[std::size_t(frame.pixel(sourceX, sourceY) & 15)];
       }
       int chosen = 0;
       int most = 0;
@@ -86,8 +90,8 @@ std::vector<std::uint8_t> pictureAtSize(const Framebuffer& frame, int width, int
           chosen = colour;
         }
       }
-      picture[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-          static_cast<std::uint8_t>(chosen);
+      picture[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+              static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(chosen);
     }
   }
   return picture;
@@ -107,7 +111,8 @@ std::vector<std::uint8_t> rgbaOf(const std::vector<std::uint8_t>& colours) {
 
 }  // namespace
 
-PictureForm pictureFormFor(const std::vector<std::string>& environment, std::optional<TerminalGraphics> asked) {
+PictureForm pictureFormFor(const std::vector<std::string>& environment,
+                           std::optional<TerminalGraphics> asked) {
   const TermInfo info = detectedTerminal(environment);
   PictureForm form;
   form.colours = chafa_term_info_have_seq(info.get(), CHAFA_TERM_SEQ_SET_COLOR_FGBG_256) ? 256 : 16;
@@ -134,17 +139,23 @@ std::string pictureText(const Framebuffer& frame, const PictureForm& form, const
 
   const int columns = std::max(1, size.columns);
   const int rows = std::max(1, size.rows - 1);  // the last row stays free, so nothing scrolls
-  const bool pixelsKnown = size.widthPixels > 0 && size.heightPixels > 0 && size.columns > 0 && size.rows > 0;
-  const int terminalCellWidth = pixelsKnown ? std::max(1, size.widthPixels / size.columns) : usualCellWidth;
-  const int terminalCellHeight = pixelsKnown ? std::max(1, size.heightPixels / size.rows) : usualCellHeight;
+  const bool pixelsKnown =
+      size.widthPixels > 0 && size.heightPixels > 0 && size.columns > 0 && size.rows > 0;
+  const int terminalCellWidth =
+      pixelsKnown ? std::max(1, size.widthPixels / size.columns) : usualCellWidth;
+  const int terminalCellHeight =
+      pixelsKnown ? std::max(1, size.heightPixels / size.rows) : usualCellHeight;
   gint width = columns;
   gint height = rows;
-  chafa_calc_canvas_geometry(shapeWidth, shapeHeight, &width, &height,
-                             static_cast<gfloat>(terminalCellWidth) / static_cast<gfloat>(terminalCellHeight), TRUE, FALSE);
+  chafa_calc_canvas_geometry(
+      shapeWidth, shapeHeight, &width, &height,
+      static_cast<gfloat>(terminalCellWidth) / static_cast<gfloat>(terminalCellHeight), TRUE,
+      FALSE);
 
   ChafaSymbolMap* symbols = chafa_symbol_map_new();
-  chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                                                     CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_BRAILLE));
+  chafa_symbol_map_add_by_tags(
+      symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
+                                            CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_BRAILLE));
   // An empty cell is a blank, not the empty braille pattern.
   chafa_symbol_map_remove_by_range(symbols, 0x2800, 0x2800);
   ChafaCanvasConfig* config = chafa_canvas_config_new();
@@ -152,8 +163,8 @@ std::string pictureText(const Framebuffer& frame, const PictureForm& form, const
   chafa_canvas_config_set_cell_geometry(config, terminalCellWidth, terminalCellHeight);
   chafa_canvas_config_set_pixel_mode(config, pixelModeOf(form.graphics));
   if (form.graphics == TerminalGraphics::symbols) {
-    chafa_canvas_config_set_canvas_mode(config, form.colours == 256 ? CHAFA_CANVAS_MODE_INDEXED_256
-                                                                    : CHAFA_CANVAS_MODE_INDEXED_16);
+    chafa_canvas_config_set_canvas_mode(
+        config, form.colours == 256 ? CHAFA_CANVAS_MODE_INDEXED_256 : CHAFA_CANVAS_MODE_INDEXED_16);
   }
   chafa_canvas_config_set_symbol_map(config, symbols);
   // Sixteen flat colours: dithering would only add noise.
@@ -171,11 +182,12 @@ std::string pictureText(const Framebuffer& frame, const PictureForm& form, const
   std::vector<std::uint8_t> colours;
   if (symbolCells) {
     const std::vector<std::uint8_t> dots = pictureAtSize(frame, width * 2, height * 2);
-    colours.resize(static_cast<std::size_t>(pictureWidth) * static_cast<std::size_t>(pictureHeight));
+    colours.resize(static_cast<std::size_t>(pictureWidth) *
+                   static_cast<std::size_t>(pictureHeight));
     for (int y = 0; y < pictureHeight; ++y) {
       for (int x = 0; x < pictureWidth; ++x) {
-        colours[static_cast<std::size_t>(y * pictureWidth + x)] =
-            dots[static_cast<std::size_t>((y / (symbolPixels / 2)) * width * 2 + x / (symbolPixels / 2))];
+        colours[static_cast<std::size_t>(y * pictureWidth + x)] = dots[static_cast<std::size_t>(
+            (y / (symbolPixels / 2)) * width * 2 + x / (symbolPixels / 2))];
       }
     }
   } else {
@@ -183,8 +195,8 @@ std::string pictureText(const Framebuffer& frame, const PictureForm& form, const
   }
   ChafaCanvas* canvas = chafa_canvas_new(config);
   const std::vector<std::uint8_t> rgba = rgbaOf(colours);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), pictureWidth, pictureHeight,
-                               pictureWidth * 4);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), pictureWidth,
+                               pictureHeight, pictureWidth * 4);
   GString* printed = chafa_canvas_print(canvas, info.get());
   std::string text(printed->str, printed->len);
   g_string_free(printed, TRUE);

@@ -24,7 +24,8 @@ struct PictureForm {
 // texts) is known to show best, after chafa's terminal database; no query is sent to the
 // terminal. Inside tmux or screen, whose panes do not pass pictures on, symbols. `asked`, when
 // given, decides the graphics; the colours still come from the terminal.
-PictureForm pictureFormFor(const std::vector<std::string>& environment, std::optional<TerminalGraphics> asked);
+PictureForm pictureFormFor(const std::vector<std::string>& environment,
+                           std::optional<TerminalGraphics> asked);
 
 // The picture at another size, one colour number a pixel, row by row: where it is made smaller,
 // each pixel takes the colour most of its pixels have, black only where they are all black.

@@ -108,12 +108,12 @@ void GraphicsWindow::open(const Framebuffer& frame) {
   State& state = *state_;
   state.frame = &frame;
   SDL_DisplayMode desktop{};
-  const bool roomy = sdl().GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w >= 1100 &&
-                     desktop.h >= 850;
+  const bool roomy =
+      sdl().GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w >= 1100 && desktop.h >= 850;
   const int scale = roomy ? 3 : 2;
-  state.window = sdl().CreateWindow("TAVOSTAT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  shapeWidth * scale / 2, shapeHeight * scale / 2,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  state.window = sdl().CreateWindow(
+      "TAVOSTAT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shapeWidth * scale / 2,
+      shapeHeight * scale / 2, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (state.window == nullptr) throw std::runtime_error(sdl().GetError());
   state.renderer = sdl().CreateRenderer(state.window, -1, 0);
   if (state.renderer == nullptr) throw std::runtime_error(sdl().GetError());
@@ -121,7 +121,7 @@ void GraphicsWindow::open(const Framebuffer& frame) {
   sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   sdl().RenderSetLogicalSize(state.renderer, shapeWidth, shapeHeight);
   state.texture = sdl().CreateTexture(state.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, frameWidth, frameHeight);
+                                      SDL_TEXTUREACCESS_STREAMING, frameWidth, frameHeight);
   if (state.texture == nullptr) throw std::runtime_error(sdl().GetError());
   // Shown only now: making the renderer may replace the window by one of another kind, and
   // nobody should see (or send keys to) the one that goes away.

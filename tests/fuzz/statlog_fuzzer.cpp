@@ -77,8 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(whole == (left >= tavo::linesPerRecord), "a record while twelve lines are left");
       if (!whole) break;
       for (int line = 0; line < tavo::linesPerRecord; ++line) {
-        const std::string wanted = std::string(lines[at + std::size_t(line)]).substr(0, bufferBytes);
-        check(record.lines[std::size_t(line)] == wanted, "each line of a record as the model has it");
+        const std::string wanted =
+            std::string(lines[at + std::size_t(line)]).substr(0, bufferBytes);
+        check(record.lines[std::size_t(line)] == wanted,
+              "each line of a record as the model has it");
         check(tavo::logLineValue(record, line) == tavo::readLogLine(wanted) ||
                   (tavo::logLineValue(record, line) != tavo::logLineValue(record, line) &&
                    tavo::readLogLine(wanted) != tavo::readLogLine(wanted)),
@@ -110,14 +112,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Lines longer than the default buffer are cut by the reader; the model reads them whole.
   bool overlong = false;
-  for (const std::string& line : lines) overlong = overlong || line.size() >= tavo::LogReader::defaultBufferBytes;
+  for (const std::string& line : lines)
+    overlong = overlong || line.size() >= tavo::LogReader::defaultBufferBytes;
   if (overlong) return 0;
   std::string expected = tavo::csvHeaderLine();
   int expectedFailure = 0;
   try {
-    for (std::size_t record = 0; record + tavo::linesPerRecord <= lines.size(); record += tavo::linesPerRecord) {
+    for (std::size_t record = 0; record + tavo::linesPerRecord <= lines.size();
+         record += tavo::linesPerRecord) {
       std::array<double, tavo::linesPerRecord> values{};
-      for (std::size_t line = 0; line < values.size(); ++line) values[line] = tavo::readLogLine(lines[record + line]);
+      for (std::size_t line = 0; line < values.size(); ++line)
+        values[line] = tavo::readLogLine(lines[record + line]);
       tavo::appendCsvLine(expected, tavo::recordFromValues(values));
     }
   } catch (const tavo::Failure& failure) {

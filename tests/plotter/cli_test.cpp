@@ -24,14 +24,16 @@ using testing::TempFolder;
 
 std::set<std::string> namesIn(const TempFolder& folder) {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.insert(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
 // A log whose CSV is some hundred kilobytes.
 std::string longLog() {
   std::vector<testing::LogRecord> records;
-  for (int record = 0; record < 3000; ++record) records.push_back({double(record + 2), testing::allValues(record % 1841)});
+  for (int record = 0; record < 3000; ++record)
+    records.push_back({double(record + 2), testing::allValues(record % 1841)});
   return testing::logOf(records);
 }
 
@@ -39,7 +41,8 @@ class TavostatRun : public ::testing::Test {
  protected:
   // Runs `arguments` in the folder with its output in out.txt and err.txt; gives the status.
   int run(const std::string& arguments) {
-    return runScript("cd " + folder_.file("") + " && " + tavostatPath + " " + arguments + " </dev/null >out.txt 2>err.txt");
+    return runScript("cd " + folder_.file("") + " && " + tavostatPath + " " + arguments +
+                     " </dev/null >out.txt 2>err.txt");
   }
   std::string out() const { return folder_.read("out.txt"); }
   std::string err() const { return folder_.read("err.txt"); }
@@ -58,7 +61,8 @@ TEST_F(TavostatRun, VersionAndHelpTouchNothing) {
 }
 
 TEST_F(TavostatRun, ArgumentsThatMakeNoSenseShowTheUsageOnTheErrorOutput) {
-  for (const char* arguments : {"--unknown", "stat.log", "--csv out.csv", "--fit --csv - stat.log"}) {
+  for (const char* arguments :
+       {"--unknown", "stat.log", "--csv out.csv", "--fit --csv - stat.log"}) {
     EXPECT_EQ(run(arguments), 2) << arguments;
     EXPECT_EQ(out(), "") << arguments;
     EXPECT_EQ(err().rfind("tavostat: ", 0), 0u) << err();
@@ -78,7 +82,8 @@ TEST_F(TavostatRun, CsvGoesToStandardOutputOrToAFileWrittenWhole) {
   ASSERT_EQ(run("--csv table.csv stat.log"), 0) << err();
   EXPECT_EQ(out(), "");
   EXPECT_EQ(folder_.read("table.csv"), csv);
-  EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"stat.log", "table.csv", "out.txt", "err.txt"}));
+  EXPECT_EQ(namesIn(folder_),
+            (std::set<std::string>{"stat.log", "table.csv", "out.txt", "err.txt"}));
   EXPECT_EQ(folder_.read("stat.log"), log);
 }
 
@@ -107,15 +112,17 @@ TEST_F(TavostatRun, OutputsThatCannotBeWrittenLeaveTheOldFile) {
   EXPECT_EQ(run("--csv stat.log stat.log"), 1);
   EXPECT_EQ(run("--png stat.log stat.log"), 1);
   EXPECT_EQ(folder_.read("stat.log"), longLog());
-  EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"stat.log", "old.csv", "old.png", "out.txt", "err.txt"}));
+  EXPECT_EQ(namesIn(folder_),
+            (std::set<std::string>{"stat.log", "old.csv", "old.png", "out.txt", "err.txt"}));
 }
 
 TEST_F(TavostatRun, CsvEndsQuietlyWhenItsReaderGoesAway) {
   folder_.make("stat.log", longLog());
   for (const char* pipeSignal : {"", "trap '' PIPE; "}) {
-    ASSERT_EQ(runScript("cd " + folder_.file("") + " && { " + pipeSignal + tavostatPath +
-                        " --csv - stat.log 2>err.txt; echo $? >status.txt; } | head -c 10 >out.txt"),
-              0);
+    ASSERT_EQ(
+        runScript("cd " + folder_.file("") + " && { " + pipeSignal + tavostatPath +
+                  " --csv - stat.log 2>err.txt; echo $? >status.txt; } | head -c 10 >out.txt"),
+        0);
     EXPECT_EQ(out(), csvHeaderLine().substr(0, 10)) << pipeSignal;
     EXPECT_EQ(err(), "") << pipeSignal;
     EXPECT_EQ(folder_.read("status.txt"), "141\n") << pipeSignal;

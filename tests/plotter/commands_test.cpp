@@ -40,24 +40,34 @@ TEST(DrawCommands, DrawWhatTheStringsSay) {
     std::int64_t penX;
     std::int64_t penY;
   } cases[] = {
-      {"blank move, right", {"c4 bm 10, 20 r3"}, {{10, 20, 4}, {11, 20, 4}, {12, 20, 4}, {13, 20, 4}}, 13, 20},
+      {"blank move, right",
+       {"c4 bm 10, 20 r3"},
+       {{10, 20, 4}, {11, 20, 4}, {12, 20, 4}, {13, 20, 4}},
+       13,
+       20},
       {"down", {"c2bm5,5d2"}, {{5, 5, 2}, {5, 6, 2}, {5, 7, 2}}, 5, 7},
       {"drawn move", {"c1 bm 3,3 m 5,3"}, {{3, 3, 1}, {4, 3, 1}, {5, 3, 1}}, 5, 3},
       {"move only", {"c9 bm 1, 1"}, {}, 1, 1},
       {"capitals", {"C3 BM 2,2 R1"}, {{2, 2, 3}, {3, 2, 3}}, 3, 2},
-      {"left and up", {"c5 bm 10,10 r-2 d-1"}, {{8, 9, 5}, {8, 10, 5}, {9, 10, 5}, {10, 10, 5}}, 8, 9},
+      {"left and up",
+       {"c5 bm 10,10 r-2 d-1"},
+       {{8, 9, 5}, {8, 10, 5}, {9, 10, 5}, {10, 10, 5}},
+       8,
+       9},
       {"colour and point persist", {"c6 bm 7,8", "r1"}, {{7, 8, 6}, {8, 8, 6}}, 8, 8},
       {"b covers one move", {"c7 br2 r1"}, {{322, 175, 7}, {323, 175, 7}}, 323, 175},
       {"b survives a colour", {"b c8 m 0,0"}, {}, 0, 0},
       {"zero-length line", {"c10 bm 4,4 r0"}, {{4, 4, 10}}, 4, 4},
       {"signed blanks", {"c11 bm 3, 4 bm- 1, 4 m + 1 , 4"}, {{0, 4, 11}, {1, 4, 11}}, 1, 4},
-      {"far away", {"c12 bm 99999999999999999999999,5 r1 bm 0,5 m 9999999999,5"},
+      {"far away",
+       {"c12 bm 99999999999999999999999,5 r1 bm 0,5 m 9999999999,5"},
        [] {
          std::vector<Dot> row;
          for (int x = 0; x < frameWidth; ++x) row.push_back({x, 5, 12});
          return row;
        }(),
-       9999999999, 5},
+       9999999999,
+       5},
   };
   for (const auto& c : cases) {
     Framebuffer frame;
@@ -70,8 +80,8 @@ TEST(DrawCommands, DrawWhatTheStringsSay) {
 }
 
 TEST(DrawCommands, MalformedStringsAreIllegalFunctionCalls) {
-  for (const char* commands : {"x", "c", "c16", "c-1", "m 1", "m 1,", "m,1", "bm", "r", "d-",
-                               "r1.5", "c1;"}) {
+  for (const char* commands :
+       {"x", "c", "c16", "c-1", "m 1", "m 1,", "m,1", "bm", "r", "d-", "r1.5", "c1;"}) {
     Framebuffer frame;
     Pen pen;
     try {

@@ -49,10 +49,13 @@ TEST(Csv, LinesInAnyFormReadAsThePlotReadsThem) {
   const struct {
     const char* line;
     const char* field;
-  } cases[] = {{" 7 ", "7"},     {"7", "7"},       {" 007 ", "7"},  {"-0 ", "0"},    {"\t1 2\t", "12"},
-               {"", "0"},        {"x", "0"},       {" 2.5 ", "2"},  {" 3.5 ", "4"},  {"+9", "9"},
-               {" 1e3 ", "1000"}, {"-32768 ", "-32768"}, {" 32767 ", "32767"}, {" 10000 ", "10000"},
-               {" 7 x", "7"},    {" 7 .", "7"},    {" 7 \t", "7"}, {" 7 \x01", "7"}, {" 7  ", "7"}};
+  } cases[] = {{" 7 ", "7"},         {"7", "7"},           {" 007 ", "7"},
+               {"-0 ", "0"},         {"\t1 2\t", "12"},    {"", "0"},
+               {"x", "0"},           {" 2.5 ", "2"},       {" 3.5 ", "4"},
+               {"+9", "9"},          {" 1e3 ", "1000"},    {"-32768 ", "-32768"},
+               {" 32767 ", "32767"}, {" 10000 ", "10000"}, {" 7 x", "7"},
+               {" 7 .", "7"},        {" 7 \t", "7"},       {" 7 \x01", "7"},
+               {" 7  ", "7"}};
   for (const auto& c : cases) {
     for (const char* end : {"\r\n", "\n", "\r"}) {
       std::string bytes = " 5 \r\n";
@@ -82,7 +85,8 @@ TEST(Csv, CycleNumbersOfManyDigitsStayWhole) {
     std::string bytes = std::string(cycle) + "\r\n";
     for (int line = 1; line < linesPerRecord; ++line) bytes += " 1 \r\n";
     std::string expected;
-    appendCsvLine(expected, recordFromValues({readLogLine(cycle), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+    appendCsvLine(expected,
+                  recordFromValues({readLogLine(cycle), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(csvOf(bytes), header + expected) << cycle;
   }
 }
@@ -92,13 +96,15 @@ TEST(Csv, CycleNumbersOfManyDigitsStayWhole) {
 // reader's buffer. TAVO_TEST_SEED repeats a run.
 TEST(Csv, QuickPathsAgreeWithTheGeneralReading) {
   const char* seedText = std::getenv("TAVO_TEST_SEED");
-  const std::uint32_t seed = seedText != nullptr ? static_cast<std::uint32_t>(std::strtoul(seedText, nullptr, 10))
-                                                 : std::random_device{}();
+  const std::uint32_t seed = seedText != nullptr
+                                 ? static_cast<std::uint32_t>(std::strtoul(seedText, nullptr, 10))
+                                 : std::random_device{}();
   std::printf("TAVO_TEST_SEED=%u\n", seed);
   std::mt19937 random(seed);
   // Also lines whose last byte before the line end is something other than a CR.
-  const char* oddLines[] = {" 007 ", "-0 ", "\t12", " 1 2 ", "", " 9999 ", " 10000 ", "-3 ", " 0 ",
-                            " 12 .", " 12 x", " 12 \x01", " 3 \t", " 4  ", "5 ", " 6", "x 7 "};
+  const char* oddLines[] = {" 007 ",   "-0 ",  "\t12", " 1 2 ", "",      " 9999 ",
+                            " 10000 ", "-3 ",  " 0 ",  " 12 .", " 12 x", " 12 \x01",
+                            " 3 \t",   " 4  ", "5 ",   " 6",    "x 7 "};
   for (int log = 0; log < 8; ++log) {
     std::string bytes;
     std::string expected = header;
@@ -110,8 +116,9 @@ TEST(Csv, QuickPathsAgreeWithTheGeneralReading) {
         if (random() % 200 == 0) {
           text = oddLines[random() % std::size(oddLines)];
         } else {
-          const long long value = line == 0 ? 1 + record * 7 + static_cast<long long>(random() % 5000000)
-                                            : static_cast<long long>(random() % 2000);
+          const long long value = line == 0
+                                      ? 1 + record * 7 + static_cast<long long>(random() % 5000000)
+                                      : static_cast<long long>(random() % 2000);
           text = " " + std::to_string(value) + " ";
         }
         values[std::size_t(line)] = readLogLine(text);
@@ -120,11 +127,14 @@ TEST(Csv, QuickPathsAgreeWithTheGeneralReading) {
       appendCsvLine(expected, recordFromValues(values));
     }
     const std::string csv = csvOf(bytes);
-    const std::size_t differs = std::mismatch(csv.begin(), csv.end(), expected.begin(), expected.end()).first - csv.begin();
-    ASSERT_EQ(csv.size(), expected.size()) << "log " << log << ", seed " << seed << ", first difference at " << differs;
-    ASSERT_EQ(differs, csv.size()) << "log " << log << ", seed " << seed << ": "
-                                   << csv.substr(differs > 60 ? differs - 60 : 0, 120) << " instead of "
-                                   << expected.substr(differs > 60 ? differs - 60 : 0, 120);
+    const std::size_t differs =
+        std::mismatch(csv.begin(), csv.end(), expected.begin(), expected.end()).first - csv.begin();
+    ASSERT_EQ(csv.size(), expected.size())
+        << "log " << log << ", seed " << seed << ", first difference at " << differs;
+    ASSERT_EQ(differs, csv.size())
+        << "log " << log << ", seed " << seed << ": "
+        << csv.substr(differs > 60 ? differs - 60 : 0, 120) << " instead of "
+        << expected.substr(differs > 60 ? differs - 60 : 0, 120);
   }
 }
 

@@ -15,8 +15,8 @@ namespace tavo {
 namespace {
 
 using testing::allValues;
-using testing::LogRecord;
 using testing::logOf;
+using testing::LogRecord;
 using testing::TempFolder;
 
 constexpr int species = 10;
@@ -53,16 +53,18 @@ TEST(FittedPlot, ColumnsSpanTheCycleRange) {
   const struct {
     double cycle, minimum, maximum;
     std::int64_t column;
-  } cases[] = {{100, 100, 200, 10}, {200, 100, 200, 630}, {150, 100, 200, 320}, {101, 100, 720, 11},
-               {100.9, 100, 721, 10}, {7, 7, 7, 10},       {5, 2, 1000002, 10},  {1000002, 2, 1000002, 630},
-               {500001, 2, 1000002, 319}};
+  } cases[] = {{100, 100, 200, 10}, {200, 100, 200, 630},       {150, 100, 200, 320},
+               {101, 100, 720, 11}, {100.9, 100, 721, 10},      {7, 7, 7, 10},
+               {5, 2, 1000002, 10}, {1000002, 2, 1000002, 630}, {500001, 2, 1000002, 319}};
   for (const auto& c : cases) {
-    EXPECT_EQ(fittedColumn(c.cycle, c.minimum, c.maximum), c.column) << c.cycle << " in " << c.minimum << " to " << c.maximum;
+    EXPECT_EQ(fittedColumn(c.cycle, c.minimum, c.maximum), c.column)
+        << c.cycle << " in " << c.minimum << " to " << c.maximum;
   }
 }
 
 TEST(FittedPlot, FirstPassFindsTheRangeOfWholeRecords) {
-  std::string bytes = logOf({speciesAt(50, 8), speciesAt(20, 8), speciesAt(90, 8), speciesAt(20, 8), speciesAt(5, 8)});
+  std::string bytes = logOf(
+      {speciesAt(50, 8), speciesAt(20, 8), speciesAt(90, 8), speciesAt(20, 8), speciesAt(5, 8)});
   bytes.resize(bytes.size() - 5);  // the last record (cycle 5) loses its last line
   TempFolder folder;
   const LogExtent extent = measureLog(folder.make("stat.log", bytes), HorizontalAxis::fitted);
@@ -74,14 +76,16 @@ TEST(FittedPlot, FirstPassFindsTheRangeOfWholeRecords) {
 TEST(FittedPlot, EveryRecordIsDrawnAndTheLegendShowsTheRange) {
   // 2000 records, far more than the plot's columns: no thinning, each one drawn.
   std::vector<LogRecord> records;
-  for (int record = 0; record < 2000; ++record) records.push_back(speciesAt(1000 + record, 8 * (1 + record % 200)));
+  for (int record = 0; record < 2000; ++record)
+    records.push_back(speciesAt(1000 + record, 8 * (1 + record % 200)));
   const Fitted plot = plotFitted(logOf(records));
   for (int record = 0; record < 2000; ++record) {
     const int x = static_cast<int>(fittedColumn(1000 + record, 1000, 2999));
     const int y = 300 - (1 + record % 200);
     ASSERT_EQ(plot.frame.pixel(x, y), 14) << "record " << record;
   }
-  EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3), "X min: 1000   X maks: 2999   Y min: 0   Y max: 2100");
+  EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3),
+            "X min: 1000   X maks: 2999   Y min: 0   Y max: 2100");
 }
 
 TEST(FittedPlot, ALogThatGoesBackIsDrawnInOrderTheLaterOnTop) {
@@ -99,12 +103,14 @@ TEST(FittedPlot, OneCycleNumberOnlyDrawsAtTheLeftEdge) {
   const Fitted plot = plotFitted(logOf({speciesAt(42, 800), speciesAt(42, 1600)}));
   EXPECT_EQ(columnsOfColour(plot.frame, 200, 14), (std::vector<int>{10, 11}));
   EXPECT_EQ(columnsOfColour(plot.frame, 100, 14), (std::vector<int>{10, 11}));
-  EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3), "X min: 42   X maks: 42   Y min: 0   Y max: 2100");
+  EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3),
+            "X min: 42   X maks: 42   Y min: 0   Y max: 2100");
 }
 
 TEST(FittedPlot, EmptyLogShowsTheAxesAndZeroes) {
   const Fitted plot = plotFitted("");
-  EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3), "X min: 0   X maks: 0   Y min: 0   Y max: 2100");
+  EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3),
+            "X min: 0   X maks: 0   Y min: 0   Y max: 2100");
   EXPECT_EQ(plot.frame.pixel(10, 100), 15);
   EXPECT_EQ(plot.frame.pixel(400, 300), 15);
 }
@@ -131,7 +137,8 @@ TEST(FittedPlot, F1StopsItBetweenRecords) {
   TempFolder folder;
   const std::string path = folder.make("stat.log", bytes);
   Framebuffer frame;
-  EXPECT_EQ(drawPlot(frame, testing::codeFont(), path, measureLog(path, HorizontalAxis::fitted), HorizontalAxis::fitted, display),
+  EXPECT_EQ(drawPlot(frame, testing::codeFont(), path, measureLog(path, HorizontalAxis::fitted),
+                     HorizontalAxis::fitted, display),
             PlotEnd::interrupted);
   const std::vector<int> drawn = columnsOfColour(frame, 200, 14);
   EXPECT_FALSE(drawn.empty());
@@ -167,7 +174,8 @@ TEST(IndexedPlot, DrawsWhatReadingEveryRecordDraws) {
       EXPECT_FALSE(extent.index.starts.empty());
       EXPECT_LE(extent.index.starts.size(), 16385u);
       Framebuffer indexed;
-      drawPlot(indexed, testing::codeFont(), path, extent, HorizontalAxis::cycleNumbers, PlotDisplay{});
+      drawPlot(indexed, testing::codeFont(), path, extent, HorizontalAxis::cycleNumbers,
+               PlotDisplay{});
       Framebuffer sequential;
       drawPlot(sequential, testing::codeFont(), path, extent.records, PlotDisplay{});
       ASSERT_EQ(indexed.pixels(), sequential.pixels()) << records << " records, mix " << mix;
@@ -177,7 +185,8 @@ TEST(IndexedPlot, DrawsWhatReadingEveryRecordDraws) {
 
 TEST(IndexedPlot, ALogWrittenOverBetweenThePassesIsReadInTurn) {
   std::vector<LogRecord> records;
-  for (int record = 0; record < 20000; ++record) records.push_back(speciesAt(record % 600, 8 * (record % 200)));
+  for (int record = 0; record < 20000; ++record)
+    records.push_back(speciesAt(record % 600, 8 * (record % 200)));
   TempFolder folder;
   const std::string path = folder.make("stat.log", logOf(records));
   const LogExtent extent = measureLog(path, HorizontalAxis::cycleNumbers);

@@ -23,7 +23,8 @@ constexpr int glyphHeight = 14;
 // from the font.
 Bytes glyphRows(int count) {
   Bytes rows(static_cast<std::size_t>(count) * glyphHeight, 0);
-  for (int glyph = 0; glyph < count; ++glyph) rows[glyph * glyphHeight] = static_cast<std::uint8_t>(glyph + 1);
+  for (int glyph = 0; glyph < count; ++glyph)
+    rows[glyph * glyphHeight] = static_cast<std::uint8_t>(glyph + 1);
   return rows;
 }
 
@@ -34,7 +35,8 @@ void add16(Bytes& bytes, std::uint16_t value) {
   bytes.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 void add32(Bytes& bytes, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    bytes.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 // A table that gives glyph 200 to "ø", glyph 100 to "A" and to "?" (the stand-in for
@@ -67,12 +69,16 @@ enum class TableForm { psf1, psf2 };
 
 void addTable(Bytes& bytes, int count, TableForm form) {
   const auto addCharacter = [&](char32_t c) {
-    if (form == TableForm::psf1) add16(bytes, static_cast<std::uint16_t>(c));
-    else addUtf8(bytes, c);
+    if (form == TableForm::psf1)
+      add16(bytes, static_cast<std::uint16_t>(c));
+    else
+      addUtf8(bytes, c);
   };
   const auto addMark = [&](std::uint8_t mark) {
-    if (form == TableForm::psf1) add16(bytes, static_cast<std::uint16_t>(0xFF00 | mark));
-    else bytes.push_back(mark);
+    if (form == TableForm::psf1)
+      add16(bytes, static_cast<std::uint16_t>(0xFF00 | mark));
+    else
+      bytes.push_back(mark);
   };
   for (int glyph = 0; glyph < count; ++glyph) {
     for (const TableEntry& entry : tableEntries) {
@@ -88,7 +94,8 @@ void addTable(Bytes& bytes, int count, TableForm form) {
 }
 
 Bytes psf1(bool withTable) {
-  Bytes bytes = {0x36, 0x04, static_cast<std::uint8_t>(withTable ? 0x01 | 0x02 : 0x00), glyphHeight};
+  Bytes bytes = {0x36, 0x04, static_cast<std::uint8_t>(withTable ? 0x01 | 0x02 : 0x00),
+                 glyphHeight};
   const int count = withTable ? 512 : 256;
   const Bytes rows = glyphRows(count);
   bytes.insert(bytes.end(), rows.begin(), rows.end());
@@ -126,8 +133,10 @@ TEST(Font, FindsCodePageCharactersThroughTheTableOrByPlace) {
     const char* name;
     Bytes bytes;
     bool withTable;
-  } cases[] = {{"PSF1 with table", psf1(true), true},  {"PSF1 without table", psf1(false), false},
-               {"PSF2 with table", psf2(true), true},  {"PSF2 without table", psf2(false), false}};
+  } cases[] = {{"PSF1 with table", psf1(true), true},
+               {"PSF1 without table", psf1(false), false},
+               {"PSF2 with table", psf2(true), true},
+               {"PSF2 without table", psf2(false), false}};
   TempFolder folder;
   for (const auto& c : cases) {
     for (const bool compressed : {false, true}) {
@@ -153,8 +162,8 @@ TEST(Font, CutShortOrForeignFilesFailCleanly) {
   TempFolder folder;
   // Cut in the header, in the glyphs, and (for the fonts with a table) in the table.
   for (const Bytes& whole : {psf1(true), psf2(true), psf2(false)}) {
-    for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{20},
-                                     std::size_t{2000}, whole.size() - 1}) {
+    for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{3},
+                                     std::size_t{20}, std::size_t{2000}, whole.size() - 1}) {
       const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
       EXPECT_THROW(loadFont(folder.make("cut.psf", asText(cut))), FontError)
           << length << " of " << whole.size() << " bytes";
@@ -171,7 +180,8 @@ TEST(Font, MissingFileNamesThePackage) {
     loadFont(folder.file("absent.psf.gz"));
     FAIL() << "loaded";
   } catch (const FontError& error) {
-    EXPECT_NE(std::string(error.what()).find("console-setup-linux"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("console-setup-linux"), std::string::npos)
+        << error.what();
   }
 }
 

@@ -31,14 +31,28 @@ TEST(TavostatOptions, EveryFormReadsItsArguments) {
       {{}, window, cycles, "", "", {}},
       {{"--fit"}, window, HorizontalAxis::fitted, "", "", {}},
       {{"--png", "out.png", "stat.log"}, png, cycles, "out.png", "stat.log", {}},
-      {{"stat.log", "--fit", "--png", "out.png"}, png, HorizontalAxis::fitted, "out.png", "stat.log", {}},
+      {{"stat.log", "--fit", "--png", "out.png"},
+       png,
+       HorizontalAxis::fitted,
+       "out.png",
+       "stat.log",
+       {}},
       {{"--png=out.png", "stat.log"}, png, cycles, "out.png", "stat.log", {}},
       {{"--csv", "-", "stat.log"}, csv, cycles, "-", "stat.log", {}},
       {{"--csv", "out.csv", "stat.log"}, csv, cycles, "out.csv", "stat.log", {}},
       {{"--terminal", "stat.log"}, terminal, cycles, "", "stat.log", {}},
-      {{"--terminal", "--fit", "--graphics", "sixel", "stat.log"}, terminal, HorizontalAxis::fitted, "", "stat.log",
+      {{"--terminal", "--fit", "--graphics", "sixel", "stat.log"},
+       terminal,
+       HorizontalAxis::fitted,
+       "",
+       "stat.log",
        TerminalGraphics::sixel},
-      {{"--graphics=symbols", "--terminal", "stat.log"}, terminal, cycles, "", "stat.log", TerminalGraphics::symbols},
+      {{"--graphics=symbols", "--terminal", "stat.log"},
+       terminal,
+       cycles,
+       "",
+       "stat.log",
+       TerminalGraphics::symbols},
       {{"--help"}, help, cycles, "", "", {}},
       {{"--version"}, version, cycles, "", "", {}},
       {{"--png", "out.png", "--help"}, help, cycles, "", "", {}},
@@ -83,8 +97,9 @@ TEST(TavostatOptions, ArgumentsThatMakeNoSenseAreRefusedWithAReason) {
 
 TEST(TavostatOptions, HelpListsEveryFormAndOption) {
   const std::string help = tavostatHelp();
-  for (const char* text : {"tavostat [--fit]", "tavostat --png OUT.png LOG", "tavostat --terminal", "tavostat --csv OUT.csv LOG",
-                           "--fit", "--graphics MODE", "--help", "--version", "symbols, sixel, kitty or iterm2", "Exit status"}) {
+  for (const char* text : {"tavostat [--fit]", "tavostat --png OUT.png LOG", "tavostat --terminal",
+                           "tavostat --csv OUT.csv LOG", "--fit", "--graphics MODE", "--help",
+                           "--version", "symbols, sixel, kitty or iterm2", "Exit status"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
   EXPECT_EQ(help.rfind(tavostatUsage(), 0), 0u);

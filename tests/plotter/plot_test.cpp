@@ -15,12 +15,12 @@ namespace tavo {
 namespace {
 
 using testing::allValues;
-using testing::LogRecord;
 using testing::logOf;
+using testing::LogRecord;
 using testing::RecordValues;
 using testing::TempFolder;
 
-constexpr int species = 10;  // index of the species curve among the record's values
+constexpr int species = 10;    // index of the species curve among the record's values
 constexpr int offArea = 2100;  // a value drawn above the plot area, where nothing shows
 
 struct PlotResult {
@@ -56,8 +56,8 @@ TEST(PlotScale, ThinningFactorRoundsHalvesToEven) {
   const struct {
     double records;
     std::int64_t factor;
-  } cases[] = {{0, 1},    {1, 1},    {620, 1},  {621, 1},  {929, 1},  {930, 2},   {931, 2},
-               {932, 2},  {1549, 2}, {1550, 2}, {1551, 3}, {2170, 4}, {1000000, 1613}};
+  } cases[] = {{0, 1},   {1, 1},    {620, 1},  {621, 1},  {929, 1},  {930, 2},       {931, 2},
+               {932, 2}, {1549, 2}, {1550, 2}, {1551, 3}, {2170, 4}, {1000000, 1613}};
   for (const auto& c : cases) {
     EXPECT_EQ(thinningFactor(0, c.records), c.factor) << c.records << " records";
   }
@@ -140,8 +140,8 @@ TEST(Plot, ValuesLieAtTheirHeights) {
   const struct {
     int value;
     std::vector<int> rows;
-  } cases[] = {{0, {300}},  {7, {300}}, {8, {299}}, {1840, {70}}, {2007, {50}},
-               {2008, {}},  {2100, {}}, {-1, {300}}, {-32768, {300}}};
+  } cases[] = {{0, {300}}, {7, {300}}, {8, {299}},  {1840, {70}},   {2007, {50}},
+               {2008, {}}, {2100, {}}, {-1, {300}}, {-32768, {300}}};
   for (const auto& c : cases) {
     const PlotResult plot = plotBytes(logOf({speciesAt(100, c.value)}));
     EXPECT_EQ(rowsOfColour(plot.frame, 110, 14), c.rows) << "value " << c.value;
@@ -154,8 +154,8 @@ TEST(Plot, DashesAreCutToThePlotArea) {
   const struct {
     double cycle;
     std::vector<int> columns;  // columns 0 to 639 that show the dash
-  } cases[] = {{0, {10, 11}}, {619, {629, 630}}, {620, {630}}, {621, {}}, {-1, {10}},
-               {-2, {}},      {1e12, {}}};
+  } cases[] = {{0, {10, 11}}, {619, {629, 630}}, {620, {630}}, {621, {}},
+               {-1, {10}},    {-2, {}},          {1e12, {}}};
   for (const auto& c : cases) {
     const PlotResult plot = plotBytes(logOf({speciesAt(c.cycle, 800)}));
     std::vector<int> columns;
@@ -200,10 +200,12 @@ TEST(Plot, TextRowsShowLegendRangesAndAxisNames) {
   std::vector<LogRecord> records(123, speciesAt(1, 1));
   const PlotResult plot = plotBytes(logOf(records));
   const Font font = testing::codeFont();
-  EXPECT_EQ(testing::rowText(plot.frame, font, 1), "Antall individer Mutasjonsfrekvens Antall arter");
+  EXPECT_EQ(testing::rowText(plot.frame, font, 1),
+            "Antall individer Mutasjonsfrekvens Antall arter");
   EXPECT_EQ(testing::rowColours(plot.frame, 1, 48),
             std::string(17, 'f') + std::string(18, 'd') + std::string(13, 'e'));
-  EXPECT_EQ(testing::rowText(plot.frame, font, 3), "X min: 0   X maks: 123   Y min: 0   Y max: 2100");
+  EXPECT_EQ(testing::rowText(plot.frame, font, 3),
+            "X min: 0   X maks: 123   Y min: 0   Y max: 2100");
   EXPECT_EQ(testing::rowColours(plot.frame, 3, 48), std::string(48, 'f'));
   EXPECT_EQ(testing::rowText(plot.frame, font, 24), "X-akse: Tid      Y-akse: Mengde");
   EXPECT_EQ(testing::rowColours(plot.frame, 24, 31), std::string(31, 'f'));

@@ -116,9 +116,10 @@ TEST(Tavostat, OtherArgumentsShowTheUsage) {
 TEST(Tavostat, WithoutADisplayNamesThePngFormBeforeAsking) {
   TempFolder folder;
   for (const char* display : {"-u DISPLAY", "DISPLAY=:64999"}) {
-    const int status = runScript("cd " + folder.file("") +
-                                 " && printf 'stat.log\\n' | env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                                 display + " " + testing::withoutLeakCheck + tavostatPath + " >out.txt 2>err.txt");
+    const int status =
+        runScript("cd " + folder.file("") +
+                  " && printf 'stat.log\\n' | env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                  display + " " + testing::withoutLeakCheck + tavostatPath + " >out.txt 2>err.txt");
     EXPECT_EQ(status, 1) << display;
     EXPECT_EQ(TempFolder::contents(folder.file("out.txt")), "") << display;
     const std::string errors = TempFolder::contents(folder.file("err.txt"));
@@ -143,15 +144,17 @@ class WindowTest : public ::testing::Test {
   // Runs tavostat with `typed` as its input; once its window shows, presses `key` (none when
   // empty). Gives the exit status. The timeouts only keep a broken run from hanging.
   int run(const std::string& typed, const std::string& key) {
-    const std::string script =
-        "cd " + folder_.file("") + "; export DISPLAY=" + display_.display() +
-        "; unset WAYLAND_DISPLAY SDL_VIDEODRIVER; "
-        "( printf '" + typed + "' | " + testing::withoutLeakCheck + "timeout 60 " + tavostatPath +
-        " >out.txt 2>err.txt; echo $? >status.txt ) & " +
-        (key.empty() ? std::string()
-                     : "id=$(timeout 60 xdotool search --sync --onlyvisible --classname tavostat | head -1); "
-                       "[ -n \"$id\" ] && xdotool key --window \"$id\" " + key + " 2>/dev/null; ") +
-        "wait";
+    const std::string script = "cd " + folder_.file("") + "; export DISPLAY=" + display_.display() +
+                               "; unset WAYLAND_DISPLAY SDL_VIDEODRIVER; "
+                               "( printf '" +
+                               typed + "' | " + testing::withoutLeakCheck + "timeout 60 " +
+                               tavostatPath + " >out.txt 2>err.txt; echo $? >status.txt ) & " +
+                               (key.empty() ? std::string()
+                                            : "id=$(timeout 60 xdotool search --sync --onlyvisible "
+                                              "--classname tavostat | head -1); "
+                                              "[ -n \"$id\" ] && xdotool key --window \"$id\" " +
+                                                  key + " 2>/dev/null; ") +
+                               "wait";
     runScript(script);
     return std::stoi("0" + TempFolder::contents(folder_.file("status.txt")));
   }

@@ -32,9 +32,22 @@ TEST(StatisticsRecord, WritesTheLogsTwelveLinesByteForByte) {
 
 TEST(StatisticsRecord, EachLineIsTheNumberTextAndCrLf) {
   // The quick path for whole values must give exactly what the number text gives.
-  const double values[] = {0,    -0.0,  1,     -1,     10,     -32768, 32767,  1840,
-                           1e15, -1e15, 9007199254740991.0, 9007199254740992.0, 1e300,
-                           2.5,  -0.25, std::numeric_limits<double>::infinity()};
+  const double values[] = {0,
+                           -0.0,
+                           1,
+                           -1,
+                           10,
+                           -32768,
+                           32767,
+                           1840,
+                           1e15,
+                           -1e15,
+                           9007199254740991.0,
+                           9007199254740992.0,
+                           1e300,
+                           2.5,
+                           -0.25,
+                           std::numeric_limits<double>::infinity()};
   for (const double value : values) {
     EXPECT_EQ(statisticsLogLine(value), numberText(value) + "\r\n") << value;
   }
@@ -59,7 +72,8 @@ TEST(StatisticsRecord, ValuesComeInLogOrder) {
   for (int k = 0; k < terrainClasses; ++k) record.terrainCounts[std::size_t(k)] = float(103 + k);
   record.species = 111;
   const auto values = recordValues(record);
-  for (int line = 0; line < linesPerRecord; ++line) EXPECT_EQ(values[std::size_t(line)], 100 + line) << "line " << line + 1;
+  for (int line = 0; line < linesPerRecord; ++line)
+    EXPECT_EQ(values[std::size_t(line)], 100 + line) << "line " << line + 1;
   EXPECT_EQ(recordFromValues(values), record);
 }
 
@@ -67,7 +81,8 @@ TEST(StatisticsRecord, ReadValuesGoToTheNearestEvenSixteenBitInteger) {
   const struct {
     double value;
     std::int16_t expected;
-  } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {1838.4, 1838}, {32767.4, 32767}, {-32768.5, -32768}};
+  } cases[] = {{2.5, 2},       {3.5, 4},         {-2.5, -2},
+               {1838.4, 1838}, {32767.4, 32767}, {-32768.5, -32768}};
   for (const auto& c : cases) {
     std::array<double, linesPerRecord> values{};
     values.fill(c.value);

@@ -47,8 +47,8 @@ std::vector<std::string> readAll(LogReader& reader) {
 // Texts that put line ends on both sides of every buffer and block boundary: a fixed
 // pseudo-random mix of a letter, a blank, CR and LF, and a few written out.
 std::vector<std::string> awkwardTexts() {
-  std::vector<std::string> texts = {"", "x", "\r", "\n", "\r\n", "\n\r", "\r\r\n\n",
-                                    " 12 \r\n-3 \r\n", "a\rb\nc\r\nd", "ab\r"};
+  std::vector<std::string> texts = {
+      "", "x", "\r", "\n", "\r\n", "\n\r", "\r\r\n\n", " 12 \r\n-3 \r\n", "a\rb\nc\r\nd", "ab\r"};
   std::uint32_t state = 12345;
   for (int text = 0; text < 40; ++text) {
     std::string bytes;
@@ -105,7 +105,8 @@ TEST(LogReader, SkipsLinesExactlyWherever) {
         if (size == 3) {
           for (std::string& line : wanted) line.resize(std::min<std::size_t>(line.size(), 3));
         }
-        ASSERT_EQ(lines, wanted) << "text " << textNumber << ", buffer " << size << ", skip " << skip;
+        ASSERT_EQ(lines, wanted) << "text " << textNumber << ", buffer " << size << ", skip "
+                                 << skip;
       }
     }
     ++textNumber;
@@ -126,8 +127,8 @@ TEST(LogReader, CountsWholeRecordsOnly) {
     int lines;
     const char* lastLineEnd;
     std::uint64_t records;
-  } cases[] = {{0, "", 0},        {11, "\r\n", 0},  {12, "\r\n", 1}, {12, "", 1},
-               {23, "\r\n", 1},   {24, "\r\n", 2},  {24, "\n", 2},   {1200, "\r\n", 100}};
+  } cases[] = {{0, "", 0},      {11, "\r\n", 0}, {12, "\r\n", 1}, {12, "", 1},
+               {23, "\r\n", 1}, {24, "\r\n", 2}, {24, "\n", 2},   {1200, "\r\n", 100}};
   TempFolder folder;
   for (const auto& c : cases) {
     std::string bytes;
@@ -160,8 +161,10 @@ TEST(LogReader, NameThatCannotBeOpenedIsItsFailure) {
 // Texts of whole records and pieces of them: plain lines as the simulator writes them, lines
 // that only the general reader understands, CR and LF alone, across every buffer boundary.
 std::vector<std::string> recordTexts() {
-  const char* pieces[] = {" 12 ", "-3 ", " 0 ", "-0 ", " 007 ", "\t5\t", " 1 2 ", "+4", "- 5",
-                          "1e3", "12.5", "", "x", " 99999999999999999999 ", " 1838 ", "  "};
+  const char* pieces[] = {
+      " 12 ",   "-3 ", " 0 ", "-0 ",  " 007 ", "\t5\t", " 1 2 ",
+      "+4",     "- 5", "1e3", "12.5", "",      "x",     " 99999999999999999999 ",
+      " 1838 ", "  "};
   const char* ends[] = {"\r\n", "\n", "\r"};
   std::vector<std::string> texts;
   std::uint32_t state = 777;
@@ -187,7 +190,8 @@ TEST(LogReader, RecordsAreTwelveLinesWithTheirPlainDigits) {
   for (const std::string& bytes : recordTexts()) {
     const std::string path = folder.make("log" + std::to_string(textNumber), bytes);
     const std::vector<std::string> expected = referenceLines(bytes);
-    for (const std::size_t size : {std::size_t{7}, std::size_t{29}, std::size_t{100}, LogReader::defaultBufferBytes}) {
+    for (const std::size_t size :
+         {std::size_t{7}, std::size_t{29}, std::size_t{100}, LogReader::defaultBufferBytes}) {
       LogReader reader(path, size);
       RecordText record;
       std::size_t line = 0;
@@ -195,7 +199,8 @@ TEST(LogReader, RecordsAreTwelveLinesWithTheirPlainDigits) {
         for (int k = 0; k < linesPerRecord; ++k, ++line) {
           ASSERT_LT(line, expected.size());
           const std::string wanted = expected[line].substr(0, size);
-          ASSERT_EQ(record.lines[std::size_t(k)], wanted) << "text " << textNumber << ", buffer " << size << ", line " << line;
+          ASSERT_EQ(record.lines[std::size_t(k)], wanted)
+              << "text " << textNumber << ", buffer " << size << ", line " << line;
           EXPECT_EQ(logLineValue(record, k), readLogLine(wanted)) << wanted;
           if (!record.digits[std::size_t(k)].empty()) {
             EXPECT_EQ(readLogLine(wanted), (record.negative[std::size_t(k)] ? -1 : 1) *
@@ -204,7 +209,8 @@ TEST(LogReader, RecordsAreTwelveLinesWithTheirPlainDigits) {
           }
         }
       }
-      EXPECT_EQ(line, expected.size() / linesPerRecord * linesPerRecord) << "text " << textNumber << ", buffer " << size;
+      EXPECT_EQ(line, expected.size() / linesPerRecord * linesPerRecord)
+          << "text " << textNumber << ", buffer " << size;
       EXPECT_FALSE(reader.nextLine().has_value()) << "text " << textNumber << ", buffer " << size;
     }
     ++textNumber;
@@ -216,11 +222,11 @@ TEST(LogReader, PlainLinesComeAsTheirDigits) {
     const char* line;
     const char* digits;
     bool negative;
-  } cases[] = {{" 12 ", "12", false},  {"-3 ", "3", true},   {" 0 ", "0", false},
-               {"-0 ", "0", true},     {" 007 ", "7", false}, {"\t5\t", "5", false},
-               {" 000 ", "0", false},  {" 1 2 ", "", false},  {"+4", "", false},
-               {"- 5", "", false},     {"12.5", "", false},   {"", "", false},
-               {"  ", "", false},      {"-", "", false},      {"1e3", "", false}};
+  } cases[] = {{" 12 ", "12", false}, {"-3 ", "3", true},    {" 0 ", "0", false},
+               {"-0 ", "0", true},    {" 007 ", "7", false}, {"\t5\t", "5", false},
+               {" 000 ", "0", false}, {" 1 2 ", "", false},  {"+4", "", false},
+               {"- 5", "", false},    {"12.5", "", false},   {"", "", false},
+               {"  ", "", false},     {"-", "", false},      {"1e3", "", false}};
   TempFolder folder;
   for (const auto& c : cases) {
     std::string bytes;
@@ -237,7 +243,8 @@ TEST(LogReader, PlainLinesComeAsTheirDigits) {
 
 TEST(LogReader, RecordValuesAreTheStatisticsRecord) {
   TempFolder folder;
-  const std::string bytes = " 59 \r\n 3 \r\n-10 \r\n 0 \r\n 1838 \r\n 2 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 2.5 \r\n 1 \r\n";
+  const std::string bytes =
+      " 59 \r\n 3 \r\n-10 \r\n 0 \r\n 1838 \r\n 2 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 2.5 \r\n 1 \r\n";
   LogReader reader(folder.make("log", bytes));
   RecordText text;
   ASSERT_TRUE(reader.nextRecord(text));
@@ -269,10 +276,13 @@ TEST(LogReader, LongSkipsAgreeWithTheLineRuleAcrossMappings) {
     const std::string path = folder.make("log", bytes);
     const std::vector<std::string> expected = referenceLines(bytes);
     EXPECT_EQ(countRecords(path), expected.size() / linesPerRecord) << "shift " << shift;
-    for (const std::uint64_t skip : {std::uint64_t{5000}, std::uint64_t{expected.size() / 2}, std::uint64_t{expected.size() - 3},
-                                     std::uint64_t{expected.size()}, std::uint64_t{expected.size() + 10}}) {
+    for (const std::uint64_t skip :
+         {std::uint64_t{5000}, std::uint64_t{expected.size() / 2},
+          std::uint64_t{expected.size() - 3}, std::uint64_t{expected.size()},
+          std::uint64_t{expected.size() + 10}}) {
       LogReader reader(path);
-      EXPECT_EQ(reader.skipLines(skip), std::min<std::uint64_t>(skip, expected.size())) << "shift " << shift << ", skip " << skip;
+      EXPECT_EQ(reader.skipLines(skip), std::min<std::uint64_t>(skip, expected.size()))
+          << "shift " << shift << ", skip " << skip;
       const auto next = reader.nextLine();
       if (skip < expected.size()) {
         ASSERT_TRUE(next.has_value()) << "shift " << shift << ", skip " << skip;
@@ -286,7 +296,8 @@ TEST(LogReader, LongSkipsAgreeWithTheLineRuleAcrossMappings) {
       if (skip < 4096) continue;
       LogReader reader(path);
       ASSERT_EQ(reader.skipLines(skip), skip);
-      ASSERT_EQ(reader.nextLine(), std::optional<std::string_view>(expected[skip])) << "shift " << shift << ", skip " << skip;
+      ASSERT_EQ(reader.nextLine(), std::optional<std::string_view>(expected[skip]))
+          << "shift " << shift << ", skip " << skip;
     }
   }
 }

@@ -31,8 +31,8 @@ TEST(TerminalPlot, F1IsToldApartFromOtherKeys) {
   const struct {
     const char* typed;
     bool f1;
-  } cases[] = {{"\x1bOP", true},  {"a\x1b[11~", true}, {"\x1b[[A", true}, {"\x1bOQ", false},
-               {"\x1b", false},   {"q", false},        {"\x1b[A", false}, {"", false}};
+  } cases[] = {{"\x1bOP", true}, {"a\x1b[11~", true}, {"\x1b[[A", true}, {"\x1bOQ", false},
+               {"\x1b", false},  {"q", false},        {"\x1b[A", false}, {"", false}};
   for (const auto& c : cases) EXPECT_EQ(holdsF1(c.typed), c.f1) << testing::shellQuoted(c.typed);
 }
 
@@ -70,7 +70,8 @@ TEST(TerminalPicture, LinesOfOnePixelKeepTheirColourWhenMadeSmaller) {
   frame.drawLine(100, 100, 101, 100, 14);
   const std::vector<std::uint8_t> small = pictureAtSize(frame, 160, 100);
   const auto at = [&small](int x, int y) { return small[static_cast<std::size_t>(y * 160 + x)]; };
-  for (int y = 50 * 100 / 350 + 1; y < 300 * 100 / 350; ++y) EXPECT_EQ(at(10 * 160 / 640, y), 15) << "row " << y;
+  for (int y = 50 * 100 / 350 + 1; y < 300 * 100 / 350; ++y)
+    EXPECT_EQ(at(10 * 160 / 640, y), 15) << "row " << y;
   for (int x = 3; x < 157; ++x) EXPECT_EQ(at(x, 300 * 100 / 350), 15) << "column " << x;
   EXPECT_EQ(at(25, 100 * 100 / 350), 14);
   EXPECT_EQ(at(60, 50), 0);
@@ -79,7 +80,8 @@ TEST(TerminalPicture, LinesOfOnePixelKeepTheirColourWhenMadeSmaller) {
 TEST(TerminalPicture, SixelsComeAsOneDeviceControlString) {
   Framebuffer frame;
   frame.drawLine(10, 50, 10, 300, 15);
-  const std::string text = pictureText(frame, {TerminalGraphics::sixel, 256}, {80, 25, 800, 500}, {"TERM=mlterm"});
+  const std::string text =
+      pictureText(frame, {TerminalGraphics::sixel, 256}, {80, 25, 800, 500}, {"TERM=mlterm"});
   const std::size_t start = text.find("\x1bP");
   ASSERT_NE(start, std::string::npos);
   EXPECT_NE(text.find('q', start), std::string::npos);
@@ -150,10 +152,14 @@ std::vector<Cell> cellsOf(const std::string& row) {
     // One UTF-8 character.
     std::size_t length = 1;
     const auto lead = static_cast<unsigned char>(row[at]);
-    if (lead >= 0xF0) length = 4;
-    else if (lead >= 0xE0) length = 3;
-    else if (lead >= 0xC0) length = 2;
-    cells.push_back({row.substr(at, length), reverse ? background : foreground, reverse ? foreground : background});
+    if (lead >= 0xF0)
+      length = 4;
+    else if (lead >= 0xE0)
+      length = 3;
+    else if (lead >= 0xC0)
+      length = 2;
+    cells.push_back({row.substr(at, length), reverse ? background : foreground,
+                     reverse ? foreground : background});
     at += length;
   }
   return cells;
@@ -163,7 +169,8 @@ bool isWhiteColour(int colour) { return colour == 15 || colour == 231 || colour 
 
 // Whether some of the cell shows white: its symbol drawn in white, or white around it.
 bool isWhite(const Cell& cell) {
-  return (cell.glyph != " " && isWhiteColour(cell.foreground)) || (cell.glyph != "\u2588" && isWhiteColour(cell.background));
+  return (cell.glyph != " " && isWhiteColour(cell.foreground)) ||
+         (cell.glyph != "\u2588" && isWhiteColour(cell.background));
 }
 
 // White ink where the axes and the individuals' curve lie.
@@ -180,7 +187,8 @@ WhiteInk whiteInkOf(const std::vector<std::string>& rows) {
   int axisColumn = 0;
   for (int column = 0; column < 4; ++column) {
     int count = 0;
-    for (const auto& cells : grid) count += column < static_cast<int>(cells.size()) && isWhite(cells[std::size_t(column)]);
+    for (const auto& cells : grid)
+      count += column < static_cast<int>(cells.size()) && isWhite(cells[std::size_t(column)]);
     if (count > ink.leftColumnRows) {
       ink.leftColumnRows = count;
       axisColumn = column;
@@ -197,7 +205,8 @@ WhiteInk whiteInkOf(const std::vector<std::string>& rows) {
   }
   for (int row = 4; row < axisRow; ++row) {
     const auto& cells = grid[std::size_t(row)];
-    for (std::size_t column = std::size_t(axisColumn) + 1; column < cells.size(); ++column) ink.curveCells += isWhite(cells[column]);
+    for (std::size_t column = std::size_t(axisColumn) + 1; column < cells.size(); ++column)
+      ink.curveCells += isWhite(cells[column]);
   }
   return ink;
 }
@@ -210,8 +219,9 @@ class TerminalPlotInTmux : public ::testing::Test {
     folder_.make("stat.log", individualsLog());
   }
   void expectThePlot(testing::TmuxPane& pane) {
-    ASSERT_TRUE(testing::eventually([&] { return whiteInkOf(pane.rows(testing::WithColours::yes)).bottomRowCells > 40; }))
-        << pane.dump();
+    ASSERT_TRUE(testing::eventually([&] {
+      return whiteInkOf(pane.rows(testing::WithColours::yes)).bottomRowCells > 40;
+    })) << pane.dump();
     const WhiteInk ink = whiteInkOf(pane.rows(testing::WithColours::yes));
     EXPECT_GE(ink.leftColumnRows, 12) << pane.dump();
     EXPECT_GE(ink.bottomRowCells, 50) << pane.dump();
@@ -222,7 +232,8 @@ class TerminalPlotInTmux : public ::testing::Test {
 };
 
 TEST_F(TerminalPlotInTmux, SymbolsShowTheAxesAndTheCurveInWhiteUntilAKey) {
-  testing::TmuxPane pane(folder_.path(), testing::withoutLeakCheck + tavostatPath + " --terminal stat.log; echo status=$?");
+  testing::TmuxPane pane(folder_.path(), testing::withoutLeakCheck + tavostatPath +
+                                             " --terminal stat.log; echo status=$?");
   expectThePlot(pane);
   pane.sendKeys({"q"});
   ASSERT_TRUE(pane.waitForText("status=0")) << pane.dump();
@@ -231,7 +242,8 @@ TEST_F(TerminalPlotInTmux, SymbolsShowTheAxesAndTheCurveInWhiteUntilAKey) {
 }
 
 TEST_F(TerminalPlotInTmux, F1EndsItAndAFittedPlotFillsTheWidth) {
-  testing::TmuxPane pane(folder_.path(), testing::withoutLeakCheck + tavostatPath + " --terminal --fit stat.log; echo status=$?");
+  testing::TmuxPane pane(folder_.path(), testing::withoutLeakCheck + tavostatPath +
+                                             " --terminal --fit stat.log; echo status=$?");
   expectThePlot(pane);
   pane.sendKeys({"F1"});
   ASSERT_TRUE(pane.waitForText("status=0")) << pane.dump();
@@ -239,7 +251,8 @@ TEST_F(TerminalPlotInTmux, F1EndsItAndAFittedPlotFillsTheWidth) {
 }
 
 TEST_F(TerminalPlotInTmux, WithoutADisplayTheQuestionsLeadToThePlotInTheTerminal) {
-  testing::TmuxPane pane(folder_.path(), "unset DISPLAY WAYLAND_DISPLAY; " + testing::withoutLeakCheck + tavostatPath +
+  testing::TmuxPane pane(folder_.path(), "unset DISPLAY WAYLAND_DISPLAY; " +
+                                             testing::withoutLeakCheck + tavostatPath +
                                              "; echo status=$?");
   ASSERT_TRUE(pane.waitForText("Skriv inn filnavn:")) << pane.dump();
   pane.sendText("stat.log");
@@ -270,7 +283,8 @@ TEST(TerminalPlotInAPseudoTerminal, SixelsGoOutAndTheTerminalIsGivenBack) {
     ::setenv("TERM", "mlterm", 1);
     ::setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
     const std::string program = testing::tavostatPath;
-    ::execl(program.c_str(), program.c_str(), "--terminal", log.c_str(), static_cast<char*>(nullptr));
+    ::execl(program.c_str(), program.c_str(), "--terminal", log.c_str(),
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   std::string written;
@@ -285,7 +299,8 @@ TEST(TerminalPlotInAPseudoTerminal, SixelsGoOutAndTheTerminalIsGivenBack) {
       written.append(bytes, static_cast<std::size_t>(count));
     }
     const std::size_t sixels = written.find("\x1bP");
-    if (!keySent && sixels != std::string::npos && written.find("\x1b\\", sixels) != std::string::npos) {
+    if (!keySent && sixels != std::string::npos &&
+        written.find("\x1b\\", sixels) != std::string::npos) {
       ASSERT_EQ(::write(terminal, "q", 1), 1);
       keySent = true;
     }
