@@ -8,6 +8,7 @@
 
 #include "shared/failures.h"
 #include "shared/signals.h"
+#include "shared/systemcalls.h"
 
 namespace tavo {
 
@@ -41,16 +42,16 @@ int flagsOf(OpenMode mode) {
 // that would wait; once open, the descriptor blocks again so that reads and writes are whole.
 int openWithoutWaiting(const std::string& name, int flags) {
   constexpr mode_t newFilePermissions = 0666;  // narrowed by the user's umask
-  int descriptor = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFilePermissions);
+  int descriptor = systemCalls().open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFilePermissions);
   while (descriptor < 0 && errno == EINTR) {
     throwIfTerminated();
-    descriptor = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFilePermissions);
+    descriptor = systemCalls().open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFilePermissions);
   }
   if (descriptor < 0) return -1;
   const int status = ::fcntl(descriptor, F_GETFL);
   if (status < 0 || ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0) {
     const int error = errno;
-    ::close(descriptor);
+    systemCalls().close(descriptor);
     errno = error;
     return -1;
   }
@@ -84,7 +85,7 @@ PosixFile::PosixFile(PosixFile&& other) noexcept
 
 PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
   if (this != &other) {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    if (descriptor_ >= 0) systemCalls().close(descriptor_);
     descriptor_ = std::exchange(other.descriptor_, -1);
     name_ = std::move(other.name_);
   }
@@ -93,13 +94,13 @@ PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
 
 PosixFile::~PosixFile() {
   // A destructor may run while a failure travels to main; a second failure must not replace it.
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (descriptor_ >= 0) systemCalls().close(descriptor_);
 }
 
 std::size_t PosixFile::readAt(std::span<std::uint8_t> buffer, off_t offset) const {
   std::size_t done = 0;
   while (done < buffer.size()) {
-    const ssize_t got = ::pread(descriptor_, buffer.data() + done, buffer.size() - done,
+    const ssize_t got = systemCalls().pread(descriptor_, buffer.data() + done, buffer.size() - done,
                                 offset + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR) {
@@ -116,7 +117,7 @@ std::size_t PosixFile::readAt(std::span<std::uint8_t> buffer, off_t offset) cons
 
 std::size_t PosixFile::readSome(std::span<std::uint8_t> buffer) {
   for (;;) {
-    const ssize_t got = ::read(descriptor_, buffer.data(), buffer.size());
+    const ssize_t got = systemCalls().read(descriptor_, buffer.data(), buffer.size());
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) failOn(descriptor_, errno, name_);
     throwIfTerminated();
@@ -136,7 +137,7 @@ std::size_t PosixFile::read(std::span<std::uint8_t> buffer) {
 void PosixFile::writeAt(std::span<const std::uint8_t> bytes, off_t offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put = ::pwrite(descriptor_, bytes.data() + done, bytes.size() - done,
+    const ssize_t put = systemCalls().pwrite(descriptor_, bytes.data() + done, bytes.size() - done,
                                  offset + static_cast<off_t>(done));
     if (put < 0) {
       if (errno == EINTR) {
@@ -154,7 +155,7 @@ void PosixFile::writeAt(std::span<const std::uint8_t> bytes, off_t offset) {
 void PosixFile::append(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put = ::write(descriptor_, bytes.data() + done, bytes.size() - done);
+    const ssize_t put = systemCalls().write(descriptor_, bytes.data() + done, bytes.size() - done);
     if (put < 0) {
       if (errno == EINTR) {
         throwIfTerminated();
@@ -169,25 +170,25 @@ void PosixFile::append(std::span<const std::uint8_t> bytes) {
 
 off_t PosixFile::length() const {
   struct stat status {};
-  if (::fstat(descriptor_, &status) != 0) failOn(descriptor_, errno, name_);
+  if (systemCalls().fstat(descriptor_, &status) != 0) failOn(descriptor_, errno, name_);
   return status.st_size;
 }
 
 bool PosixFile::isRegularFile() const {
   struct stat status {};
-  if (::fstat(descriptor_, &status) != 0) failOn(descriptor_, errno, name_);
+  if (systemCalls().fstat(descriptor_, &status) != 0) failOn(descriptor_, errno, name_);
   return S_ISREG(status.st_mode);
 }
 
 void PosixFile::sync() {
-  if (::fsync(descriptor_) == 0 || errno == EINVAL || errno == EROFS) return;
+  if (systemCalls().fsync(descriptor_) == 0 || errno == EINVAL || errno == EROFS) return;
   failOn(descriptor_, errno, name_);
 }
 
 void PosixFile::close() {
   if (descriptor_ < 0) return;
   // On Linux the descriptor is gone even when close() reports an error, so it is never retried.
-  const int result = ::close(std::exchange(descriptor_, -1));
+  const int result = systemCalls().close(std::exchange(descriptor_, -1));
   if (result != 0 && errno != EINTR) throwErrno(errno, name_);
 }
 

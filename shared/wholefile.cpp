@@ -18,6 +18,7 @@
 
 #include "shared/failures.h"
 #include "shared/signals.h"
+#include "shared/systemcalls.h"
 
 namespace tavo {
 
@@ -113,10 +114,10 @@ bool renameKeepsEverything(const struct stat& old, const std::string& path) {
 // Claims room for `length` bytes; gives the error number, 0 when done. A file system that cannot
 // reserve room says so (EOPNOTSUPP, EINVAL), and the writes will tell instead.
 int reserveRoom(int descriptor, off_t length) {
-  int error = ::posix_fallocate(descriptor, 0, length);
+  int error = systemCalls().fallocate(descriptor, 0, length);
   while (error == EINTR) {
     throwIfTerminated();
-    error = ::posix_fallocate(descriptor, 0, length);
+    error = systemCalls().fallocate(descriptor, 0, length);
   }
   return error == ENOSPC || error == EDQUOT || error == EFBIG ? error : 0;
 }
@@ -124,11 +125,11 @@ int reserveRoom(int descriptor, off_t length) {
 // Makes a rename durable. A file system that cannot flush a folder says EINVAL; a folder that
 // cannot be opened for reading cannot be flushed by anyone.
 void syncFolder(const std::string& folder) {
-  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int descriptor = systemCalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (descriptor < 0) return;
-  const int result = ::fsync(descriptor);
+  const int result = systemCalls().fsync(descriptor);
   const int error = errno;
-  ::close(descriptor);
+  systemCalls().close(descriptor);
   if (result != 0 && error != EINVAL) throwErrno(error, folder);
 }
 
@@ -168,7 +169,7 @@ class Temporary {
     path_ = pattern;
     // Failures of writes into it are failures of the save to the target's name.
     file_ = PosixFile::adopt(descriptor, given);
-    ::flock(descriptor, LOCK_EX | LOCK_NB);
+    systemCalls().flock(descriptor, LOCK_EX | LOCK_NB);
   }
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
@@ -206,7 +207,7 @@ class Temporary {
   // Takes the old file's group where it differs from the one the new file got.
   void takeGroup(gid_t group) {
     struct stat status {};
-    if (::fstat(file_.descriptor(), &status) != 0) throwErrno(errno, given_);
+    if (systemCalls().fstat(file_.descriptor(), &status) != 0) throwErrno(errno, given_);
     if (status.st_gid != group && ::fchown(file_.descriptor(), static_cast<uid_t>(-1), group) != 0) refuse(errno);
   }
 
@@ -280,12 +281,12 @@ void writeInPlace(const std::string& target, std::span<const std::uint8_t> bytes
   const auto newLength = static_cast<off_t>(bytes.size());
   if (newLength > oldLength) {
     if (const int error = reserveRoom(file.descriptor(), newLength); error != 0) {
-      if (::ftruncate(file.descriptor(), oldLength) != 0) throwErrno(errno, target);
+      if (systemCalls().ftruncate(file.descriptor(), oldLength) != 0) throwErrno(errno, target);
       throwErrno(error, target);
     }
   }
   file.writeAt(bytes, 0);
-  if (tail == OldTail::drop && newLength < oldLength && ::ftruncate(file.descriptor(), newLength) != 0) {
+  if (tail == OldTail::drop && newLength < oldLength && systemCalls().ftruncate(file.descriptor(), newLength) != 0) {
     throwErrno(errno, target);
   }
   file.sync();
@@ -419,10 +420,10 @@ NewFile createNumberedFile(std::string_view stem, std::string_view extension) {
     if (number > 0) name += "-" + std::to_string(number);
     name += extension;
     checkName(name);
-    int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int descriptor = systemCalls().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     while (descriptor < 0 && errno == EINTR) {
       throwIfTerminated();
-      descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      descriptor = systemCalls().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     }
     if (descriptor >= 0) return {name, PosixFile::adopt(descriptor, name)};
     if (errno != EEXIST) throwErrno(errno, name);
@@ -477,14 +478,14 @@ void removeAbandonedTemporaries(const std::string& folder) {
     if (descriptor < 0) continue;
     struct stat status {};
     struct stat current {};
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+    if (systemCalls().fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
         status.st_uid == ::geteuid() && now - status.st_mtime >= abandonedAfterSeconds &&
-        ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
+        systemCalls().flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
         ::fstatat(folderDescriptor, entry->d_name, &current, AT_SYMLINK_NOFOLLOW) == 0 &&
         current.st_dev == status.st_dev && current.st_ino == status.st_ino) {
       ::unlinkat(folderDescriptor, entry->d_name, 0);
     }
-    ::close(descriptor);
+    systemCalls().close(descriptor);
   }
   ::closedir(entries);
 }
