@@ -122,15 +122,35 @@ int reserveRoom(int descriptor, off_t length) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG ? error : 0;
 }
 
-// Makes a rename durable. A file system that cannot flush a folder says EINVAL; a folder that
-// cannot be opened for reading cannot be flushed by anyone.
+// Makes a rename durable. A file system that cannot flush a folder says EINVAL. A folder the
+// user may write and enter but not read (a drop box) cannot be opened to be flushed, by anyone:
+// the file's own bytes are on the disk already, and only its new name waits for the system's
+// next flush. Any other failure to open the folder is reported, as a failed flush is.
 void syncFolder(const std::string& folder) {
-  const int descriptor = systemCalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (descriptor < 0) return;
+  constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  int descriptor = systemCalls().open(folder.c_str(), flags, 0);
+  while (descriptor < 0 && errno == EINTR) {
+    throwIfTerminated();
+    descriptor = systemCalls().open(folder.c_str(), flags, 0);
+  }
+  if (descriptor < 0) {
+    if (errno == EACCES) return;
+    throwErrno(errno, folder);
+  }
   const int result = systemCalls().fsync(descriptor);
   const int error = errno;
   systemCalls().close(descriptor);
   if (result != 0 && error != EINVAL) throwErrno(error, folder);
+}
+
+// The lock on a temporary file tells another save's clean-up that the file is being written.
+// Nobody else can hold it on a file just made: the clean-up locks only files a minute old. A file
+// system without locks (ENOLCK from some network ones) leaves the minute rule alone to keep the
+// file, which holds while the save writes; so only an interrupted call is worth another try.
+void lockWhileWriting(int descriptor) {
+  while (systemCalls().flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
+    throwIfTerminated();
+  }
 }
 
 // The interactive save's way of saying that the rename would lose something (or cannot be done
@@ -169,7 +189,7 @@ class Temporary {
     path_ = pattern;
     // Failures of writes into it are failures of the save to the target's name.
     file_ = PosixFile::adopt(descriptor, given);
-    systemCalls().flock(descriptor, LOCK_EX | LOCK_NB);
+    lockWhileWriting(descriptor);
   }
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;

@@ -5,6 +5,7 @@
 #include "shared/systemcalls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -309,6 +310,60 @@ TEST(SystemCalls, AnInterruptedSaveIsMadeWhole) {
     writeWholeFile(path, bytes, policy);
     EXPECT_EQ(folder.read("save"), textOf(bytes));
     EXPECT_FALSE(hasTemporaryFile(folder));
+  }
+}
+
+// What a save meets in the calls around its temporary file: the lock on it, and opening the
+// folder to flush the rename.
+struct SaveCallFault {
+  const char* name;
+  int lockError;        // the errno of the first lock attempt, 0 for none
+  int folderOpenError;  // the errno of the first open of the folder, 0 for none
+  int code;             // the failure the save reports, 0 for none
+};
+SaveCallFault saveCallFault;
+int lockCalls = 0;
+int folderOpens = 0;
+
+TEST(SystemCalls, TheLockAndTheFolderFlushOfASaveAreHandledOrReported) {
+  const SaveCallFault cases[] = {
+      {"lock interrupted: taken at the second try", EINTR, 0, 0},
+      {"no locks on this file system: saved unlocked", ENOLCK, 0, 0},
+      {"folder open interrupted: opened at the second try", 0, EINTR, 0},
+      {"folder that cannot be read: nobody can flush it", 0, EACCES, 0},
+      {"no descriptor left for the folder: reported", 0, EMFILE, failure::tooManyFiles},
+  };
+  SystemCalls calls;
+  calls.flock = [](int descriptor, int operation) {
+    if (++lockCalls == 1 && saveCallFault.lockError != 0) {
+      errno = saveCallFault.lockError;
+      return -1;
+    }
+    return ::flock(descriptor, operation);
+  };
+  calls.open = [](const char* path, int flags, mode_t permissions) {
+    if ((flags & O_DIRECTORY) != 0 && ++folderOpens == 1 && saveCallFault.folderOpenError != 0) {
+      errno = saveCallFault.folderOpenError;
+      return -1;
+    }
+    return ::open(path, flags, permissions);
+  };
+  ReplacedSystemCalls replaced(calls);
+  const std::vector<std::uint8_t> bytes = distinctBytes(300);
+  for (const SaveCallFault& testCase : cases) {
+    saveCallFault = testCase;
+    lockCalls = 0;
+    folderOpens = 0;
+    TempFolder folder;
+    const std::string path = folder.make("save", "old");
+    EXPECT_EQ(failureCodeOf([&] { writeWholeFile(path, bytes, WritePolicy::strict); }),
+              testCase.code)
+        << testCase.name;
+    // The rename came before the flush: the new content is there either way.
+    EXPECT_EQ(folder.read("save"), textOf(bytes)) << testCase.name;
+    EXPECT_FALSE(hasTemporaryFile(folder)) << testCase.name;
+    EXPECT_EQ(lockCalls, testCase.lockError == EINTR ? 2 : 1) << testCase.name;
+    EXPECT_EQ(folderOpens, testCase.folderOpenError == EINTR ? 2 : 1) << testCase.name;
   }
 }
 
