@@ -106,10 +106,12 @@ void removeCell(World& world, int position) {
   world.changedPositions.push_back(position);
 }
 
-void reproduce(World& world, int position, const GeneRecord& parent) {
-  // A child without a free neighbour would be discarded: its draws could change nothing.
-  const auto free = freeNeighbours(world, position);
-  if ((free[0] | free[1] | free[2] | free[3]) == 0) return;
+namespace {
+
+bool anyFree(const std::array<int, 4>& free) { return (free[0] | free[1] | free[2] | free[3]) != 0; }
+
+// The child of `parent` on one of the free neighbours, of which there is at least one.
+void placeChild(World& world, const std::array<int, 4>& free, const GeneRecord& parent) {
   const GeneRecord child = makeChild(world, parent);
   for (;;) {
     const int neighbour = free[std::size_t(world.random.draw(0, 3))];
@@ -119,6 +121,14 @@ void reproduce(World& world, int position, const GeneRecord& parent) {
       return;
     }
   }
+}
+
+}  // namespace
+
+void reproduce(World& world, int position, const GeneRecord& parent) {
+  // A child without a free neighbour would be discarded: its draws could change nothing.
+  const auto free = freeNeighbours(world, position);
+  if (anyFree(free)) placeChild(world, free, parent);
 }
 
 void processPosition(World& world, int position) {
@@ -149,7 +159,12 @@ void processPosition(World& world, int position) {
     removeCell(world, position);
     return;
   }
-  if (world.random.draw(1, 100) < gene(genes, reproductionGene)) reproduce(world, position, genes);
+  // The neighbours are looked at before the reproduction draw, which draws nothing and reads
+  // only the current generation: one branch that is rarely taken in place of two that go
+  // either way as the draws fall.
+  const auto free = freeNeighbours(world, position);
+  const bool reproduces = world.random.draw(1, 100) < gene(genes, reproductionGene);
+  if (reproduces & anyFree(free)) placeChild(world, free, genes);
 }
 
 }  // namespace tavo
