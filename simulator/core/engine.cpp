@@ -46,7 +46,9 @@ void commitChanges(World& world) {
       if (!fresh.empty()) world.speciesTally.add(fresh);
     }
     world.currentGeneration.copyRecordFrom(world.nextGeneration, position);
-    world.occupancy[std::size_t(position)] = world.nextGeneration.anyGene(position) ? 1 : 0;
+    const std::uint8_t holds = world.nextGeneration.anyGene(position) ? 1 : 0;
+    world.occupiedPositions += holds - world.occupancy[std::size_t(position)];
+    world.occupancy[std::size_t(position)] = holds;
   }
   if (world.occupancyVersion == before) world.occupancyVersion = world.currentGeneration.version();
   if (speciesWereValid) world.speciesVersion = world.currentGeneration.version();

@@ -34,16 +34,19 @@ int geneSum(World& world, int position) {
 }
 
 void refreshOccupancy(World& world) {
+  int count = 0;
   for (int position = 1; position <= positionCount; ++position) {
-    world.occupancy[std::size_t(position)] = holdsCell(world, position) ? 1 : 0;
+    const bool holds = holdsCell(world, position);
+    world.occupancy[std::size_t(position)] = holds ? 1 : 0;
+    count += holds;
   }
+  world.occupiedPositions = count;
   world.occupancyVersion = world.currentGeneration.version();
 }
 
 std::int16_t countIndividuals(World& world) {
-  std::int16_t count = 0;
-  for (int position = 1; position <= positionCount; ++position) count += occupied(world, position);
-  return count;
+  if (world.occupancyVersion != world.currentGeneration.version()) refreshOccupancy(world);
+  return static_cast<std::int16_t>(world.occupiedPositions);
 }
 
 void openGeneDatabase(World& world) {

@@ -47,6 +47,7 @@ struct World {
   // current generation's version is `occupancyVersion`.
   std::array<std::uint8_t, positionCount + 1> occupancy{};
   std::uint64_t occupancyVersion = 0;
+  int occupiedPositions = 0;  // the ones set in `occupancy`
   // The species of the current generation, valid while its version is `speciesVersion`.
   SpeciesTally speciesTally;
   std::uint64_t speciesVersion = 0;
