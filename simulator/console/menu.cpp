@@ -5,7 +5,7 @@
 #include "shared/failures.h"
 #include "simulator/console/commands.h"
 #include "simulator/console/statistics.h"
-#include "simulator/console/statusfile.h"
+#include "simulator/console/statuscommands.h"
 #include "simulator/pacing.h"
 
 namespace tavo {

@@ -1,4 +1,4 @@
-// The L and H commands: saving the whole world to a status file and loading it back.
+#include "simulator/console/statuscommands.h"
 
 #include <cerrno>
 #include <optional>

@@ -24,16 +24,13 @@
 #include <vector>
 
 #include "shared/random.h"
-#include "simulator/simulator.h"
+#include "simulator/core/world.h"
 
 namespace tavo {
 
 inline constexpr int statusFileLength = 1871 * 128 + 2;
 // The bytes that a load reads and a save starts from: everything up to the generator's end.
 inline constexpr int statusImageLength = 1872 * 128 + 18;
-
-void saveStatus(Simulator& sim);  // L
-void loadStatus(Simulator& sim);  // H
 
 // What a status file holds.
 struct SavedWorld {
