@@ -13,8 +13,8 @@
 #include "shared/failures.h"
 #include "simulator/batch/batchrun.h"
 #include "simulator/commandline.h"
-#include "simulator/console/statistics.h"
 #include "simulator/cycle.h"
+#include "simulator/failurereport.h"
 #include "simulator/rescue.h"
 #include "simulator/simulator.h"
 

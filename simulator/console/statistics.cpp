@@ -7,7 +7,6 @@
 
 #include "shared/codepage.h"
 #include "shared/console/lineinput.h"
-#include "shared/numbers.h"
 #include "shared/posixfile.h"
 #include "shared/statisticsrecord.h"
 #include "simulator/core/engine.h"
@@ -74,29 +73,6 @@ void TakeCensus(Simulator& sim) {
   std::string record;
   appendStatisticsRecord(record, takeStatistics(sim.world));
   sim.statisticsLog.append(std::span(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()));
-}
-
-std::string failureReportLine(int code) {
-  return "En feil oppstod i programmet. Feilkode:" + numberText(code);
-}
-
-void reportFailure(TextScreen& screen, int code, std::string_view rescueLine) {
-  screen.setColours(7, 0);
-  screen.clear();
-  screen.write(failureReportLine(code));
-  screen.lineEnd();
-  if (!rescueLine.empty()) {
-    screen.write(rescueLine);
-    screen.lineEnd();
-  }
-  screen.lineEnd();
-}
-
-std::vector<std::string> failureReportLines(int code, std::string_view rescueLine) {
-  std::vector<std::string> lines = {failureReportLine(code)};
-  if (!rescueLine.empty()) lines.emplace_back(rescueLine);
-  lines.emplace_back();
-  return lines;
 }
 
 }  // namespace tavo

@@ -5,6 +5,7 @@
 
 #include "simulator/console/statistics.h"
 #include "simulator/cycle.h"
+#include "simulator/failurereport.h"
 #include "tests/simulator/console/consoletest.h"
 
 namespace tavo::testing {
