@@ -44,7 +44,7 @@ void placeCell(Simulator& sim) {
   sim.screen.locate(1, 1);
   const std::string name = askOnTopRow(sim, "Filnavn: ");
   if (!name.empty()) {
-    const int position = sim.console.cursorPosition;
+    const int position = sim.console.cursorPosition();
     const GeneRecord genes = loadCellRecord(fileNameFromCp865(name));
     sim.world.nextGeneration.write(position, genes);
     sim.world.currentGeneration.write(position, genes);
@@ -68,11 +68,11 @@ void loadMap(Simulator& sim) {
 
 void toggleGeneView(Simulator& sim) {
   ConsoleState& console = sim.console;
-  if (console.geneViewPosition != console.cursorPosition) {
-    const GeneRecord genes = sim.world.currentGeneration.read(console.cursorPosition);
+  if (console.geneViewPosition != console.cursorPosition()) {
+    const GeneRecord genes = sim.world.currentGeneration.read(console.cursorPosition());
     blankBottomRows(sim.screen);
     writeGeneValues(sim.screen, genes);
-    console.geneViewPosition = console.cursorPosition;
+    console.geneViewPosition = console.cursorPosition();
   } else {
     console.geneViewPosition = 0;
     // Neither row is cleared first: values beyond column 70 of row 24 stay visible.

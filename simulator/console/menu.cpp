@@ -44,8 +44,8 @@ void takeOneStep(Simulator& sim) {
 
 void moveScreenCursor(Simulator& sim, Key key) {
   const CursorPlace place = moveCursor({sim.console.cursorRow, sim.console.cursorColumn}, key);
+  // The place is kept after the command, as after every command.
   sim.screen.locate(place.row, place.column);
-  sim.console.cursorPosition = positionAt(place.row, place.column);
 }
 
 bool isCursorKey(Key key) {
@@ -123,7 +123,6 @@ void openMenu(Simulator& sim) {
   if (console.cursorRow == 0) console.cursorRow = 1;
   if (console.cursorColumn == 0) console.cursorColumn = 1;
   sim.screen.locate(console.cursorRow, console.cursorColumn);
-  console.cursorPosition = positionAt(console.cursorRow, console.cursorColumn);
   while (true) {
     const Key key = sim.keyboard.waitKey();
     saveCursorPlace(sim);

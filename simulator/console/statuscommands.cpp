@@ -165,7 +165,6 @@ void loadStatus(Simulator& sim) {
   sim.screen.locate(1, 1);
   sim.console.cursorRow = 1;
   sim.console.cursorColumn = 1;
-  sim.console.cursorPosition = 1;
 }
 
 }  // namespace tavo

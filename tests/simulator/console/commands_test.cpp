@@ -27,7 +27,7 @@ class CommandsTest : public ConsoleTest {
   }
   void expectBackAt(int r, int c) {
     EXPECT_EQ(cursor(), std::make_pair(r, c));
-    EXPECT_EQ(sim.console.cursorPosition, positionAt(r, c));
+    EXPECT_EQ(sim.console.cursorPosition(), positionAt(r, c));
   }
   // Row 1 of an empty world on the start-up map: blanks on blue, the prompt gone.
   void expectTopRowRedrawn() {

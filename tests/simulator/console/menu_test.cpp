@@ -61,7 +61,7 @@ TEST_F(MenuTest, FirstOpeningShowsBothMenuLinesAndPutsTheCursorAtTheTopLeft) {
   EXPECT_EQ(sim.screen.foregroundRow(24).substr(0, 70), std::string(70, 'f'));
   EXPECT_EQ(sim.screen.backgroundRow(25).substr(0, 69), std::string(69, '0'));
   EXPECT_EQ(cursor(), std::make_pair(1, 1));
-  EXPECT_EQ(sim.console.cursorPosition, 1);
+  EXPECT_EQ(sim.console.cursorPosition(), 1);
 }
 
 TEST_F(MenuTest, WrapsAcrossRowEndsAreOneStepAndMoveThePosition) {
@@ -69,10 +69,10 @@ TEST_F(MenuTest, WrapsAcrossRowEndsAreOneStepAndMoveThePosition) {
   sim.console.cursorColumn = 1;
   typeInConsole({keys::left});
   EXPECT_EQ(cursor(), std::make_pair(4, 80));
-  EXPECT_EQ(sim.console.cursorPosition, 320);
+  EXPECT_EQ(sim.console.cursorPosition(), 320);
   typeInConsole({keys::right});
   EXPECT_EQ(cursor(), std::make_pair(5, 1));
-  EXPECT_EQ(sim.console.cursorPosition, 321);
+  EXPECT_EQ(sim.console.cursorPosition(), 321);
 }
 
 TEST_F(MenuTest, TheCursorComesBackWhereItWasAfterLeaving) {
@@ -83,17 +83,17 @@ TEST_F(MenuTest, TheCursorComesBackWhereItWasAfterLeaving) {
   sim.screen.locate(25, 1);
   typeInConsole({});
   EXPECT_EQ(cursor(), std::make_pair(3, 2));
-  EXPECT_EQ(sim.console.cursorPosition, 162);
+  EXPECT_EQ(sim.console.cursorPosition(), 162);
 }
 
 TEST_F(MenuTest, MovesAgainstTheEdgesChangeNothing) {
   typeInConsole({keys::up, keys::left});
-  EXPECT_EQ(sim.console.cursorPosition, 1);
+  EXPECT_EQ(sim.console.cursorPosition(), 1);
   sim.console.cursorRow = 23;
   sim.console.cursorColumn = 80;
   typeInConsole({keys::down, keys::right});
   EXPECT_EQ(cursor(), std::make_pair(23, 80));
-  EXPECT_EQ(sim.console.cursorPosition, 1840);
+  EXPECT_EQ(sim.console.cursorPosition(), 1840);
 }
 
 TEST_F(MenuTest, LettersSelectTheirCommandInEitherCase) {
@@ -111,7 +111,7 @@ TEST_F(MenuTest, OtherKeysRunNoCommand) {
   typeInConsole({std::string("x"), Key::of(enter), Key::of(keys::tab), keys::f2, keys::f1, keys::home,
                  std::string(" ?")});
   EXPECT_EQ(screenDump(sim.screen), before);
-  EXPECT_EQ(sim.console.cursorPosition, state.cursorPosition);
+  EXPECT_EQ(sim.console.cursorPosition(), state.cursorPosition());
   EXPECT_EQ(sim.world.mutationFrequency, 10);
 }
 
