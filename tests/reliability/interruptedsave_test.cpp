@@ -19,6 +19,7 @@
 
 #include "simulator/console/statusfile.h"
 #include "tests/reliability/programs.h"
+#include "tests/support/testseed.h"
 
 namespace tavo::reliability {
 namespace {
@@ -132,7 +133,9 @@ TEST_F(InterruptedSave, EveryKillLeavesTheOldStatusOrTheNewOneWhole) {
     std::ofstream(status, std::ios::binary | std::ios::app).write(tail.data(), static_cast<std::streamsize>(tail.size()));
   }
 
-  std::mt19937 random(std::random_device{}());
+  const std::uint64_t seed = testing::freshTestSeed();
+  SCOPED_TRACE(testing::seedText(seed));
+  std::mt19937_64 random(seed);
   std::uniform_int_distribution<int> delayUs(0, 60000);
   int keptOld = 0;
   int keptNew = 0;

@@ -13,6 +13,7 @@
 #include "simulator/core/engine.h"
 
 #include "tests/simulator/worldfixture.h"
+#include "tests/support/testseed.h"
 
 namespace tavo {
 namespace {
@@ -166,9 +167,8 @@ namespace {
 
 // The tally the commit keeps must always say what a fresh count of the records says.
 TEST(SpeciesTally, KeptByTheCommitItAgreesWithAFreshCount) {
-  const char* fromEnvironment = std::getenv("TAVO_TEST_SEED");
-  const std::uint64_t seed = fromEnvironment ? std::strtoull(fromEnvironment, nullptr, 10) : 20261223;
-  SCOPED_TRACE("TAVO_TEST_SEED=" + std::to_string(seed));
+  const std::uint64_t seed = testing::testSeed(20261223);
+  SCOPED_TRACE(testing::seedText(seed));
   World world;
   useMemoryDatabase(world);
   world.random = RandomSource::seeded(seed);

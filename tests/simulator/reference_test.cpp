@@ -23,6 +23,7 @@
 #include "simulator/core/engine.h"
 #include "simulator/cycle.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/testseed.h"
 
 namespace tavo {
 namespace {
@@ -32,11 +33,6 @@ using reference::ReferenceWorld;
 constexpr int comparedCycles = 1000;
 
 std::string sourceFile(const std::string& name) { return std::string(TAVO_SOURCE_DIR) + "/" + name; }
-
-std::uint64_t testSeed(std::uint64_t fallback) {
-  const char* text = std::getenv("TAVO_TEST_SEED");
-  return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : fallback;
-}
 
 // The full, busy world of the benchmarks: a long seeded run of gress.cel.
 SavedWorld savedFullWorld() {
@@ -219,9 +215,9 @@ class ReferenceTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ReferenceTest, ProgramCycleMatchesTheReferenceByteForByte) {
   const Case& c = GetParam();
-  const std::uint64_t seed = testSeed(c.seed);
-  std::printf("%s: seed %llu (TAVO_TEST_SEED)\n", c.name, static_cast<unsigned long long>(seed));
-  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::printf("%s: ", c.name);
+  const std::uint64_t seed = testing::testSeed(c.seed);
+  SCOPED_TRACE(testing::seedText(seed));
   const SavedWorld saved = c.world();
 
   testing::TempFolder folder(c.front == Front::interactive ? testing::MakeCurrent::yes : testing::MakeCurrent::no);

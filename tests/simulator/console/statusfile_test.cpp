@@ -13,6 +13,7 @@
 #include "simulator/console/statistics.h"
 #include "simulator/console/statusfile.h"
 #include "tests/simulator/console/consoletest.h"
+#include "tests/support/testseed.h"
 
 namespace tavo::testing {
 namespace {
@@ -404,7 +405,9 @@ TEST_F(StatusFileTest, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
   };
   makeWorld(0);
   save("drept.sav");
-  std::mt19937 random(std::random_device{}());
+  const std::uint64_t seed = freshTestSeed();
+  SCOPED_TRACE(seedText(seed));
+  std::mt19937_64 random(seed);
   for (int round = 0; round < 12; ++round) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
