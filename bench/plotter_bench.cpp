@@ -154,7 +154,7 @@ void timeRuns(benchmark::State& state, const std::vector<std::string>& arguments
 const std::string tavostat = std::string(TAVO_BIN_DIR) + "/tavostat";
 
 void registerBenchmarks(const Logs& logs) {
-  const auto add = [](const char* name, std::vector<std::string> arguments) {
+  const auto add = [](const char* name, const std::vector<std::string>& arguments) {
     benchmark::RegisterBenchmark(
         name, [arguments](benchmark::State& state) { timeRuns(state, arguments); })
         ->UseManualTime()
@@ -228,7 +228,12 @@ bool summarise(const KeepingReporter& results) {
 }  // namespace tavo::bench
 
 int main(int argc, char** argv) {
-  const tavo::bench::Logs logs;
-  tavo::bench::registerBenchmarks(logs);
-  return tavo::bench::runBenchmarks(argc, argv, tavo::bench::summarise);
+  try {
+    const tavo::bench::Logs logs;
+    tavo::bench::registerBenchmarks(logs);
+    return tavo::bench::runBenchmarks(argc, argv, tavo::bench::summarise);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tavo-bench-plotter: %s\n", error.what());
+    return 2;
+  }
 }

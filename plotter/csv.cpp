@@ -1,5 +1,6 @@
 #include "plotter/csv.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -60,7 +61,7 @@ bool quickLine(const RecordText& record, char*& out) {
 // of 128 holds it.
 constexpr std::size_t windowBytes = 128;
 // Bit k for byte k of the window.
-__extension__ typedef unsigned __int128 WindowMask;
+__extension__ using WindowMask = unsigned __int128;
 
 struct WindowMasks {
   WindowMask lf = 0, other = 0;  // LFs, and every byte that is no digit
@@ -360,60 +361,81 @@ bool hasSsse3() {
 
 }  // namespace
 
+namespace {
+
+// The record at the reader's place, taken straight from its bytes in the quickest way the
+// processor has; 0 when it needs the general reading.
+std::size_t quickRecord(LogReader& reader, char*& out) {
+#if defined(__SSE2__)
+  // Read past the window, the buffer's padding keeps the loads inside it.
+  const std::string_view bytes = reader.buffered(windowBytes);
+  std::size_t taken = 0;
+  if (hasAvx2()) {
+    taken = widePackedRecordFromBytes<6>(bytes, out);
+    if (taken == 0) taken = widePackedRecordFromBytes<8>(bytes, out);
+  } else if (hasSsse3()) {
+    taken = packedRecordFromBytes<6>(bytes, out);
+    if (taken == 0) taken = packedRecordFromBytes<8>(bytes, out);
+  }
+  if (taken == 0) taken = quickRecordFromBytes(bytes, out);
+  reader.consume(taken);
+  return taken;
+#else
+  (void)reader;
+  (void)out;
+  return 0;
+#endif
+}
+
+// Collects the text in a buffer of its own and hands it on in pieces of flushBytes.
+class Pieces {
+ public:
+  explicit Pieces(const TextSink& sink) : sink_(sink) {}
+  char*& end() { return end_; }
+  void flushWhenFull() {
+    if (static_cast<std::size_t>(end_ - buffer_.data()) >= flushBytes) flush();
+  }
+  void flush() {
+    if (end_ != buffer_.data())
+      sink_(std::string_view(buffer_.data(), static_cast<std::size_t>(end_ - buffer_.data())));
+    end_ = buffer_.data();
+  }
+  void append(std::string_view text) {
+    // A line of the general form is longer only for a cycle number of many digits.
+    if (static_cast<std::size_t>(end_ - buffer_.data()) + text.size() > buffer_.size()) flush();
+    if (text.size() > buffer_.size()) {
+      sink_(text);
+      return;
+    }
+    end_ = std::copy(text.begin(), text.end(), end_);
+  }
+
+ private:
+  const TextSink& sink_;
+  std::vector<char> buffer_ = std::vector<char>(flushBytes + longestQuickLine);
+  char* end_ = buffer_.data();
+};
+
+}  // namespace
+
 void writeCsv(const std::string& logPath, const TextSink& sink) {
   LogReader reader(logPath);
-  std::vector<char> buffer(flushBytes + longestQuickLine);
-  char* const start = buffer.data();
-  char* out = start;
-  const std::string header = csvHeaderLine();
-  std::memcpy(out, header.data(), header.size());
-  out += header.size();
+  Pieces pieces(sink);
+  pieces.append(csvHeaderLine());
   RecordText record;
   std::string general;
   for (;;) {
-#if defined(__SSE2__)
-    // Read past the window, the buffer's padding keeps the loads inside it.
-    const std::string_view bytes = reader.buffered(windowBytes);
-    std::size_t taken = 0;
-    if (hasAvx2()) {
-      taken = widePackedRecordFromBytes<6>(bytes, out);
-      if (taken == 0) taken = widePackedRecordFromBytes<8>(bytes, out);
-    } else if (hasSsse3()) {
-      taken = packedRecordFromBytes<6>(bytes, out);
-      if (taken == 0) taken = packedRecordFromBytes<8>(bytes, out);
-    }
-    if (taken == 0) taken = quickRecordFromBytes(bytes, out);
-    if (taken > 0) {
-      reader.consume(taken);
-      if (static_cast<std::size_t>(out - start) >= flushBytes) {
-        sink(std::string_view(start, static_cast<std::size_t>(out - start)));
-        out = start;
-      }
-      continue;
-    }
-#endif
-    if (!reader.nextRecord(record)) break;
-    if (!quickLine(record, out)) {
-      general.clear();
-      appendCsvLine(general, statisticsRecordOf(record));
-      // A general line is longer only for a cycle number of many digits.
-      if (static_cast<std::size_t>(out - start) + general.size() > buffer.size()) {
-        sink(std::string_view(start, static_cast<std::size_t>(out - start)));
-        out = start;
-      }
-      if (general.size() > buffer.size()) {
-        sink(general);
-      } else {
-        std::memcpy(out, general.data(), general.size());
-        out += general.size();
+    if (quickRecord(reader, pieces.end()) == 0) {
+      if (!reader.nextRecord(record)) break;
+      if (!quickLine(record, pieces.end())) {
+        general.clear();
+        appendCsvLine(general, statisticsRecordOf(record));
+        pieces.append(general);
       }
     }
-    if (static_cast<std::size_t>(out - start) >= flushBytes) {
-      sink(std::string_view(start, static_cast<std::size_t>(out - start)));
-      out = start;
-    }
+    pieces.flushWhenFull();
   }
-  if (out != start) sink(std::string_view(start, static_cast<std::size_t>(out - start)));
+  pieces.flush();
 }
 
 }  // namespace tavo

@@ -50,15 +50,11 @@ std::optional<TerminalGraphics> terminalGraphicsNamed(const std::string& name) {
   return std::nullopt;
 }
 
-std::variant<TavostatOptions, std::string> parseTavostatArguments(
-    const std::vector<std::string>& arguments) {
-  Given given;
-  if (const auto reason = readArguments(arguments, given)) return *reason;
-  TavostatOptions options;
-  if (given.help || given.version) {
-    options.form = given.help ? TavostatForm::help : TavostatForm::version;
-    return options;
-  }
+namespace {
+
+// Which form the given options ask for, with its output file; a reason when they ask for more
+// than one.
+std::optional<std::string> chooseForm(const Given& given, TavostatOptions& options) {
   const int outputs = (given.png ? 1 : 0) + (given.csv ? 1 : 0) + (given.terminal ? 1 : 0);
   if (outputs > 1) return std::string("--png, --csv and --terminal do not go together");
   if (given.png) {
@@ -70,23 +66,49 @@ std::variant<TavostatOptions, std::string> parseTavostatArguments(
   } else if (given.terminal) {
     options.form = TavostatForm::terminal;
   }
+  return std::nullopt;
+}
+
+// The log, which the forms without questions need and the asking form must not have.
+std::optional<std::string> chooseLog(const Given& given, TavostatOptions& options) {
   if (options.form == TavostatForm::window) {
     if (given.log)
-      return "a LOG goes with --png, --csv or --terminal; without them tavostat asks for it";
-  } else if (!given.log) {
-    return std::string(given.png ? "--png" : given.csv ? "--csv" : "--terminal") + " needs a LOG";
-  } else {
-    options.log = *given.log;
+      return std::string(
+          "a LOG goes with --png, --csv or --terminal; without them tavostat asks for it");
+    return std::nullopt;
   }
+  if (!given.log)
+    return std::string(given.png ? "--png" : given.csv ? "--csv" : "--terminal") + " needs a LOG";
+  options.log = *given.log;
+  return std::nullopt;
+}
+
+// --fit and --graphics, where they go with the form.
+std::optional<std::string> chooseDetails(const Given& given, TavostatOptions& options) {
   if (given.fit && options.form == TavostatForm::csv)
     return std::string("--fit goes with the plot, not with --csv");
   options.axis = given.fit ? HorizontalAxis::fitted : HorizontalAxis::cycleNumbers;
-  if (given.graphics) {
-    if (options.form != TavostatForm::terminal)
-      return std::string("--graphics goes with --terminal");
-    options.graphics = terminalGraphicsNamed(*given.graphics);
-    if (!options.graphics)
-      return "--graphics takes symbols, sixel, kitty or iterm2, not '" + *given.graphics + "'";
+  if (!given.graphics) return std::nullopt;
+  if (options.form != TavostatForm::terminal) return std::string("--graphics goes with --terminal");
+  options.graphics = terminalGraphicsNamed(*given.graphics);
+  if (!options.graphics)
+    return "--graphics takes symbols, sixel, kitty or iterm2, not '" + *given.graphics + "'";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<TavostatOptions, std::string> parseTavostatArguments(
+    const std::vector<std::string>& arguments) {
+  Given given;
+  if (const auto reason = readArguments(arguments, given)) return *reason;
+  TavostatOptions options;
+  if (given.help || given.version) {
+    options.form = given.help ? TavostatForm::help : TavostatForm::version;
+    return options;
+  }
+  for (const auto choose : {chooseForm, chooseLog, chooseDetails}) {
+    if (const auto reason = choose(given, options)) return *reason;
   }
   return options;
 }

@@ -86,7 +86,7 @@ TEST(TerminalPicture, SixelsComeAsOneDeviceControlString) {
   ASSERT_NE(start, std::string::npos);
   EXPECT_NE(text.find('q', start), std::string::npos);
   EXPECT_NE(text.find("\x1b\\", start), std::string::npos);
-  EXPECT_NE(text.find("#"), std::string::npos) << "a colour register";
+  EXPECT_NE(text.find('#'), std::string::npos) << "a colour register";
 }
 
 // A log whose only curve inside the plot is the individuals', rising from 0 to 1600.
@@ -108,58 +108,74 @@ struct Cell {
   int background = -1;
 };
 
-std::vector<Cell> cellsOf(const std::string& row) {
-  std::vector<Cell> cells;
+// The colours an SGR sequence leaves in force.
+struct Colours {
   int foreground = -1;
   int background = -1;
   bool reverse = false;
+};
+
+std::vector<int> parametersOf(const std::string& text) {
+  std::vector<int> numbers;
+  std::string number;
+  for (const char c : text + ";") {
+    if (c != ';') {
+      number += c;
+      continue;
+    }
+    numbers.push_back(number.empty() ? 0 : std::stoi(number));
+    number.clear();
+  }
+  return numbers;
+}
+
+// One SGR number that stands alone.
+void applySgrNumber(int n, Colours& colours) {
+  if (n == 0) colours = Colours{};
+  if (n == 39) colours.foreground = -1;
+  if (n == 49) colours.background = -1;
+  if (n == 7 || n == 27) colours.reverse = n == 7;
+  if (n >= 30 && n <= 37) colours.foreground = n - 30;
+  if (n >= 90 && n <= 97) colours.foreground = n - 90 + 8;
+  if (n >= 40 && n <= 47) colours.background = n - 40;
+  if (n >= 100 && n <= 107) colours.background = n - 100 + 8;
+}
+
+void applySgr(const std::vector<int>& numbers, Colours& colours) {
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    const int n = numbers[k];
+    // 38;5;N and 48;5;N: one of the 256 colours.
+    if ((n == 38 || n == 48) && k + 2 < numbers.size() && numbers[k + 1] == 5) {
+      (n == 38 ? colours.foreground : colours.background) = numbers[k + 2];
+      k += 2;
+      continue;
+    }
+    applySgrNumber(n, colours);
+  }
+}
+
+std::size_t utf8Length(char lead) {
+  const auto byte = static_cast<unsigned char>(lead);
+  if (byte >= 0xF0) return 4;
+  if (byte >= 0xE0) return 3;
+  return byte >= 0xC0 ? 2 : 1;
+}
+
+std::vector<Cell> cellsOf(const std::string& row) {
+  std::vector<Cell> cells;
+  Colours colours;
   for (std::size_t at = 0; at < row.size();) {
-    if (row[at] == '\x1b' && at + 1 < row.size() && row[at + 1] == '[') {
+    if (row.compare(at, 2, "\x1b[") == 0) {
       const std::size_t end = row.find('m', at);
       if (end == std::string::npos) break;
-      std::vector<int> numbers;
-      std::string number;
-      for (const char c : row.substr(at + 2, end - at - 2) + ";") {
-        if (c == ';') {
-          numbers.push_back(number.empty() ? 0 : std::stoi(number));
-          number.clear();
-        } else {
-          number += c;
-        }
-      }
-      for (std::size_t k = 0; k < numbers.size(); ++k) {
-        const int n = numbers[k];
-        if (n == 0) {
-          foreground = background = -1;
-          reverse = false;
-        }
-        if (n == 39) foreground = -1;
-        if (n == 49) background = -1;
-        if (n == 7) reverse = true;
-        if (n == 27) reverse = false;
-        if (n >= 30 && n <= 37) foreground = n - 30;
-        if (n >= 90 && n <= 97) foreground = n - 90 + 8;
-        if (n >= 40 && n <= 47) background = n - 40;
-        if (n >= 100 && n <= 107) background = n - 100 + 8;
-        if ((n == 38 || n == 48) && k + 2 < numbers.size() && numbers[k + 1] == 5) {
-          (n == 38 ? foreground : background) = numbers[k + 2];
-          k += 2;
-        }
-      }
+      applySgr(parametersOf(row.substr(at + 2, end - at - 2)), colours);
       at = end + 1;
       continue;
     }
-    // One UTF-8 character.
-    std::size_t length = 1;
-    const auto lead = static_cast<unsigned char>(row[at]);
-    if (lead >= 0xF0)
-      length = 4;
-    else if (lead >= 0xE0)
-      length = 3;
-    else if (lead >= 0xC0)
-      length = 2;
-    cells.push_back({row.substr(at, length), reverse ? background : foreground,
-                     reverse ? foreground : background});
+    const std::size_t length = utf8Length(row[at]);
+    cells.push_back({row.substr(at, length),
+                     colours.reverse ? colours.background : colours.foreground,
+                     colours.reverse ? colours.foreground : colours.background});
     at += length;
   }
   return cells;
