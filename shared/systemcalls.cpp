@@ -26,6 +26,7 @@ SystemCalls realSystemCalls() {
   calls.pwrite = ::pwrite;
   calls.fsync = ::fsync;
   calls.fstat = [](int descriptor, struct stat* status) { return ::fstat(descriptor, status); };
+  calls.stat = [](const char* path, struct stat* status) { return ::stat(path, status); };
   calls.ftruncate = ::ftruncate;
   calls.fallocate = ::posix_fallocate;
   calls.flock = ::flock;
@@ -44,6 +45,7 @@ ReplacedSystemCalls::ReplacedSystemCalls(const SystemCalls& calls) : previous_(c
   inUse.pwrite = calls.pwrite != nullptr ? calls.pwrite : previous_.pwrite;
   inUse.fsync = calls.fsync != nullptr ? calls.fsync : previous_.fsync;
   inUse.fstat = calls.fstat != nullptr ? calls.fstat : previous_.fstat;
+  inUse.stat = calls.stat != nullptr ? calls.stat : previous_.stat;
   inUse.ftruncate = calls.ftruncate != nullptr ? calls.ftruncate : previous_.ftruncate;
   inUse.fallocate = calls.fallocate != nullptr ? calls.fallocate : previous_.fallocate;
   inUse.flock = calls.flock != nullptr ? calls.flock : previous_.flock;

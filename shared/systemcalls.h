@@ -5,8 +5,8 @@
 // never replace anything; every entry starts as the system's own call.
 //
 // Code that reads or writes a file goes through `systemCalls()` instead of calling the system
-// directly: `systemCalls().pwrite(descriptor, data, size, offset)`. Calls whose failures no loop
-// handles (stat, rename of a name, directory listings) stay direct.
+// directly: `systemCalls().pwrite(descriptor, data, size, offset)`. Calls that no test needs to
+// fail (renames, directory listings, links) stay direct.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +27,7 @@ struct SystemCalls {
   ssize_t (*pwrite)(int descriptor, const void* bytes, std::size_t size, off_t offset) = nullptr;
   int (*fsync)(int descriptor) = nullptr;
   int (*fstat)(int descriptor, struct stat* status) = nullptr;
+  int (*stat)(const char* path, struct stat* status) = nullptr;
   int (*ftruncate)(int descriptor, off_t length) = nullptr;
   // Gives the error number itself, as posix_fallocate does; 0 when done.
   int (*fallocate)(int descriptor, off_t offset, off_t length) = nullptr;

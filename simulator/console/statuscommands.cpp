@@ -10,6 +10,7 @@
 #include "shared/console/lineinput.h"
 #include "shared/failures.h"
 #include "shared/posixfile.h"
+#include "shared/systemcalls.h"
 #include "shared/wholefile.h"
 #include "simulator/console/statusfile.h"
 #include "simulator/display.h"
@@ -69,16 +70,26 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // The gene database and the statistics log must stay the files the program holds open: the
 // database's lock keeps a second simulator out of this folder, and the census appends to the
-// log through its open descriptor. A save over one of them is written into it in place.
+// log through its open descriptor. A save over one of them is written into it in place. A
+// database file that is missing (a database in memory) is not the target; one that cannot be
+// looked at is a failure, since replacing it would lose the program's hold on it.
 bool heldOpen(const Simulator& sim, const PosixFile& file) {
+  const SystemCalls& calls = systemCalls();
   struct stat target {};
-  if (::fstat(file.descriptor(), &target) != 0) throwErrno(errno, file.name());
+  if (calls.fstat(file.descriptor(), &target) != 0) throwErrno(errno, file.name());
   struct stat held {};
   for (const char* name : {currentGenerationFile, nextGenerationFile}) {
-    if (::stat(name, &held) == 0 && sameFile(held, target)) return true;
+    if (calls.stat(name, &held) == 0) {
+      if (sameFile(held, target)) return true;
+    } else if (errno != ENOENT) {
+      throwErrno(errno, name);
+    }
   }
-  return sim.statisticsLog.isOpen() && ::fstat(sim.statisticsLog.descriptor(), &held) == 0 &&
-         sameFile(held, target);
+  if (!sim.statisticsLog.isOpen()) return false;
+  if (calls.fstat(sim.statisticsLog.descriptor(), &held) != 0) {
+    throwErrno(errno, sim.statisticsLog.name());
+  }
+  return sameFile(held, target);
 }
 
 // The old file is only read: the new status replaces it whole through the interactive writer,

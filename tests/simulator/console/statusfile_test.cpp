@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 
+#include "shared/systemcalls.h"
 #include "simulator/console/statistics.h"
 #include "simulator/console/statusfile.h"
 #include "tests/simulator/console/consoletest.h"
@@ -278,6 +280,24 @@ TEST_F(StatusFileTest, ASaveOverAFileTheProgramHoldsOpenIsWrittenInPlace) {
   EXPECT_EQ(fileText("logg").size(), std::size_t(statusFileLength)) << "an empty log is written without a question";
   TakeCensus(sim);
   EXPECT_GT(fileText("logg").size(), std::size_t(statusFileLength)) << "the census still reaches the log";
+}
+
+// Whether the target is one of the database's files must be known before it is replaced: a
+// database file that cannot be looked at fails the save, and the old file stays as it was.
+TEST_F(StatusFileTest, ASaveThatCannotTellWhetherTheDatabaseIsTheTargetFails) {
+  writeFile("gammel.sav", "gammel");
+  SystemCalls calls;
+  calls.stat = [](const char* path, struct stat* status) {
+    if (std::string_view(path) == "newdna.dnm") {
+      errno = EIO;
+      return -1;
+    }
+    return ::stat(path, status);
+  };
+  ReplacedSystemCalls replaced(calls);
+  EXPECT_EQ(failureCode({std::string("lgammel.sav") + enter, std::string("j") + enter}),
+            failure::deviceIoError);
+  EXPECT_EQ(fileText("gammel.sav"), "gammel");
 }
 
 TEST(StatusLayout, DecodeTakesBackWhatEncodeWrote) {
