@@ -9,6 +9,7 @@
 #include "shared/console/lineinput.h"
 #include "shared/posixfile.h"
 #include "shared/statisticsrecord.h"
+#include "simulator/console/answers.h"
 #include "simulator/core/engine.h"
 #include "simulator/display.h"
 
@@ -31,7 +32,7 @@ void switchOn(Simulator& sim) {
     screen.setColours(15, 0);
     const std::string answer =
         lineInput(screen, sim.keyboard, "Filen eksisterer. Vil du fortsette p\x86 denne (J/N)? ");
-    keep = answer == "j" || answer == "J";
+    keep = answeredYes(answer);
   }
   if (keep) {
     sim.statisticsLog = std::move(log);

@@ -12,6 +12,7 @@
 #include "shared/posixfile.h"
 #include "shared/systemcalls.h"
 #include "shared/wholefile.h"
+#include "simulator/console/answers.h"
 #include "simulator/console/statusfile.h"
 #include "simulator/display.h"
 
@@ -57,7 +58,7 @@ bool confirmReplace(Simulator& sim) {
   sim.screen.locate(1, 1);
   const std::string answer =
       lineInput(sim.screen, sim.keyboard, "Filen eksisterer. Vil du erstatte denne (J/N)? ");
-  return answer == "j" || answer == "J";
+  return answeredYes(answer);
 }
 
 bool isRegularFile(const PosixFile& file) {
