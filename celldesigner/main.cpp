@@ -49,7 +49,5 @@ int main(int argc, char** argv) {
     return report(failure.code());
   } catch (const std::bad_alloc&) {
     return report(tavo::failure::outOfMemory);
-  } catch (const tavo::Interrupted& interrupted) {
-    return interrupted.status;
   }
 }
