@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "shared/failures.h"
+#include "shared/littleendian.h"
 #include "shared/posixfile.h"
 
 namespace tavo {
@@ -29,12 +30,11 @@ constexpr double largestCycleNumber = 9007199254740992.0;
 constexpr std::size_t offsetOf(int record) { return static_cast<std::size_t>(record - 1) * recordBytes; }
 
 void putWord(std::vector<std::uint8_t>& image, std::size_t offset, std::uint16_t value) {
-  image[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  image[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+  putLittleEndian(image.data() + offset, value);
 }
 
 std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+  return littleEndianAt<std::uint16_t>(bytes.data() + offset);
 }
 
 // A text value: its length word, then its bytes.
@@ -52,18 +52,15 @@ std::string_view pieceOf(std::string_view text, int k) {
 }
 
 void putDouble(std::vector<std::uint8_t>& image, std::size_t offset, double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  for (int i = 0; i < 8; ++i) image[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  putLittleEndian(image.data() + offset, std::bit_cast<std::uint64_t>(value));
 }
 
 void putWord64(std::vector<std::uint8_t>& image, std::size_t offset, std::uint64_t value) {
-  for (int i = 0; i < 8; ++i) image[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  putLittleEndian(image.data() + offset, value);
 }
 
 std::uint64_t word64At(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  std::uint64_t value = 0;
-  for (int i = 0; i < 8; ++i) value |= static_cast<std::uint64_t>(bytes[offset + i]) << (8 * i);
-  return value;
+  return littleEndianAt<std::uint64_t>(bytes.data() + offset);
 }
 
 // Record 1873: written with a generator; cleared (length 0) when an older save left one there.
@@ -91,9 +88,7 @@ bool isCycleNumber(double value) {
 }
 
 double doubleAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(bytes[offset + i]) << (8 * i);
-  return std::bit_cast<double>(bits);
+  return std::bit_cast<double>(littleEndianAt<std::uint64_t>(bytes.data() + offset));
 }
 
 // The pieces of one text, joined; nothing when a piece claims more than its record holds.
