@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <iostream>
-#include <new>
 #include <string_view>
 
 #include "celldesigner/designer.h"
 #include "shared/console/keyboard.h"
 #include "shared/failures.h"
 #include "shared/version.h"
+#include "shared/waysout.h"
 
 int main(int argc, char** argv) {
   // --help and --version are answered before anything is asked or written; the designer itself
@@ -42,12 +42,10 @@ int main(int argc, char** argv) {
     tavo::reportDesignerFailure(designer, code);
     return 1;
   };
-  try {
-    tavo::runDesigner(designer);
-    return 0;
-  } catch (const tavo::Failure& failure) {
-    return report(failure.code());
-  } catch (const std::bad_alloc&) {
-    return report(tavo::failure::outOfMemory);
-  }
+  return tavo::exitStatusOf(
+      [&] {
+        tavo::runDesigner(designer);
+        return 0;
+      },
+      report, tavo::signalStatus);
 }

@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <iostream>
-#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "shared/failures.h"
 #include "shared/signals.h"
 #include "shared/version.h"
+#include "shared/waysout.h"
 
 namespace {
 
@@ -30,6 +30,9 @@ void rescueAfterSignal(const tavo::Editor& editor) {
 
 int runFullScreen(tavo::Editor& editor) {
   int status = 0;
+  // A failure's report rescues the map itself, and Esc or Ctrl-C rescue nothing; only an editor
+  // that ended otherwise may have been ended by the terminal or the system.
+  bool lookForSignal = false;
   {
     tavo::TextScreen screen;
     tavo::Keyboard keyboard;
@@ -43,20 +46,20 @@ int runFullScreen(tavo::Editor& editor) {
       session.keepAfterExit("");
       return 1;
     };
-    try {
-      tavo::startEditor(editor, screen);
-      tavo::runEditor(editor, screen, keyboard);
-    } catch (const tavo::Failure& failure) {
-      return report(failure.code());
-    } catch (const std::bad_alloc&) {
-      return report(tavo::failure::outOfMemory);
-    } catch (const tavo::ProgramEnd& end) {
-      return end.status;
-    } catch (const tavo::Interrupted& interrupted) {
-      status = interrupted.status;
-    }
+    status = tavo::exitStatusOf(
+        [&] {
+          tavo::startEditor(editor, screen);
+          tavo::runEditor(editor, screen, keyboard);
+          lookForSignal = true;
+          return 0;
+        },
+        report,
+        [&](int signalStatus) {
+          lookForSignal = true;
+          return signalStatus;
+        });
   }
-  rescueAfterSignal(editor);
+  if (lookForSignal) rescueAfterSignal(editor);
   return status;
 }
 

@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "shared/codepage.h"
 #include "shared/console/terminal.h"
 #include "shared/failures.h"
+#include "shared/waysout.h"
 #include "simulator/batch/batchrun.h"
 #include "simulator/commandline.h"
 #include "simulator/cycle.h"
@@ -50,18 +50,18 @@ struct RunResult {
 };
 
 RunResult run(tavo::Simulator& sim, tavo::TerminalSession& session) {
-  try {
-    tavo::startUp(sim);
-  } catch (const tavo::ProgramEnd& end) {
-    return {end.status, {}};
-  } catch (const tavo::Interrupted& interrupted) {
-    if (!rescuesOn(interrupted.status)) return {interrupted.status, {}};
-    return {interrupted.status, tavo::rescueWorld(sim.world)};
-  } catch (const tavo::Failure& failure) {
-    return {endWithReport(sim, session, failure.code()), {}};
-  } catch (const std::bad_alloc&) {
-    return {endWithReport(sim, session, tavo::failure::outOfMemory), {}};
-  }
+  RunResult result;
+  result.status = tavo::exitStatusOf(
+      [&] {
+        tavo::startUp(sim);
+        return 0;
+      },
+      [&](int code) { return endWithReport(sim, session, code); },
+      [&](int status) {
+        if (rescuesOn(status)) result.rescued = tavo::rescueWorld(sim.world);
+        return status;
+      });
+  return result;
 }
 
 int runInteractive(const tavo::InteractiveOptions& options) {
