@@ -86,7 +86,7 @@ GeneRecord makeChild(World& world, const GeneRecord& parent) {
 // Direction codes 0 to 3: left, right, up, down. 0 marks a neighbour that is missing or taken.
 // Reckoned without branches: whether a neighbour is free is as random as the world, and a
 // mispredicted branch costs more than all four tests.
-std::array<int, 4> freeNeighbours(World& world, int position) {
+[[gnu::always_inline]] inline std::array<int, 4> freeNeighbours(World& world, int position) {
   if (world.occupancyVersion != world.currentGeneration.version()) refreshOccupancy(world);
   const auto& occupancy = world.occupancy;
   const int column = columnOf(position);
@@ -135,10 +135,8 @@ void processPosition(World& world, int position) {
   if (!occupied(world, position)) return;
   const char terrain = terrainAt(world.map, position);
   const int digit = isTerrainDigit(terrain) ? terrain - '0' : 0;
-  // The length word was checked when the record was last written: the genes are copied as
-  // they lie.
-  GeneRecord genes;
-  std::memcpy(genes.data(), world.currentGeneration.genes(position), genes.size());
+  // The genes as the occupancy saw them (its version is that of the current generation).
+  const GeneRecord& genes = world.currentGenes[std::size_t(position)];
 
   if (!toleratesTerrain(genes, terrain)) {
     removeCell(world, position);

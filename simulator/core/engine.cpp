@@ -1,5 +1,7 @@
 #include "simulator/core/engine.h"
 
+#include <cstring>
+
 #include "shared/failures.h"
 #include "simulator/core/actions.h"
 #include "simulator/core/census.h"
@@ -49,6 +51,7 @@ void commitChanges(World& world) {
     const std::uint8_t holds = world.nextGeneration.anyGene(position) ? 1 : 0;
     world.occupiedPositions += holds - world.occupancy[std::size_t(position)];
     world.occupancy[std::size_t(position)] = holds;
+    std::memcpy(world.currentGenes[std::size_t(position)].data(), world.nextGeneration.genes(position), geneCount);
   }
   if (world.occupancyVersion == before) world.occupancyVersion = world.currentGeneration.version();
   if (speciesWereValid) world.speciesVersion = world.currentGeneration.version();

@@ -48,6 +48,10 @@ struct World {
   std::array<std::uint8_t, positionCount + 1> occupancy{};
   std::uint64_t occupancyVersion = 0;
   int occupiedPositions = 0;  // the ones set in `occupancy`
+  // The current generation's genes, side by side (position n at n): what the turns read, in
+  // 37 KB that stay in the processor's cache instead of one cache line for each record of the
+  // database. Kept with `occupancy`, valid under the same version.
+  std::vector<GeneRecord> currentGenes = std::vector<GeneRecord>(positionCount + 1);
   // The species of the current generation, valid while its version is `speciesVersion`.
   SpeciesTally speciesTally;
   std::uint64_t speciesVersion = 0;
