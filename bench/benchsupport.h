@@ -162,6 +162,14 @@ class KeepingReporter : public benchmark::ConsoleReporter {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
   }
+  // The fastest of the repetitions; 0 when the benchmark did not run. Other work on a shared
+  // machine only ever adds time, and it comes and goes in spells longer than a run, so on a busy
+  // machine the fastest runs are the ones it left alone, for every benchmark alike.
+  double fastestSecondsPerIteration(const std::string& key) const {
+    const auto found = seconds_.find(key);
+    if (found == seconds_.end()) return 0;
+    return *std::min_element(found->second.begin(), found->second.end());
+  }
   double counter(const std::string& key, const std::string& name) const {
     const auto found = counters_.find(key);
     if (found == counters_.end()) return 0;

@@ -159,15 +159,15 @@ void printRate(const char* what, double secondsPerCycle, double referenceSeconds
 }
 
 bool summariseSavedWorld(const KeepingReporter& results) {
-  const double timeSeeded = results.secondsPerIteration("referenceTimeSeeded");
-  const double seeded = results.secondsPerIteration("referenceSeeded");
-  const double interactive = results.secondsPerIteration("interactiveCycle");
-  const double program = results.secondsPerIteration("batchProgram") / measuredCycles;
-  const double inProcess = results.secondsPerIteration("batchCycleInProcess");
+  const double timeSeeded = results.fastestSecondsPerIteration("referenceTimeSeeded");
+  const double seeded = results.fastestSecondsPerIteration("referenceSeeded");
+  const double interactive = results.fastestSecondsPerIteration("interactiveCycle");
+  const double program = results.fastestSecondsPerIteration("batchProgram") / measuredCycles;
+  const double inProcess = results.fastestSecondsPerIteration("batchCycleInProcess");
   if (timeSeeded <= 0 && seeded <= 0 && interactive <= 0 && program <= 0 && inProcess <= 0) return true;
   char heading[160];
   std::snprintf(heading, sizeof heading,
-                "cycles on the saved full world (bench/data/gress-full.sav; medians of %d runs of %d cycles)", repetitions,
+                "cycles on the saved full world (bench/data/gress-full.sav; the fastest of %d interleaved runs of %d cycles)", repetitions,
                 measuredCycles);
   printHeading(heading);
   if (timeSeeded > 0) printFigure("reference cycle, draws seeded from the clock", 1 / timeSeeded, "cycles/s");
@@ -198,11 +198,11 @@ bool summariseSavedWorld(const KeepingReporter& results) {
 }
 
 bool summariseStores(const KeepingReporter& results) {
-  const double memory = results.secondsPerIteration("scriptedInMemory");
-  const double file = results.secondsPerIteration("scriptedFileBacked");
+  const double memory = results.fastestSecondsPerIteration("scriptedInMemory");
+  const double file = results.fastestSecondsPerIteration("scriptedFileBacked");
   if (memory <= 0 || file <= 0) return true;  // filtered out
   char heading[128];
-  std::snprintf(heading, sizeof heading, "gene database in its files against records in memory (scripted world, medians of %d runs)",
+  std::snprintf(heading, sizeof heading, "gene database in its files against records in memory (scripted world, the fastest of %d runs)",
                 repetitions);
   printHeading(heading);
   printFigure("in-memory records", 1 / memory, "cycles/s");

@@ -107,9 +107,9 @@ BENCHMARK(mapDraw)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond)
 BENCHMARK(censusOfDistinctRecords)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 bool summarise(const KeepingReporter& results) {
-  const double cycle = results.secondsPerIteration("wholeCycle");
+  const double cycle = results.fastestSecondsPerIteration("wholeCycle");
   if (cycle <= 0) return true;  // filtered out
-  printHeading("parts of a cycle of the saved full world (medians of 3 to 5 runs)");
+  printHeading("parts of a cycle of the saved full world (the fastest of 3 to 5 interleaved runs)");
   printFigure("whole cycle", cycle * 1e6, "us");
   const struct {
     const char* key;
@@ -119,18 +119,18 @@ bool summarise(const KeepingReporter& results) {
                {"mapDraw", "map draw"},
                {"censusOfDistinctRecords", "census of 1840 distinct records"}};
   for (const auto& part : parts) {
-    const double seconds = results.secondsPerIteration(part.key);
+    const double seconds = results.fastestSecondsPerIteration(part.key);
     char what[80];
     std::snprintf(what, sizeof what, "%s (%.1f us)", part.what, seconds * 1e6);
     printFigure(what, 100 * seconds / cycle, "% of the cycle");
   }
-  const double withoutStatistics = results.secondsPerIteration("wholeCycleWithoutStatistics");
+  const double withoutStatistics = results.fastestSecondsPerIteration("wholeCycleWithoutStatistics");
   if (withoutStatistics > 0) {
     char what[80];
     std::snprintf(what, sizeof what, "census and log in a cycle (%.1f us)", (cycle - withoutStatistics) * 1e6);
     printFigure(what, 100 * (cycle - withoutStatistics) / cycle, "% of the cycle");
   }
-  const double census = results.secondsPerIteration("censusOfDistinctRecords");
+  const double census = results.fastestSecondsPerIteration("censusOfDistinctRecords");
   if (census <= 0) return true;
   char what[96];
   std::snprintf(what, sizeof what, "census of 1840 distinct records at most %.0f%% of a cycle (%.1f%%)",
