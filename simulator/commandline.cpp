@@ -61,7 +61,8 @@ void describeInteractive(CLI::App& app, RawOptions& raw) {
 
 CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
   CLI::App* run = app.add_subcommand("batch", "run cycles without a terminal, files in and files out");
-  run->add_option("--cycles", raw.cycles, "run N cycles (1 to 2^53)")->type_name("N")->required();
+  // Required, but checked after the parse, so that an unknown option is named first.
+  run->add_option("--cycles", raw.cycles, "run N cycles (1 to 2^53); required")->type_name("N");
   run->add_option("--load", raw.load, "start from this status file")->type_name("STATUS");
   run->add_option("--map", raw.map, "then load this map file")->type_name("MAP");
   run->add_option("--cell", raw.cells, "then place a cell file at row 1-23, column 1-80")
@@ -87,6 +88,7 @@ void checkInteractive(const RawOptions& raw, InteractiveOptions& interactive) {
 }
 
 void checkBatch(const RawOptions& raw, BatchOptions& batch) {
+  if (raw.cycles.empty()) throw UsageError("--cycles is required");
   batch.cycles = numberFor("--cycles", raw.cycles, 1, largestCycleCount);
   if (!raw.seed.empty()) batch.seed = numberFor("--seed", raw.seed, 0, std::numeric_limits<std::uint64_t>::max());
   if (!raw.mutation.empty()) batch.mutation = mutationFor(raw.mutation);

@@ -7,7 +7,9 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-tavostat=${TAVOSTAT:-$(command -v tavostat || echo "$here/../../build/bin/tavostat")}
+# tavostat on PATH, else the one `make run` or `make test` built beside this folder.
+built() { for folder in build-release build; do [[ -x $here/../../$folder/bin/$1 ]] && echo "$here/../../$folder/bin/$1" && return; done; echo "$1"; }
+tavostat=${TAVOSTAT:-$(command -v tavostat || built tavostat)}
 folder=${1:?usage: merge.sh LOGFOLDER}
 
 header=""

@@ -37,7 +37,9 @@ while getopts "r:m:k:c:e:o:j:S:h" option; do
   esac
 done
 
-tavo=${TAVO:-$(command -v tavo || echo "$here/../../build/bin/tavo")}
+# tavo on PATH, else the one `make run` or `make test` built beside this folder.
+built() { for folder in build-release build; do [[ -x $here/../../$folder/bin/$1 ]] && echo "$here/../../$folder/bin/$1" && return; done; echo "$1"; }
+tavo=${TAVO:-$(command -v tavo || built tavo)}
 mkdir -p "$out/logs"
 out=$(cd "$out" && pwd)
 # Absolute paths: the runs may start in another folder, or on another machine.
