@@ -1,9 +1,9 @@
 #include "shared/codepage.h"
 
+#include <langinfo.h>
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <langinfo.h>
 #include <utility>
 #include <vector>
 
@@ -89,8 +89,8 @@ void appendUtf8(std::string& out, char32_t character) {
   }
 }
 
-// Decodes the UTF-8 sequence at `at`, advancing past it; a malformed sequence gives nothing
-// and skips one byte, so that the rest of the text still comes through.
+}  // namespace
+
 std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& at) {
   const auto lead = static_cast<std::uint8_t>(text[at++]);
   if (lead < 0x80) return lead;
@@ -118,12 +118,10 @@ std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& at) {
   return static_cast<char32_t>(value);
 }
 
-bool terminalUsesUtf8() {
+bool localeCodesetIsUtf8() {
   const char* codeset = ::nl_langinfo(CODESET);
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
-
-}  // namespace
 
 char32_t unicodeOfCp865(std::uint8_t byte) { return glyphOfByte[byte]; }
 
@@ -154,7 +152,7 @@ std::string cp865FromUtf8(std::string_view text) {
 }
 
 std::string fileNameFromCp865(std::string_view name) {
-  if (!terminalUsesUtf8()) return std::string(name);
+  if (!localeCodesetIsUtf8()) return std::string(name);
   // ASCII stays as typed, control bytes included: only the letters of the upper half differ
   // between code page 865 and the terminal's encoding, and the PC glyphs of the control codes
   // are for showing, not for naming.

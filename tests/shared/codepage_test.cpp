@@ -71,6 +71,38 @@ TEST(Codepage, WholeStrings) {
   EXPECT_EQ(cp865FromUtf8(utf8FromCp865(everyByte)), everyByte);
 }
 
+// One character at a time: what it decodes to and how far it moves on.
+TEST(Codepage, NextUtf8TakesOneCharacterAndSkipsWhatIsNone) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::optional<char32_t> character;
+    std::size_t moved;
+  } cases[] = {
+      {"ASCII", "a", U'a', 1},
+      {"two bytes", "\xC3\xB8", U'\u00F8', 2},
+      {"three bytes", "\xE2\x98\xBA", U'\u263A', 3},
+      {"four bytes", "\xF0\x9F\x98\x80", U'\U0001F600', 4},
+      {"stray continuation byte",
+       "\x80"
+       "a",
+       std::nullopt, 1},
+      {"cut sequence", "\xE2\x98", std::nullopt, 1},
+      {"lead without continuation", "\xC3(", std::nullopt, 1},
+      {"overlong two bytes", "\xC0\xAF", std::nullopt, 2},
+      {"overlong three bytes", "\xE0\x80\xAF", std::nullopt, 3},
+      {"overlong four bytes", "\xF0\x80\x80\xAF", std::nullopt, 4},
+      {"surrogate", "\xED\xA0\x80", std::nullopt, 3},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", std::nullopt, 4},
+      {"no lead byte", "\xFF", std::nullopt, 1},
+  };
+  for (const auto& c : cases) {
+    std::size_t at = 0;
+    EXPECT_EQ(nextUtf8(c.text, at), c.character) << c.name;
+    EXPECT_EQ(at, c.moved) << c.name;
+  }
+}
+
 TEST(Codepage, FileNamesFollowTheTerminalEncoding) {
   const std::string typed =
       "m\x9B"
