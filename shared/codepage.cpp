@@ -118,6 +118,15 @@ std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& at) {
   return static_cast<char32_t>(value);
 }
 
+std::string textForAsciiTerminal(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 0x80 || byte == 0x7F) c = '?';
+  }
+  return out;
+}
+
 bool localeCodesetIsUtf8() {
   const char* codeset = ::nl_langinfo(CODESET);
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;

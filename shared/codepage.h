@@ -27,6 +27,12 @@ std::string cp865FromUtf8(std::string_view text);
 // value (an overlong form, a surrogate, beyond U+10FFFF) moves past all of it.
 std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& at);
 
+// Code page 865 text for a terminal that is not UTF-8, outside the full screen (the line
+// dialogues, the report kept after the program): there is no telling which letters it has, so
+// ASCII passes and every other byte, DEL too, shows as "?" rather than as a wrong letter. Line
+// ends and tabs pass as they are.
+std::string textForAsciiTerminal(std::string_view text);
+
 // Whether the user's locale (its LC_CTYPE codeset) is UTF-8.
 bool localeCodesetIsUtf8();
 

@@ -103,6 +103,11 @@ TEST(Codepage, NextUtf8TakesOneCharacterAndSkipsWhatIsNone) {
   }
 }
 
+TEST(Codepage, AnAsciiTerminalGetsQuestionMarksForWhatItMayNotHave) {
+  EXPECT_EQ(textForAsciiTerminal("Lagrer fil.sav...\r\n\t"), "Lagrer fil.sav...\r\n\t");
+  EXPECT_EQ(textForAsciiTerminal("p\x86 \x9B\x7F~"), "p? ??~");
+}
+
 TEST(Codepage, FileNamesFollowTheTerminalEncoding) {
   const std::string typed =
       "m\x9B"
