@@ -131,7 +131,10 @@ void reproduce(World& world, int position, const GeneRecord& parent) {
   if (anyFree(free)) placeChild(world, free, parent);
 }
 
-void processPosition(World& world, int position) {
+namespace {
+
+// One position's turn; inlined into the loop over a row, which runs 1840 times a cycle.
+[[gnu::always_inline]] inline void turnOf(World& world, int position) {
   if (!occupied(world, position)) return;
   const char terrain = terrainAt(world.map, position);
   const int digit = isTerrainDigit(terrain) ? terrain - '0' : 0;
@@ -163,6 +166,14 @@ void processPosition(World& world, int position) {
   const auto free = freeNeighbours(world, position);
   const bool reproduces = world.random.draw(1, 100) < gene(genes, reproductionGene);
   if (reproduces & anyFree(free)) placeChild(world, free, genes);
+}
+
+}  // namespace
+
+void processPosition(World& world, int position) { turnOf(world, position); }
+
+void processPositions(World& world, int first, int last) {
+  for (int position = first; position <= last; ++position) turnOf(world, position);
 }
 
 }  // namespace tavo

@@ -7,6 +7,8 @@
 namespace tavo {
 
 void processPosition(World& world, int position);
+// The turns of positions first to last, in increasing order.
+void processPositions(World& world, int first, int last);
 // Writes the empty record as record p of the next generation; nothing else changes.
 void removeCell(World& world, int position);
 // Places a mutated child of `parent` (the genes of the cell at p) on a free neighbour of p in

@@ -19,7 +19,7 @@ void noticeBetweenSteps(const World& world) {
 void processAllPositions(World& world) {
   for (int row = 0; row < 23; ++row) {
     const int first = row * 80 + 1;
-    for (int position = first; position < first + 80; ++position) processPosition(world, position);
+    processPositions(world, first, first + 79);
     noticeBetweenSteps(world);
   }
 }
