@@ -4,6 +4,7 @@
 #include "shared/codepage.h"
 #include "shared/console/lineinput.h"
 #include "shared/failures.h"
+#include "shared/mapfile.h"
 #include "shared/numbers.h"
 
 namespace tavo {
@@ -12,9 +13,6 @@ namespace {
 constexpr std::string_view helpLine = "KARTTEGNER - TAB = Lagre            Enter = Hente fil.";
 constexpr std::string_view savePrompt = "Navn p\x86 fil som skal lagres: ";
 constexpr std::string_view loadPrompt = "Navn p\x86 fil som skal hentes: ";
-
-int rowOf(int position) { return (position - 1) / screenColumns + 1; }
-int columnOf(int position) { return (position - 1) % screenColumns + 1; }
 
 void locateCursor(const Editor& editor, TextScreen& screen) {
   screen.locate(rowOf(editor.editPosition), columnOf(editor.editPosition));

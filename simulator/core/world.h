@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/mapfile.h"
 #include "shared/random.h"
 #include "simulator/core/genestore.h"
 #include "simulator/core/speciestally.h"
@@ -66,10 +67,6 @@ struct World {
 inline constexpr const char* currentGenerationFile = "currdna.dnm";
 inline constexpr const char* nextGenerationFile = "newdna.dnm";
 
-// Position n lies on row (n - 1) div 80 + 1, column (n - 1) mod 80 + 1.
-constexpr int rowOf(int position) { return (position - 1) / 80 + 1; }
-constexpr int columnOf(int position) { return (position - 1) % 80 + 1; }
-constexpr int positionAt(int row, int column) { return (row - 1) * 80 + column; }
 
 // The terrain character's value: its digit ("0" to "9"), 0 for any other character and for a
 // position beyond the end of a shorter map.
