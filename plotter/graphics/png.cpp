@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plotter/graphics/framebuffer.h"
-#include "plotter/graphics/palette.h"
+#include "shared/palette.h"
 #include "shared/failures.h"
 #include "shared/wholefile.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "plotter/graphics/framebuffer.h"
-#include "plotter/graphics/palette.h"
+#include "shared/palette.h"
 
 namespace tavo {
 

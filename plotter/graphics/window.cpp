@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "plotter/graphics/framebuffer.h"
-#include "plotter/graphics/palette.h"
+#include "shared/palette.h"
 #include "plotter/graphics/sdllibrary.h"
 
 namespace tavo {

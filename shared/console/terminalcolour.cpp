@@ -1,6 +1,9 @@
 #include "shared/console/terminalcolour.h"
 
 #include <array>
+#include <cstdint>
+
+#include "shared/palette.h"
 
 namespace tavo {
 
@@ -8,24 +11,11 @@ namespace {
 
 constexpr std::array<int, 8> cursesOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
-struct Rgb {
-  int red = 0;
-  int green = 0;
-  int blue = 0;
-};
-
-constexpr std::array<Rgb, 16> vgaPalette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
-
 // The xterm 256-colour layout: 16 to 231 a 6 x 6 x 6 cube, 232 to 255 a ramp of greys.
 constexpr Rgb rgbOfIndex(int index) {
-  constexpr std::array<int, 6> levels = {0, 95, 135, 175, 215, 255};
+  constexpr std::array<std::uint8_t, 6> levels = {0, 95, 135, 175, 215, 255};
   if (index >= 232) {
-    const int grey = 8 + 10 * (index - 232);
+    const auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
     return {grey, grey, grey};
   }
   const int cube = index - 16;
@@ -49,7 +39,7 @@ constexpr int nearestIndex(Rgb colour) {
 
 constexpr std::array<int, 16> makeIndexes() {
   std::array<int, 16> indexes{};
-  for (std::size_t pc = 0; pc < 16; ++pc) indexes[pc] = nearestIndex(vgaPalette[pc]);
+  for (std::size_t pc = 0; pc < 16; ++pc) indexes[pc] = nearestIndex(palette[pc]);
   return indexes;
 }
 

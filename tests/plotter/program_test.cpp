@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "plotter/graphics/font.h"
-#include "plotter/graphics/palette.h"
+#include "shared/palette.h"
 #include "tests/plotter/plottesting.h"
 #include "tests/plotter/runprogram.h"
 #include "tests/support/tempfolder.h"

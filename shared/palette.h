@@ -1,6 +1,7 @@
 #pragma once
-// The 16 colours of the graphics screen as the monitor showed them, for the window and for PNG
-// files alike.
+// The 16 PC colours as the monitor showed them: the graphics screen's window, PNG files and
+// pictures in the terminal take them, and the terminal mirror picks the nearest colours of a
+// 256-colour terminal by them.
 
 #include <array>
 #include <cstdint>
