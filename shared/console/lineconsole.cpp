@@ -1,7 +1,5 @@
 #include "shared/console/lineconsole.h"
 
-#include <langinfo.h>
-
 #include <clocale>
 #include <cstring>
 #include <istream>
@@ -13,26 +11,6 @@
 
 namespace tavo {
 
-namespace {
-
-bool localeUsesUtf8() {
-  const char* codeset = ::nl_langinfo(CODESET);
-  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-}
-
-// Outside UTF-8 there is no telling which letters the terminal has: ASCII passes, every other
-// character is shown as a question mark rather than as a wrong letter.
-std::string asciiStandIns(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 0x80 || byte == 0x7F) c = '?';
-  }
-  return out;
-}
-
-}  // namespace
-
 LineConsole::LineConsole(std::istream& input, std::ostream& output)
     : input_(input), output_(output) {
   // A program that chose no locale of its own speaks the user's; one that did keeps its choice.
@@ -41,7 +19,7 @@ LineConsole::LineConsole(std::istream& input, std::ostream& output)
 }
 
 void LineConsole::write(std::string_view text) {
-  output_ << (localeUsesUtf8() ? utf8FromCp865(text) : asciiStandIns(text));
+  output_ << (localeCodesetIsUtf8() ? utf8FromCp865(text) : textForAsciiTerminal(text));
 }
 
 void LineConsole::lineEnd() { output_ << '\n'; }

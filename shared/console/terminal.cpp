@@ -1,7 +1,6 @@
 #include "shared/console/terminal.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -80,9 +79,8 @@ enum class Charset { utf8, ascii };
 // has C.UTF-8, and plain ASCII when it has nothing better.
 Charset chooseLocale() {
   std::setlocale(LC_ALL, "");
-  const auto usesUtf8 = [] { return std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0; };
-  if (usesUtf8()) return Charset::utf8;
-  if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && usesUtf8()) return Charset::utf8;
+  if (localeCodesetIsUtf8()) return Charset::utf8;
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && localeCodesetIsUtf8()) return Charset::utf8;
   return Charset::ascii;
 }
 
@@ -430,10 +428,8 @@ void TerminalSession::State::closeAfterStuckWriter() {
 void TerminalSession::State::writeKept(int fd) const {
   if (fd < 0) return;
   for (const std::string& message : kept) {
-    std::string text = charset == Charset::utf8 ? utf8FromCp865(message) : message;
-    if (charset == Charset::ascii) {
-      for (char& c : text) c = static_cast<std::uint8_t>(c) >= 0x80 ? '?' : c;
-    }
+    std::string text =
+        charset == Charset::utf8 ? utf8FromCp865(message) : textForAsciiTerminal(message);
     if (text.empty() || text.back() != '\n') text += '\n';
     writeAll(fd, text);
   }
