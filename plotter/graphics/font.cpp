@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "shared/codepage.h"
+#include "shared/littleendian.h"
 
 namespace tavo {
 
@@ -47,14 +50,16 @@ class FontBytes {
   }
   std::uint16_t word16At(std::size_t at) const {
     need(at, 2);
-    return static_cast<std::uint16_t>(bytes_[at] | bytes_[at + 1] << 8);
+    return littleEndianAt<std::uint16_t>(bytes_.data() + at);
   }
   std::uint32_t word32At(std::size_t at) const {
     need(at, 4);
-    return static_cast<std::uint32_t>(bytes_[at]) |
-           static_cast<std::uint32_t>(bytes_[at + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes_[at + 2]) << 16 |
-           static_cast<std::uint32_t>(bytes_[at + 3]) << 24;
+    return littleEndianAt<std::uint32_t>(bytes_.data() + at);
+  }
+  // The bytes from `at` to the end, at least one.
+  std::string_view textFrom(std::size_t at) const {
+    need(at, 1);
+    return {reinterpret_cast<const char*>(bytes_.data()) + at, bytes_.size() - at};
   }
   std::vector<std::uint8_t> copy(std::size_t at, std::size_t count) const {
     need(at, count);
@@ -74,26 +79,15 @@ class FontBytes {
   const std::string& what_;
 };
 
-// One UTF-8 character of a PSF2 table at `at`, which moves past it.
+// One UTF-8 character of a PSF2 table at `at`, which moves past it. What is no character (an
+// overlong form too) is a broken table.
 char32_t nextTableCharacter(const FontBytes& bytes, std::size_t& at) {
-  const std::uint8_t lead = bytes.byteAt(at++);
-  int continuation = 0;
-  char32_t value = lead;
-  if (lead >= 0xF0) {
-    continuation = 3, value = lead & 0x07;
-  } else if (lead >= 0xE0) {
-    continuation = 2, value = lead & 0x0F;
-  } else if (lead >= 0xC0) {
-    continuation = 1, value = lead & 0x1F;
-  } else if (lead >= 0x80) {
-    bytes.fail("its Unicode table holds a broken character");
-  }
-  for (int k = 0; k < continuation; ++k) {
-    const std::uint8_t next = bytes.byteAt(at++);
-    if ((next & 0xC0) != 0x80) bytes.fail("its Unicode table holds a broken character");
-    value = (value << 6) | (next & 0x3F);
-  }
-  return value;
+  const std::string_view rest = bytes.textFrom(at);
+  std::size_t used = 0;
+  const std::optional<char32_t> character = nextUtf8(rest, used);
+  if (!character) bytes.fail("its Unicode table holds a broken character");
+  at += used;
+  return *character;
 }
 
 UnicodeTable readPsf1Table(const FontBytes& bytes, std::size_t at, std::uint32_t glyphCount) {

@@ -169,6 +169,14 @@ TEST(Font, CutShortOrForeignFilesFailCleanly) {
           << length << " of " << whole.size() << " bytes";
     }
   }
+  // A table character in an overlong form ("A" as C1 81) is no character.
+  Bytes overlong = psf2(false);
+  overlong[12] = 1;  // the table flag
+  for (int glyph = 0; glyph < 256; ++glyph) {
+    if (glyph == 100) overlong.insert(overlong.end(), {0xC1, 0x81});
+    overlong.push_back(0xFF);
+  }
+  EXPECT_THROW(loadFont(folder.make("overlong.psf", asText(overlong))), FontError);
   const std::string packed = TempFolder::contents(writeGzip(folder.file("font.gz"), psf1(true)));
   EXPECT_THROW(loadFont(folder.make("cut.gz", packed.substr(0, packed.size() / 2))), FontError);
   EXPECT_THROW(loadFont(folder.make("text.psf", "not a font at all")), FontError);
