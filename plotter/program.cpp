@@ -120,7 +120,8 @@ int runWithoutQuestions(std::ostream& errors, Form form) {
   return 0;
 }
 
-// Steps 1 to 4: the questions on the text console, and the first pass over the log.
+// What the text phase gives the plot: the log's name as the user typed it, asked for on the
+// text console under the program's title, and what the first pass over the log found.
 struct LogToPlot {
   std::string path;
   LogExtent extent;
