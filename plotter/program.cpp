@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <variant>
 
@@ -107,6 +108,9 @@ int runWithoutQuestions(std::ostream& errors, Form form) {
   } catch (const Failure& failure) {
     errors << failureText(failure.code()) << '\n';
     return 1;
+  } catch (const std::bad_alloc&) {
+    errors << failureText(failure::outOfMemory) << '\n';
+    return 1;
   } catch (const FontError& error) {
     errors << "tavostat: " << error.what() << '\n';
     return 1;
@@ -172,6 +176,14 @@ int plotAsked(HorizontalAxis axis, std::istream& input, std::ostream& output,
     return 1;
   }
   LineConsole console(input, output);
+  auto reportOnConsole = [&](int code) {
+    window.reset();
+    flushTerminalInput();
+    console.lineEnd();
+    console.write(failureText(code));
+    console.lineEnd();
+    return 1;
+  };
   try {
     const Font font = loadFont(defaultFontPath);
     const LogToPlot log = askForLog(console, output, axis);
@@ -182,12 +194,9 @@ int plotAsked(HorizontalAxis axis, std::istream& input, std::ostream& output,
       showPlot(*window, font, log, axis);
     }
   } catch (const Failure& failure) {
-    window.reset();
-    flushTerminalInput();
-    console.lineEnd();
-    console.write(failureText(failure.code()));
-    console.lineEnd();
-    return 1;
+    return reportOnConsole(failure.code());
+  } catch (const std::bad_alloc&) {
+    return reportOnConsole(failure::outOfMemory);
   } catch (const FontError& error) {
     errors << "tavostat: " << error.what() << '\n';
     return 1;
