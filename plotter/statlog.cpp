@@ -235,11 +235,17 @@ LogReader::LogReader(const std::string& path, std::size_t bufferBytes)
     descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (descriptor_ < 0 && errno == EINTR);
   if (descriptor_ < 0) throwErrno(errno, path);
-  // A folder opens for reading but is no log.
+  // A folder opens for reading but is no log. A log that cannot be looked at cannot be read.
   struct stat status {};
-  if (::fstat(descriptor_, &status) == 0 && S_ISDIR(status.st_mode)) {
+  int error = 0;
+  if (::fstat(descriptor_, &status) != 0) {
+    error = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    error = EISDIR;
+  }
+  if (error != 0) {
     ::close(descriptor_);
-    throwErrno(EISDIR, path);
+    throwErrno(error, path);
   }
 }
 
@@ -384,8 +390,9 @@ std::string_view LogReader::bufferedAfterRefill(std::size_t wanted) {
 }
 
 FileState LogReader::fileState() const {
+  // A state that cannot be learnt would match another that could not either: it is a failure.
   struct stat status {};
-  if (::fstat(descriptor_, &status) != 0) return {};
+  if (::fstat(descriptor_, &status) != 0) throwErrno(errno);
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
           static_cast<std::uint64_t>(status.st_size),
           static_cast<std::int64_t>(status.st_mtim.tv_sec),

@@ -96,7 +96,7 @@ class LogReader {
   // position that no longer starts a line (the file was written over) is refused: false.
   LogPosition position() const;
   bool seek(const LogPosition& position);
-  // The file's state now.
+  // The file's state now; a failure to learn it is a Failure.
   FileState fileState() const;
 
   // Reads past up to `count` lines without looking at them; gives how many there were.
