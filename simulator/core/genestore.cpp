@@ -105,7 +105,7 @@ bool GeneStore::shortened() const { return mapping_ != nullptr && mapping_->lost
 
 int GeneStore::storedLength(int position) const {
   const std::uint8_t* record = bytes_ + recordOffset(bytes_, position);
-  return record[0] | (record[1] << 8);
+  return littleEndianAt<std::uint16_t>(record);
 }
 
 GeneRecord GeneStore::read(int position) const {
@@ -115,7 +115,7 @@ GeneRecord GeneStore::read(int position) const {
   const std::uint8_t* record = bytes_ + recordOffset(bytes_, position);
   GeneRecord genes;
   std::memcpy(genes.data(), record + lengthWordBytes, genes.size());
-  const int stored = record[0] | (record[1] << 8);
+  const int stored = littleEndianAt<std::uint16_t>(record);
   if (stored < geneCount) std::fill(genes.begin() + stored, genes.end(), std::uint8_t{0});
   return genes;
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "shared/cellfile.h"
+#include "shared/littleendian.h"
 #include "shared/posixfile.h"
 
 namespace tavo {
@@ -51,7 +52,7 @@ class GeneStore {
   // The stored length word of record n.
   int lengthWord(int position) const {
     const std::uint8_t* record = bytes_ + (position - 1) * recordBytes;
-    return record[0] | (record[1] << 8);
+    return littleEndianAt<std::uint16_t>(record);
   }
   // Whether any of record n's 20 gene bytes is set: three word loads, no loop.
   bool anyGene(int position) const;
