@@ -17,6 +17,8 @@ namespace tavo {
 
 // The SDL functions the window uses, by their names without the "SDL_" prefix.
 struct SdlLibrary {
+// The name is pasted into SDL's, where no parentheses can go.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define TAVO_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;
   TAVO_SDL_FUNCTIONS(TAVO_SDL_POINTER)
 #undef TAVO_SDL_POINTER

@@ -560,7 +560,7 @@ void TerminalSession::State::runWriter() {
   std::unique_lock lock(mutex);
   for (;;) {
     if (offered) {
-      const Picture next = std::move(*offered);
+      const Picture next = *offered;
       offered.reset();
       sending = true;
       lock.unlock();

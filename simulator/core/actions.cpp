@@ -50,7 +50,7 @@ MutationRange mutationRange(int number) {
   if (number <= toleranceGenes) return {0, 1};
   switch (number) {
     case metabolismGene: return {1, 50};
-    case reproductionGene: return {1, 100};
+    case reproductionGene:
     case deathGene: return {1, 100};
     case leftTerrainGene: return {0, 7};
     default: return {1, 15};
