@@ -116,10 +116,14 @@ TEST(Tavostat, OtherArgumentsShowTheUsage) {
 TEST(Tavostat, WithoutADisplayNamesThePngFormBeforeAsking) {
   TempFolder folder;
   for (const char* display : {"-u DISPLAY", "DISPLAY=:64999"}) {
-    const int status =
-        runScript("cd " + folder.file("") +
-                  " && printf 'stat.log\\n' | env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                  display + " " + testing::withoutLeakCheck + tavostatPath + " >out.txt 2>err.txt");
+    std::string script = "cd " + folder.file("") +
+                         " && printf 'stat.log\\n' | env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ";
+    script += display;
+    script += ' ';
+    script += testing::withoutLeakCheck;
+    script += tavostatPath;
+    script += " >out.txt 2>err.txt";
+    const int status = runScript(script);
     EXPECT_EQ(status, 1) << display;
     EXPECT_EQ(TempFolder::contents(folder.file("out.txt")), "") << display;
     const std::string errors = TempFolder::contents(folder.file("err.txt"));
