@@ -53,7 +53,8 @@ inline void loadSavedWorld(World& world) {
 // ratio to it in the same run: `cycles` cycles from the saved world with draws from `random`
 // (RandomSource{} for the clock, as the interactive program; RandomSource::seeded(1) for batch).
 inline double referenceCyclesPerSecond(RandomSource random, int cycles) {
-  reference::ReferenceWorld world = reference::referenceWorldOf(savedFullWorld(), std::move(random));
+  reference::ReferenceWorld world =
+      reference::referenceWorldOf(savedFullWorld(), std::move(random));
   const auto start = std::chrono::steady_clock::now();
   for (int cycle = 0; cycle < cycles; ++cycle) reference::runReferenceCycle(world);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
@@ -70,12 +71,14 @@ inline constexpr int warmUpCycles = 300;
 // world over and the share that dies would fall from cycle to cycle.
 inline GeneRecord speciesGenes(int k) {
   GeneRecord genes{};
-  for (int terrain = 0; terrain < 8; ++terrain) genes[std::size_t(terrain)] = std::uint8_t(2 + (k + terrain) % 3);
-  genes[8] = 1;                             // metabolism
-  genes[9] = std::uint8_t(90 + k % 11);     // reproduction
-  genes[10] = 3;                            // death
-  genes[11] = std::uint8_t(k % 8);          // terrain left behind
-  for (int terrain = 0; terrain < 8; ++terrain) genes[std::size_t(12 + terrain)] = std::uint8_t(1 + (k * 7 + terrain) % 2);
+  for (int terrain = 0; terrain < 8; ++terrain)
+    genes[std::size_t(terrain)] = std::uint8_t(2 + (k + terrain) % 3);
+  genes[8] = 1;                          // metabolism
+  genes[9] = std::uint8_t(90 + k % 11);  // reproduction
+  genes[10] = 3;                         // death
+  genes[11] = std::uint8_t(k % 8);       // terrain left behind
+  for (int terrain = 0; terrain < 8; ++terrain)
+    genes[std::size_t(12 + terrain)] = std::uint8_t(1 + (k * 7 + terrain) % 2);
   return genes;
 }
 
@@ -98,8 +101,10 @@ inline std::vector<int> benchmarkDraws() {
   return draws;
 }
 
-inline GeneStore openStore(Storage storage, const TempFolder& folder, const char* name, FileLock lock) {
-  return storage == Storage::file ? GeneStore::openFile(folder.file(name), lock) : GeneStore::inMemory();
+inline GeneStore openStore(Storage storage, const TempFolder& folder, const char* name,
+                           FileLock lock) {
+  return storage == Storage::file ? GeneStore::openFile(folder.file(name), lock)
+                                  : GeneStore::inMemory();
 }
 
 // Every position holds a cell of one of the species, in bands across the map; statistics go to
@@ -120,7 +125,8 @@ inline void makeFullWorld(Simulator& sim, Storage storage, const TempFolder& fol
   world.map = patchedMap();
   // Energies as a long run leaves them, spread out: the same energy everywhere would make the
   // whole world starve in the same cycle.
-  for (int position = 1; position <= positionCount; ++position) world.energy[std::size_t(position - 1)] = std::uint8_t(1 + position * 97 % 255);
+  for (int position = 1; position <= positionCount; ++position)
+    world.energy[std::size_t(position - 1)] = std::uint8_t(1 + position * 97 % 255);
   world.cycleNumber = 1;
   world.statisticsOn = true;
   sim.statisticsLog = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
@@ -137,7 +143,8 @@ inline void warmUp(Simulator& sim) {
 
 inline int livingCells(const World& world) {
   int count = 0;
-  for (int position = 1; position <= positionCount; ++position) count += geneSumOf(world.currentGeneration.genes(position)) != 0;
+  for (int position = 1; position <= positionCount; ++position)
+    count += geneSumOf(world.currentGeneration.genes(position)) != 0;
   return count;
 }
 
@@ -148,7 +155,8 @@ class KeepingReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      const std::string key = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+      const std::string key =
+          run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
       seconds_[key].push_back(run.real_accumulated_time / double(run.iterations));
       for (const auto& [name, counter] : run.counters) counters_[key][name] = counter.value;
     }
@@ -185,7 +193,9 @@ class KeepingReporter : public benchmark::ConsoleReporter {
 // The summary after the table: a heading, figures, and one line per target that bench/run
 // collects ("target ...: holds" or "target ...: MISSED").
 inline void printHeading(const char* title) { std::printf("\n== %s\n", title); }
-inline void printFigure(const char* what, double value, const char* unit) { std::printf("  %-44s %12.3f %s\n", what, value, unit); }
+inline void printFigure(const char* what, double value, const char* unit) {
+  std::printf("  %-44s %12.3f %s\n", what, value, unit);
+}
 inline bool printTarget(const std::string& what, bool holds) {
   std::printf("  target %s: %s\n", what.c_str(), holds ? "holds" : "MISSED");
   return holds;

@@ -79,7 +79,8 @@ int runProgram(const std::vector<std::string>& arguments, const std::string& out
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t child = 0;
   const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
@@ -105,14 +106,15 @@ void batchProgram(benchmark::State& state) {
   const std::string summaryFile = folder.file("summary.txt");
   for (auto _ : state) {
     std::remove(folder.file("batch.log").c_str());
-    const int status = runProgram({std::string(TAVO_BIN_DIR) + "/tavo", "batch", "--cycles",
-                                   std::to_string(measuredCycles), "--load", savedWorldFile(), "--seed", "1",
-                                   "--log", folder.file("batch.log"), "--quiet"},
-                                  summaryFile);
+    const int status = runProgram(
+        {std::string(TAVO_BIN_DIR) + "/tavo", "batch", "--cycles", std::to_string(measuredCycles),
+         "--load", savedWorldFile(), "--seed", "1", "--log", folder.file("batch.log"), "--quiet"},
+        summaryFile);
     const std::string summary = " " + testing::fileText(summaryFile);
     const double seconds = summaryValue(summary, "seconds");
     if (status != 0 || seconds <= 0) {
-      state.SkipWithError(("tavo batch ended with status " + std::to_string(status) + ": " + summary).c_str());
+      state.SkipWithError(
+          ("tavo batch ended with status " + std::to_string(status) + ": " + summary).c_str());
       return;
     }
     state.SetIterationTime(seconds);
@@ -122,7 +124,8 @@ void batchProgram(benchmark::State& state) {
 }
 
 void referenceCycle(benchmark::State& state, RandomSource random) {
-  reference::ReferenceWorld world = reference::referenceWorldOf(savedFullWorld(), std::move(random));
+  reference::ReferenceWorld world =
+      reference::referenceWorldOf(savedFullWorld(), std::move(random));
   for (auto _ : state) reference::runReferenceCycle(world);
 }
 
@@ -142,15 +145,44 @@ void scriptedInMemory(benchmark::State& state) { scriptedCycle(state, Storage::m
 void scriptedFileBacked(benchmark::State& state) { scriptedCycle(state, Storage::file); }
 
 // Fixed counts, so that every run covers the same cycles of the same world.
-BENCHMARK(referenceTimeSeeded)->Iterations(measuredCycles)->Repetitions(repetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(referenceSeeded)->Iterations(measuredCycles)->Repetitions(repetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(interactiveCycle)->Iterations(measuredCycles)->Repetitions(repetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(batchProgram)->Iterations(1)->Repetitions(repetitions)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(batchCycleInProcess)->Iterations(measuredCycles)->Repetitions(repetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(scriptedInMemory)->Iterations(scriptedCycles)->Repetitions(repetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(scriptedFileBacked)->Iterations(scriptedCycles)->Repetitions(repetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(referenceTimeSeeded)
+    ->Iterations(measuredCycles)
+    ->Repetitions(repetitions)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(referenceSeeded)
+    ->Iterations(measuredCycles)
+    ->Repetitions(repetitions)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(interactiveCycle)
+    ->Iterations(measuredCycles)
+    ->Repetitions(repetitions)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(batchProgram)
+    ->Iterations(1)
+    ->Repetitions(repetitions)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(batchCycleInProcess)
+    ->Iterations(measuredCycles)
+    ->Repetitions(repetitions)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(scriptedInMemory)
+    ->Iterations(scriptedCycles)
+    ->Repetitions(repetitions)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(scriptedFileBacked)
+    ->Iterations(scriptedCycles)
+    ->Repetitions(repetitions)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
-void printRate(const char* what, double secondsPerCycle, double referenceSeconds, const char* reference) {
+void printRate(const char* what, double secondsPerCycle, double referenceSeconds,
+               const char* reference) {
   printFigure(what, 1 / secondsPerCycle, "cycles/s");
   if (referenceSeconds <= 0) return;
   char ratio[96];
@@ -164,17 +196,21 @@ bool summariseSavedWorld(const KeepingReporter& results) {
   const double interactive = results.fastestSecondsPerIteration("interactiveCycle");
   const double program = results.fastestSecondsPerIteration("batchProgram") / measuredCycles;
   const double inProcess = results.fastestSecondsPerIteration("batchCycleInProcess");
-  if (timeSeeded <= 0 && seeded <= 0 && interactive <= 0 && program <= 0 && inProcess <= 0) return true;
+  if (timeSeeded <= 0 && seeded <= 0 && interactive <= 0 && program <= 0 && inProcess <= 0)
+    return true;
   char heading[160];
   std::snprintf(heading, sizeof heading,
-                "cycles on the saved full world (bench/data/gress-full.sav; the fastest of %d interleaved runs of %d cycles)", repetitions,
-                measuredCycles);
+                "cycles on the saved full world (bench/data/gress-full.sav; the fastest of %d "
+                "interleaved runs of %d cycles)",
+                repetitions, measuredCycles);
   printHeading(heading);
-  if (timeSeeded > 0) printFigure("reference cycle, draws seeded from the clock", 1 / timeSeeded, "cycles/s");
+  if (timeSeeded > 0)
+    printFigure("reference cycle, draws seeded from the clock", 1 / timeSeeded, "cycles/s");
   if (seeded > 0) printFigure("reference cycle, seeded PCG32", 1 / seeded, "cycles/s");
   // Other work on the machine slows the cycles unevenly; the figures of a busy machine are rough.
   double load[1] = {0};
-  if (::getloadavg(load, 1) == 1) printFigure("load average after the runs (1 minute)", load[0], "");
+  if (::getloadavg(load, 1) == 1)
+    printFigure("load average after the runs (1 minute)", load[0], "");
   if (interactive > 0) {
     printRate("interactive cycle (files, screen, census)", interactive, timeSeeded, "clock");
     printFigure("  living cells (mean)", results.counter("interactiveCycle", "living"), "");
@@ -185,13 +221,15 @@ bool summariseSavedWorld(const KeepingReporter& results) {
   bool holds = true;
   char what[128];
   if (interactive > 0 && timeSeeded > 0) {
-    std::snprintf(what, sizeof what, "interactive cycle at least %.1f x the reference with clock draws (%.2f x)",
+    std::snprintf(what, sizeof what,
+                  "interactive cycle at least %.1f x the reference with clock draws (%.2f x)",
                   interactiveTarget, timeSeeded / interactive);
     holds &= printTarget(what, timeSeeded / interactive >= interactiveTarget);
   }
   if (program > 0 && seeded > 0) {
-    std::snprintf(what, sizeof what, "tavo batch at least %.1f x the reference with seeded draws (%.2f x)", batchTarget,
-                  seeded / program);
+    std::snprintf(what, sizeof what,
+                  "tavo batch at least %.1f x the reference with seeded draws (%.2f x)",
+                  batchTarget, seeded / program);
     holds &= printTarget(what, seeded / program >= batchTarget);
   }
   return holds;
@@ -202,7 +240,9 @@ bool summariseStores(const KeepingReporter& results) {
   const double file = results.fastestSecondsPerIteration("scriptedFileBacked");
   if (memory <= 0 || file <= 0) return true;  // filtered out
   char heading[128];
-  std::snprintf(heading, sizeof heading, "gene database in its files against records in memory (scripted world, the fastest of %d runs)",
+  std::snprintf(heading, sizeof heading,
+                "gene database in its files against records in memory (scripted world, the fastest "
+                "of %d runs)",
                 repetitions);
   printHeading(heading);
   printFigure("in-memory records", 1 / memory, "cycles/s");
@@ -210,7 +250,8 @@ bool summariseStores(const KeepingReporter& results) {
   const double ratio = file / memory;
   printFigure("file-backed cost / in-memory cost", ratio, "x");
   char what[96];
-  std::snprintf(what, sizeof what, "file-backed cycle at most %.2f x in-memory (%.3f x)", fileCostLimit, ratio);
+  std::snprintf(what, sizeof what, "file-backed cycle at most %.2f x in-memory (%.3f x)",
+                fileCostLimit, ratio);
   return printTarget(what, ratio <= fileCostLimit);
 }
 
@@ -223,4 +264,6 @@ bool summarise(const KeepingReporter& results) {
 }  // namespace
 }  // namespace tavo::bench
 
-int main(int argc, char** argv) { return tavo::bench::runInterleavedBenchmarks(argc, argv, tavo::bench::summarise); }
+int main(int argc, char** argv) {
+  return tavo::bench::runInterleavedBenchmarks(argc, argv, tavo::bench::summarise);
+}

@@ -3,8 +3,8 @@
 // census of a generation of 1840 distinct records that all changed since the last one.
 
 #include "bench/benchsupport.h"
-#include "simulator/core/actions.h"
 #include "simulator/console/statistics.h"
+#include "simulator/core/actions.h"
 #include "simulator/core/engine.h"
 #include "simulator/display.h"
 
@@ -20,7 +20,8 @@ struct SteadyWorld {
   Simulator sim;
   SteadyWorld() {
     World& world = sim.world;
-    world.currentGeneration = GeneStore::openFile(folder.file(currentGenerationFile), FileLock::exclusive);
+    world.currentGeneration =
+        GeneStore::openFile(folder.file(currentGenerationFile), FileLock::exclusive);
     world.nextGeneration = GeneStore::openFile(folder.file(nextGenerationFile), FileLock::none);
     clearGeneDatabase(world);
     loadSavedWorld(world);
@@ -52,7 +53,8 @@ void turnsOfAllPositions(benchmark::State& state) {
     state.PauseTiming();
     world.nextMap = world.map;
     state.ResumeTiming();
-    for (int position = 1; position <= positionCount; ++position) processPosition(steady.sim.world, position);
+    for (int position = 1; position <= positionCount; ++position)
+      processPosition(steady.sim.world, position);
     state.PauseTiming();
     commitGeneration(world);
     world.map = world.nextMap;
@@ -99,8 +101,16 @@ void censusOfDistinctRecords(benchmark::State& state) {
 
 // The same cycles of the same world on both sides of the census comparison.
 constexpr int comparedCycles = 2000;
-BENCHMARK(wholeCycle)->Iterations(comparedCycles)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(wholeCycleWithoutStatistics)->Iterations(comparedCycles)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(wholeCycle)
+    ->Iterations(comparedCycles)
+    ->Repetitions(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(wholeCycleWithoutStatistics)
+    ->Iterations(comparedCycles)
+    ->Repetitions(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(turnsOfAllPositions)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(commit)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(mapDraw)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -124,16 +134,19 @@ bool summarise(const KeepingReporter& results) {
     std::snprintf(what, sizeof what, "%s (%.1f us)", part.what, seconds * 1e6);
     printFigure(what, 100 * seconds / cycle, "% of the cycle");
   }
-  const double withoutStatistics = results.fastestSecondsPerIteration("wholeCycleWithoutStatistics");
+  const double withoutStatistics =
+      results.fastestSecondsPerIteration("wholeCycleWithoutStatistics");
   if (withoutStatistics > 0) {
     char what[80];
-    std::snprintf(what, sizeof what, "census and log in a cycle (%.1f us)", (cycle - withoutStatistics) * 1e6);
+    std::snprintf(what, sizeof what, "census and log in a cycle (%.1f us)",
+                  (cycle - withoutStatistics) * 1e6);
     printFigure(what, 100 * (cycle - withoutStatistics) / cycle, "% of the cycle");
   }
   const double census = results.fastestSecondsPerIteration("censusOfDistinctRecords");
   if (census <= 0) return true;
   char what[96];
-  std::snprintf(what, sizeof what, "census of 1840 distinct records at most %.0f%% of a cycle (%.1f%%)",
+  std::snprintf(what, sizeof what,
+                "census of 1840 distinct records at most %.0f%% of a cycle (%.1f%%)",
                 100 * censusShareLimit, 100 * census / cycle);
   return printTarget(what, census / cycle <= censusShareLimit);
 }
@@ -141,4 +154,6 @@ bool summarise(const KeepingReporter& results) {
 }  // namespace
 }  // namespace tavo::bench
 
-int main(int argc, char** argv) { return tavo::bench::runInterleavedBenchmarks(argc, argv, tavo::bench::summarise); }
+int main(int argc, char** argv) {
+  return tavo::bench::runInterleavedBenchmarks(argc, argv, tavo::bench::summarise);
+}

@@ -79,7 +79,8 @@ class ProgramInTerminal {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const std::lock_guard<std::mutex> lock(mutex_);
-    std::fprintf(stderr, "waited in vain for \"%s\"; the program wrote %zu bytes since\n", text.c_str(), seen_.size());
+    std::fprintf(stderr, "waited in vain for \"%s\"; the program wrote %zu bytes since\n",
+                 text.c_str(), seen_.size());
     return false;
   }
   bool ended() {
@@ -160,8 +161,16 @@ void referenceTimeSeeded(benchmark::State& state) {
   for (auto _ : state) reference::runReferenceCycle(world);
 }
 
-BENCHMARK(programInTerminal)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(referenceTimeSeeded)->Iterations(2000)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(programInTerminal)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(referenceTimeSeeded)
+    ->Iterations(2000)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 bool summarise(const KeepingReporter& results) {
   const double perCycle = results.secondsPerIteration("programInTerminal");
@@ -174,11 +183,14 @@ bool summarise(const KeepingReporter& results) {
   const double ratio = program * reference;
   printFigure("as a ratio to the reference", ratio, "x");
   char what[96];
-  std::snprintf(what, sizeof what, "tavo in a terminal at least %.1f x the reference (%.2f x)", programTarget, ratio);
+  std::snprintf(what, sizeof what, "tavo in a terminal at least %.1f x the reference (%.2f x)",
+                programTarget, ratio);
   return printTarget(what, ratio >= programTarget);
 }
 
 }  // namespace
 }  // namespace tavo::bench
 
-int main(int argc, char** argv) { return tavo::bench::runBenchmarks(argc, argv, tavo::bench::summarise); }
+int main(int argc, char** argv) {
+  return tavo::bench::runBenchmarks(argc, argv, tavo::bench::summarise);
+}

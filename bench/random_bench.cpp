@@ -58,7 +58,11 @@ void interactiveCycle(benchmark::State& state) {
 BENCHMARK(timeSeededDraws)->Repetitions(3);
 BENCHMARK(seededDraws)->Repetitions(3);
 BENCHMARK(mersenneTwisterDraws)->Repetitions(3);
-BENCHMARK(interactiveCycle)->Iterations(1000)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(interactiveCycle)
+    ->Iterations(1000)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 bool summarise(const KeepingReporter& results) {
   const double clock = results.secondsPerIteration("timeSeededDraws");
@@ -82,4 +86,6 @@ bool summarise(const KeepingReporter& results) {
 }  // namespace
 }  // namespace tavo::bench
 
-int main(int argc, char** argv) { return tavo::bench::runBenchmarks(argc, argv, tavo::bench::summarise); }
+int main(int argc, char** argv) {
+  return tavo::bench::runBenchmarks(argc, argv, tavo::bench::summarise);
+}

@@ -8,7 +8,9 @@ namespace {
 
 // Gene bytes are numbered 1 to 20, positions 1 to 1840, as the rules number them.
 int gene(const GeneRecord& genes, int number) { return genes[std::size_t(number - 1)]; }
-void setGene(GeneRecord& genes, int number, int value) { genes[std::size_t(number - 1)] = std::uint8_t(value); }
+void setGene(GeneRecord& genes, int number, int value) {
+  genes[std::size_t(number - 1)] = std::uint8_t(value);
+}
 
 int rowOf(int position) { return (position - 1) / 80 + 1; }
 int columnOf(int position) { return (position - 1) % 80 + 1; }
@@ -25,16 +27,18 @@ int terrainValue(char terrain) {
   return 0;
 }
 
-void removeCell(ReferenceWorld& world, int position) { world.nextGeneration[std::size_t(position - 1)] = GeneRecord{}; }
+void removeCell(ReferenceWorld& world, int position) {
+  world.nextGeneration[std::size_t(position - 1)] = GeneRecord{};
+}
 
 // The value a mutating gene takes.
 int drawMutatedGene(ReferenceWorld& world, int number) {
-  if (number <= 8) return world.random.draw(0, 1);  // tolerance
-  if (number == 9) return world.random.draw(1, 50);  // metabolism
+  if (number <= 8) return world.random.draw(0, 1);     // tolerance
+  if (number == 9) return world.random.draw(1, 50);    // metabolism
   if (number == 10) return world.random.draw(1, 100);  // reproduction
   if (number == 11) return world.random.draw(1, 100);  // death
-  if (number == 12) return world.random.draw(0, 7);  // terrain left behind
-  return world.random.draw(1, 15);  // terrain costs
+  if (number == 12) return world.random.draw(0, 7);    // terrain left behind
+  return world.random.draw(1, 15);                     // terrain costs
 }
 
 void copyOrMutate(ReferenceWorld& world, const GeneRecord& parent, GeneRecord& child, int number) {
@@ -101,7 +105,8 @@ void processPosition(ReferenceWorld& world, int n) {
     world.energy[std::size_t(n - 1)] = std::uint8_t(e - c);
   } else {
     // A map shorter than the position has no character to replace.
-    if (std::size_t(n) <= world.nextMap.size()) world.nextMap[std::size_t(n - 1)] = char('0' + gene(g, 12) % 10);
+    if (std::size_t(n) <= world.nextMap.size())
+      world.nextMap[std::size_t(n - 1)] = char('0' + gene(g, 12) % 10);
     world.energy[std::size_t(n - 1)] = 255;
     removeCell(world, n);
     return;

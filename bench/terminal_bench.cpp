@@ -122,8 +122,9 @@ double drainUntilExit(int master, pid_t child, int& status, Drain drain) {
   for (;;) {
     std::size_t room = sizeof buffer;
     if (drain == Drain::slow) {
-      const double allowed = slowTerminalBytesPerSecond *
-                             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double allowed =
+          slowTerminalBytesPerSecond *
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       room = std::size_t(std::clamp(allowed - received, 0.0, double(sizeof buffer)));
     }
     pollfd watched{master, POLLIN, 0};
@@ -161,7 +162,8 @@ MirrorFigures measureOnPseudoTerminal(double& receivedBytes, Phases phases, Drai
   const ssize_t count = ::read(results[0], reply, sizeof reply);
   ::close(results[0]);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || count != ssize_t(sizeof figures)) {
-    throw std::runtime_error(count > 0 ? std::string(reply, std::size_t(count)) : "the child failed");
+    throw std::runtime_error(count > 0 ? std::string(reply, std::size_t(count))
+                                       : "the child failed");
   }
   std::memcpy(&figures, reply, sizeof figures);
   return figures;
@@ -191,7 +193,8 @@ void terminalMirror(benchmark::State& state) {
   state.counters["frames/s"] = full.frames / full.seconds;
   state.counters["cycles/s"] = full.cycles / full.seconds;
   state.counters["seeded B/frame"] = perFrame(figures.seededDraws.bytes, figures.seededDraws);
-  state.counters["seeded cells/frame"] = perFrame(figures.seededDraws.cellsSent, figures.seededDraws);
+  state.counters["seeded cells/frame"] =
+      perFrame(figures.seededDraws.cellsSent, figures.seededDraws);
   state.counters["seeded cycles/s"] = figures.seededDraws.cycles / figures.seededDraws.seconds;
   state.counters["seeded frames/s"] = figures.seededDraws.frames / figures.seededDraws.seconds;
   state.counters["empty frames/s"] = figures.emptyWorld.frames / figures.emptyWorld.seconds;
@@ -199,7 +202,8 @@ void terminalMirror(benchmark::State& state) {
   state.counters["slow frames/s"] = slow.fullWorld.frames / slow.fullWorld.seconds;
   state.counters["slow cycles/s"] = slow.fullWorld.cycles / slow.fullWorld.seconds;
   state.counters["pty bytes"] = received;
-  state.counters["mirror bytes"] = figures.fullRepaintBytes + full.bytes + figures.seededDraws.bytes + figures.emptyWorld.bytes;
+  state.counters["mirror bytes"] =
+      figures.fullRepaintBytes + full.bytes + figures.seededDraws.bytes + figures.emptyWorld.bytes;
 }
 
 BENCHMARK(terminalMirror)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
@@ -223,17 +227,19 @@ bool summarise(const KeepingReporter& results) {
   printFigure("frames sent with empty-world cycles", figure("empty frames/s"), "frames/s");
   printFigure("full-world cycles, terminal at 40 kB/s", figure("slow cycles/s"), "cycles/s");
   printFigure("frames sent to that terminal", figure("slow frames/s"), "frames/s");
-  printFigure("bytes the terminal received / bytes counted", figure("pty bytes") / figure("mirror bytes"), "");
+  printFigure("bytes the terminal received / bytes counted",
+              figure("pty bytes") / figure("mirror bytes"), "");
   char what[160];
   const double frameRate = figure("frames/s");
   const double seededFrameRate = figure("seeded frames/s");
   const double emptyFrameRate = figure("empty frames/s");
-  std::snprintf(what, sizeof what, "about 60 frames a second at the most (%.1f, %.1f and %.1f)", frameRate,
-                seededFrameRate, emptyFrameRate);
+  std::snprintf(what, sizeof what, "about 60 frames a second at the most (%.1f, %.1f and %.1f)",
+                frameRate, seededFrameRate, emptyFrameRate);
   const double fastest = std::max({frameRate, seededFrameRate, emptyFrameRate});
   bool holds = printTarget(what, fastest <= framesPerSecondLimit);
   const double share = figure("slow cycles/s") / std::max(figure("cycles/s"), 1.0);
-  std::snprintf(what, sizeof what, "a slow terminal does not slow the cycles (%.0f%% of the rate, at least %.0f%%)",
+  std::snprintf(what, sizeof what,
+                "a slow terminal does not slow the cycles (%.0f%% of the rate, at least %.0f%%)",
                 100 * share, 100 * slowTerminalCycleShare);
   holds = printTarget(what, share >= slowTerminalCycleShare) && holds;
   return holds;
@@ -242,4 +248,6 @@ bool summarise(const KeepingReporter& results) {
 }  // namespace
 }  // namespace tavo::bench
 
-int main(int argc, char** argv) { return tavo::bench::runBenchmarks(argc, argv, tavo::bench::summarise); }
+int main(int argc, char** argv) {
+  return tavo::bench::runBenchmarks(argc, argv, tavo::bench::summarise);
+}

@@ -45,9 +45,7 @@ std::uint8_t readGeneValue(Designer& designer) {
         writeLine(designer, "Overflow");
         writeLine(designer, "Redo from start");
         break;
-      case ReplyStatus::redoFromStart:
-        writeLine(designer, "Redo from start");
-        break;
+      case ReplyStatus::redoFromStart: writeLine(designer, "Redo from start"); break;
     }
   }
 }

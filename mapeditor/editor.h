@@ -35,8 +35,8 @@ bool hasUnsavedChanges(const Editor& editor);
 void startEditor(Editor& editor, TextScreen& screen);
 
 // Handles one key: typing, moving, the two file dialogs. F1 is an event rather than a key; while
-// the editor runs it does what any other extended key does: nothing but the position line. Esc ends the editor with ProgramEnd;
-// a file that cannot be used ends it with its Failure.
+// the editor runs it does what any other extended key does: nothing but the position line. Esc ends
+// the editor with ProgramEnd; a file that cannot be used ends it with its Failure.
 void handleKey(Editor& editor, TextScreen& screen, Keyboard& keyboard, Key key);
 
 // Row 24: the position under the cursor, the cursor left where it was.

@@ -97,13 +97,11 @@ int main(int argc, char** argv) {
   tavo::Editor editor;
   switch (tavo::tailOption(tavo::commandTail(arguments))) {
     case tavo::TailOption::help:
-      for (std::string_view line : tavo::helpLines()) std::cout << tavo::utf8FromCp865(line) << '\n';
+      for (std::string_view line : tavo::helpLines())
+        std::cout << tavo::utf8FromCp865(line) << '\n';
       return 0;
-    case tavo::TailOption::lcd:
-      editor.colours = tavo::lcdColours;
-      break;
-    case tavo::TailOption::none:
-      break;
+    case tavo::TailOption::lcd: editor.colours = tavo::lcdColours; break;
+    case tavo::TailOption::none: break;
   }
   try {
     return runFullScreen(editor);

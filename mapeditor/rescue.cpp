@@ -12,8 +12,8 @@ namespace tavo {
 
 std::string rescueMap(const Editor& editor) {
   if (!hasUnsavedChanges(editor)) return {};
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(editor.editMap.data()),
-                                            editor.editMap.size());
+  const std::span<const std::uint8_t> bytes(
+      reinterpret_cast<const std::uint8_t*>(editor.editMap.data()), editor.editMap.size());
   // Whatever goes wrong here, the report goes on and says so: the rescue is the last thing the
   // editor does.
   try {

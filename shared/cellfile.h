@@ -17,7 +17,8 @@ using GeneRecord = std::array<std::uint8_t, geneCount>;
 // Opens the file for writing (an existing one is replaced) and appends one byte per gene as
 // valueOfGene(1), ..., valueOfGene(20) deliver them. When valueOfGene throws, the file is closed
 // holding the genes accepted so far and the failure goes on.
-void writeCellFile(const std::string& name, const std::function<std::uint8_t(int gene)>& valueOfGene);
+void writeCellFile(const std::string& name,
+                   const std::function<std::uint8_t(int gene)>& valueOfGene);
 
 // Reads the first 20 bytes, creating a missing file; genes past the end of the file are 0. An
 // existing file is opened for reading only.

@@ -1,8 +1,8 @@
 #include "shared/failures.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace tavo {
 
@@ -64,36 +64,24 @@ std::string failureText(int code) {
 
 int codeFromErrno(int errnoValue, std::string_view path) {
   switch (errnoValue) {
-    case ENOENT:
-      return folderOfPathExists(path) ? failure::fileNotFound : failure::pathNotFound;
-    case ENOTDIR:
-      return failure::pathNotFound;
+    case ENOENT: return folderOfPathExists(path) ? failure::fileNotFound : failure::pathNotFound;
+    case ENOTDIR: return failure::pathNotFound;
     case ENOSPC:
-    case EDQUOT:
-      return failure::diskFull;
+    case EDQUOT: return failure::diskFull;
     case EACCES:
     case EPERM:
-    case EROFS:
-      return failure::permissionDenied;
+    case EROFS: return failure::permissionDenied;
     case EMFILE:
-    case ENFILE:
-      return failure::tooManyFiles;
-    case EIO:
-      return failure::deviceIoError;
+    case ENFILE: return failure::tooManyFiles;
+    case EIO: return failure::deviceIoError;
     case ENXIO:
-    case ENODEV:
-      return failure::deviceUnavailable;
+    case ENODEV: return failure::deviceUnavailable;
     case ENAMETOOLONG:
-    case EINVAL:
-      return failure::badFileName;
-    case EBADF:
-      return failure::badFileNameOrNumber;
-    case EISDIR:
-      return failure::pathFileAccessError;
-    case ENOMEM:
-      return failure::outOfMemory;
-    default:
-      return errnoCodeBase + errnoValue;
+    case EINVAL: return failure::badFileName;
+    case EBADF: return failure::badFileNameOrNumber;
+    case EISDIR: return failure::pathFileAccessError;
+    case ENOMEM: return failure::outOfMemory;
+    default: return errnoCodeBase + errnoValue;
   }
 }
 

@@ -19,9 +19,9 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 struct ScannedNumber {
   std::size_t length = 0;  // characters of `text` that belong to the number; 0: no number
   bool negative = false;
-  std::string mantissa;    // digits and at most one point, as from_chars reads them
-  std::string exponent;    // "e" and a signed exponent, or empty
-  long magnitude = 0;      // rough decimal exponent of the value, for out-of-range results
+  std::string mantissa;  // digits and at most one point, as from_chars reads them
+  std::string exponent;  // "e" and a signed exponent, or empty
+  long magnitude = 0;    // rough decimal exponent of the value, for out-of-range results
 };
 
 // Reads sign, digits and point from the start of `text` into `number`; false without a digit.
@@ -114,9 +114,9 @@ std::string signedDigits(double value) {
   char digits[400];
   const double magnitude = std::fabs(value);
   const bool whole = magnitude == std::trunc(magnitude);
-  const auto result = whole ? std::to_chars(digits, digits + sizeof digits, magnitude,
-                                            std::chars_format::fixed, 0)
-                            : std::to_chars(digits, digits + sizeof digits, magnitude);
+  const auto result =
+      whole ? std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::fixed, 0)
+            : std::to_chars(digits, digits + sizeof digits, magnitude);
   std::string text(1, value < 0 ? '-' : ' ');
   text.append(digits, result.ptr);
   return text;

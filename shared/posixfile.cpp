@@ -1,9 +1,9 @@
 #include "shared/posixfile.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <utility>
 
 #include "shared/failures.h"
@@ -17,16 +17,11 @@ namespace {
 int flagsOf(OpenMode mode) {
   switch (mode) {
     case OpenMode::readOnly:
-    case OpenMode::readCreate:
-      return O_RDONLY;
-    case OpenMode::readWriteCreate:
-      return O_RDWR | O_CREAT;
-    case OpenMode::writeCreateTruncate:
-      return O_WRONLY | O_CREAT | O_TRUNC;
-    case OpenMode::appendCreate:
-      return O_WRONLY | O_CREAT | O_APPEND;
-    case OpenMode::writeExisting:
-      return O_WRONLY;
+    case OpenMode::readCreate: return O_RDONLY;
+    case OpenMode::readWriteCreate: return O_RDWR | O_CREAT;
+    case OpenMode::writeCreateTruncate: return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenMode::appendCreate: return O_WRONLY | O_CREAT | O_APPEND;
+    case OpenMode::writeExisting: return O_WRONLY;
   }
   return O_RDONLY;
 }
@@ -42,10 +37,12 @@ int flagsOf(OpenMode mode) {
 // that would wait; once open, the descriptor blocks again so that reads and writes are whole.
 int openWithoutWaiting(const std::string& name, int flags) {
   constexpr mode_t newFilePermissions = 0666;  // narrowed by the user's umask
-  int descriptor = systemCalls().open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFilePermissions);
+  int descriptor =
+      systemCalls().open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFilePermissions);
   while (descriptor < 0 && errno == EINTR) {
     throwIfTerminated();
-    descriptor = systemCalls().open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFilePermissions);
+    descriptor =
+        systemCalls().open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFilePermissions);
   }
   if (descriptor < 0) return -1;
   const int status = ::fcntl(descriptor, F_GETFL);
@@ -101,7 +98,7 @@ std::size_t PosixFile::readAt(std::span<std::uint8_t> buffer, off_t offset) cons
   std::size_t done = 0;
   while (done < buffer.size()) {
     const ssize_t got = systemCalls().pread(descriptor_, buffer.data() + done, buffer.size() - done,
-                                offset + static_cast<off_t>(done));
+                                            offset + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR) {
         throwIfTerminated();
@@ -138,7 +135,7 @@ void PosixFile::writeAt(std::span<const std::uint8_t> bytes, off_t offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t put = systemCalls().pwrite(descriptor_, bytes.data() + done, bytes.size() - done,
-                                 offset + static_cast<off_t>(done));
+                                             offset + static_cast<off_t>(done));
     if (put < 0) {
       if (errno == EINTR) {
         throwIfTerminated();

@@ -4,11 +4,11 @@
 // signal asks the program to end: then it throws Interrupted, so that no read of a pipe or a
 // slow device keeps a program that should end.
 
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <sys/types.h>
 
 namespace tavo {
 

@@ -42,8 +42,8 @@ int foldIntoRange(int value, int low, int high) {
 
 void checkRange(int low, int high) {
   if (low > high) {
-    throw std::invalid_argument("draw from " + std::to_string(low) + " to " +
-                                std::to_string(high) + ": an empty range");
+    throw std::invalid_argument("draw from " + std::to_string(low) + " to " + std::to_string(high) +
+                                ": an empty range");
   }
 }
 
@@ -52,7 +52,8 @@ void checkRange(int low, int high) {
 std::uint64_t seedFromClock() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  const auto nanoseconds = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+  const auto nanoseconds = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u +
+                           static_cast<std::uint64_t>(now.tv_nsec);
   return mix(nanoseconds ^ mix(static_cast<std::uint64_t>(::getpid())));
 }
 

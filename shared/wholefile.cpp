@@ -98,7 +98,8 @@ bool hasOwnAttributes(const std::string& path) {
   names.resize(static_cast<std::size_t>(got));
   for (std::size_t start = 0; start < names.size();) {
     const std::size_t end = names.find('\0', start);
-    const std::string_view name(names.data() + start, (end == std::string::npos ? names.size() : end) - start);
+    const std::string_view name(names.data() + start,
+                                (end == std::string::npos ? names.size() : end) - start);
     if (name.substr(0, 9) != "security.") return true;
     start = end == std::string::npos ? names.size() : end + 1;
   }
@@ -108,7 +109,8 @@ bool hasOwnAttributes(const std::string& path) {
 // A rename keeps everything of the old file only when the new file can be exactly what the old
 // one was: a plain file with one name, the user's own.
 bool renameKeepsEverything(const struct stat& old, const std::string& path) {
-  return S_ISREG(old.st_mode) && old.st_nlink == 1 && old.st_uid == ::geteuid() && !hasOwnAttributes(path);
+  return S_ISREG(old.st_mode) && old.st_nlink == 1 && old.st_uid == ::geteuid() &&
+         !hasOwnAttributes(path);
 }
 
 // Claims room for `length` bytes; gives the error number, 0 when done. A file system that cannot
@@ -166,10 +168,8 @@ bool interactiveFallback(int errnoValue) {
     case EDQUOT:
     case EXDEV:
     case EBUSY:
-    case EMLINK:
-      return true;
-    default:
-      return false;
+    case EMLINK: return true;
+    default: return false;
   }
 }
 
@@ -183,7 +183,8 @@ class Temporary {
       : target_(target), given_(given), policy_(policy) {
     const std::string folder = folderOf(target);
     removeAbandonedTemporaries(folder);
-    std::string pattern = folder + "/" + std::string(temporaryPrefix) + std::string(temporaryLetters, 'X');
+    std::string pattern =
+        folder + "/" + std::string(temporaryPrefix) + std::string(temporaryLetters, 'X');
     const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0) refuse(errno);
     path_ = pattern;
@@ -228,7 +229,8 @@ class Temporary {
   void takeGroup(gid_t group) {
     struct stat status {};
     if (systemCalls().fstat(file_.descriptor(), &status) != 0) throwErrno(errno, given_);
-    if (status.st_gid != group && ::fchown(file_.descriptor(), static_cast<uid_t>(-1), group) != 0) refuse(errno);
+    if (status.st_gid != group && ::fchown(file_.descriptor(), static_cast<uid_t>(-1), group) != 0)
+      refuse(errno);
   }
 
   // Flushed to disk before the rename, so the name never shows a file the disk does not hold.
@@ -247,7 +249,8 @@ class Temporary {
   // A reason the rename cannot be done: for a strict save the failure itself, for an
   // interactive one the sign to write in place.
   [[noreturn]] void refuse(int errnoValue) const {
-    if (policy_ == WritePolicy::interactive && interactiveFallback(errnoValue)) throw RenameWouldLose{};
+    if (policy_ == WritePolicy::interactive && interactiveFallback(errnoValue))
+      throw RenameWouldLose{};
     throwErrno(errnoValue, given_);
   }
 
@@ -256,7 +259,8 @@ class Temporary {
     try {
       action();
     } catch (const Failure& failure) {
-      const bool lacking = failure.code() == failure::diskFull || failure.code() == failure::permissionDenied;
+      const bool lacking =
+          failure.code() == failure::diskFull || failure.code() == failure::permissionDenied;
       if (policy_ == WritePolicy::interactive && lacking) throw RenameWouldLose{};
       throw;
     }
@@ -275,10 +279,12 @@ mode_t permissionsFor(const std::optional<struct stat>& old) {
   return old ? (old->st_mode & 07777) : newFilePermissions();
 }
 
-void writeThroughRename(const std::string& target, const std::string& given, const std::optional<struct stat>& old,
-                        std::span<const std::uint8_t> bytes, WritePolicy policy, OldTail tail) {
+void writeThroughRename(const std::string& target, const std::string& given,
+                        const std::optional<struct stat>& old, std::span<const std::uint8_t> bytes,
+                        WritePolicy policy, OldTail tail) {
   Temporary temporary(target, given, policy);
-  const bool keepTail = tail == OldTail::keep && old && old->st_size > static_cast<off_t>(bytes.size());
+  const bool keepTail =
+      tail == OldTail::keep && old && old->st_size > static_cast<off_t>(bytes.size());
   temporary.reserve(keepTail ? old->st_size : static_cast<off_t>(bytes.size()));
   if (old) temporary.takeGroup(old->st_gid);
   temporary.write(bytes);
@@ -306,7 +312,8 @@ void writeInPlace(const std::string& target, std::span<const std::uint8_t> bytes
     }
   }
   file.writeAt(bytes, 0);
-  if (tail == OldTail::drop && newLength < oldLength && systemCalls().ftruncate(file.descriptor(), newLength) != 0) {
+  if (tail == OldTail::drop && newLength < oldLength &&
+      systemCalls().ftruncate(file.descriptor(), newLength) != 0) {
     throwErrno(errno, target);
   }
   file.sync();
@@ -315,8 +322,9 @@ void writeInPlace(const std::string& target, std::span<const std::uint8_t> bytes
 
 // A new name has no old file to write into: it is made as a strict save makes it, so that it
 // never shows half a file.
-void saveInteractively(const std::string& target, const std::string& given, const std::optional<struct stat>& old,
-                       std::span<const std::uint8_t> bytes, OldTail tail) {
+void saveInteractively(const std::string& target, const std::string& given,
+                       const std::optional<struct stat>& old, std::span<const std::uint8_t> bytes,
+                       OldTail tail) {
   if (!old) {
     writeThroughRename(target, given, old, bytes, WritePolicy::strict, tail);
     return;
@@ -378,15 +386,12 @@ WholeFileWriter& WholeFileWriter::operator=(WholeFileWriter&&) noexcept = defaul
 WholeFileWriter::~WholeFileWriter() = default;
 
 void WholeFileWriter::write(std::span<const std::uint8_t> bytes) {
-  if (!state_ || state_->committed) throw std::logic_error("a whole file is written before its commit");
+  if (!state_ || state_->committed)
+    throw std::logic_error("a whole file is written before its commit");
   State& state = *state_;
   switch (state.kind) {
-    case State::Kind::temporary:
-      state.temporary->write(bytes);
-      break;
-    case State::Kind::direct:
-      state.direct.append(bytes);
-      break;
+    case State::Kind::temporary: state.temporary->write(bytes); break;
+    case State::Kind::direct: state.direct.append(bytes); break;
     case State::Kind::buffered:
       state.buffer.insert(state.buffer.end(), bytes.begin(), bytes.end());
       break;
@@ -416,8 +421,8 @@ void WholeFileWriter::commit() {
   state.committed = true;
 }
 
-void writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, WritePolicy policy,
-                    OldTail tail) {
+void writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                    WritePolicy policy, OldTail tail) {
   checkName(path);
   const std::string target = targetOf(path);
   const std::optional<struct stat> old = statusOf(target);
@@ -440,7 +445,8 @@ NewFile createNumberedFile(std::string_view stem, std::string_view extension) {
     if (number > 0) name += "-" + std::to_string(number);
     name += extension;
     checkName(name);
-    int descriptor = systemCalls().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int descriptor =
+        systemCalls().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     while (descriptor < 0 && errno == EINTR) {
       throwIfTerminated();
       descriptor = systemCalls().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -473,7 +479,8 @@ void requireWritable(const std::string& path) {
 }
 
 bool isTemporaryName(std::string_view name) {
-  if (name.size() != temporaryPrefix.size() + temporaryLetters || name.substr(0, temporaryPrefix.size()) != temporaryPrefix) {
+  if (name.size() != temporaryPrefix.size() + temporaryLetters ||
+      name.substr(0, temporaryPrefix.size()) != temporaryPrefix) {
     return false;
   }
   const std::string_view letters = name.substr(temporaryPrefix.size());
@@ -494,12 +501,14 @@ void removeAbandonedTemporaries(const std::string& folder) {
   const std::time_t now = std::time(nullptr);
   while (const dirent* entry = ::readdir(entries)) {
     if (!isTemporaryName(entry->d_name)) continue;
-    const int descriptor = ::openat(folderDescriptor, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int descriptor =
+        ::openat(folderDescriptor, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) continue;
     struct stat status {};
     struct stat current {};
-    if (systemCalls().fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
-        status.st_uid == ::geteuid() && now - status.st_mtime >= abandonedAfterSeconds &&
+    if (systemCalls().fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+        status.st_nlink == 1 && status.st_uid == ::geteuid() &&
+        now - status.st_mtime >= abandonedAfterSeconds &&
         systemCalls().flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
         ::fstatat(folderDescriptor, entry->d_name, &current, AT_SYMLINK_NOFOLLOW) == 0 &&
         current.st_dev == status.st_dev && current.st_ino == status.st_ino) {

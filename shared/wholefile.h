@@ -70,8 +70,8 @@ class WholeFileWriter {
 
 // The one-call form: `path` holds `bytes` (and, with OldTail::keep, the old file's bytes after
 // them) once it returns.
-void writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, WritePolicy policy,
-                    OldTail tail = OldTail::drop);
+void writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                    WritePolicy policy, OldTail tail = OldTail::drop);
 
 // Fails, as a save to `path` would, when `path` names a file the user may not write (a missing
 // name passes: whether it can be made shows when it is made).

@@ -37,7 +37,8 @@ std::int16_t mutationFor(const std::string& text) {
   const std::uint64_t largest = negative ? 32768 : 32767;
   const std::optional<std::uint64_t> value = decimalNumber(digits, largest);
   if (!value) throw BadValue("--mutation", text);
-  return static_cast<std::int16_t>(negative ? -static_cast<std::int64_t>(*value) : static_cast<std::int64_t>(*value));
+  return static_cast<std::int16_t>(negative ? -static_cast<std::int64_t>(*value)
+                                            : static_cast<std::int64_t>(*value));
 }
 
 struct RawOptions {
@@ -53,14 +54,17 @@ struct RawOptions {
 };
 
 void describeInteractive(CLI::App& app, RawOptions& raw) {
-  app.add_option("--seed", raw.seed, "draw from PCG32 seeded with N (0 to 2^64-1) instead of the clock")
+  app.add_option("--seed", raw.seed,
+                 "draw from PCG32 seeded with N (0 to 2^64-1) instead of the clock")
       ->type_name("N");
-  app.add_option("--pace", raw.pace, "start at a pace of N cycles a second (1 to 1000)")->type_name("N");
+  app.add_option("--pace", raw.pace, "start at a pace of N cycles a second (1 to 1000)")
+      ->type_name("N");
   app.add_flag("--version", raw.version, "print the version and exit");
 }
 
 CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
-  CLI::App* run = app.add_subcommand("batch", "run cycles without a terminal, files in and files out");
+  CLI::App* run =
+      app.add_subcommand("batch", "run cycles without a terminal, files in and files out");
   // Required, but checked after the parse, so that an unknown option is named first.
   run->add_option("--cycles", raw.cycles, "run N cycles (1 to 2^53); required")->type_name("N");
   run->add_option("--load", raw.load, "start from this status file")->type_name("STATUS");
@@ -68,38 +72,49 @@ CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
   run->add_option("--cell", raw.cells, "then place a cell file at row 1-23, column 1-80")
       ->type_name("ROW,COL=CELL");
   run->add_option("--mutation", raw.mutation, "then set the mutation frequency")->type_name("M");
-  run->add_option("--seed", raw.seed, "draw from PCG32 seeded with S (0 to 2^64-1)")->type_name("S");
+  run->add_option("--seed", raw.seed, "draw from PCG32 seeded with S (0 to 2^64-1)")
+      ->type_name("S");
   run->add_option("--log", raw.log, "write the statistics log to LOG")->type_name("LOG");
-  run->add_flag("--append", batch.append, "add to an existing log (after --load: from its cycle on)");
+  run->add_flag("--append", batch.append,
+                "add to an existing log (after --load: from its cycle on)");
   run->add_option("--log-every", raw.logEvery, "log every K-th cycle only")->type_name("K");
-  run->add_option("--save", raw.save, "save the final world to this status file")->type_name("STATUS");
+  run->add_option("--save", raw.save, "save the final world to this status file")
+      ->type_name("STATUS");
   run->add_option("--every", raw.every, "with --save: also save every K cycles")->type_name("K");
-  run->add_flag("--stop-on-extinction", batch.stopOnExtinction, "end early when no individual is left");
+  run->add_flag("--stop-on-extinction", batch.stopOnExtinction,
+                "end early when no individual is left");
   run->add_flag("--quiet", batch.quiet, "no progress bar");
   run->footer(
       "Prints one line at the end: cycles=N seconds=S rate=R individuals=I species=P seed=X.\n"
-      "Exit status: 0 done, 1 a failure, 2 bad arguments, 130/143 ended by a signal (after saving).");
+      "Exit status: 0 done, 1 a failure, 2 bad arguments, 130/143 ended by a signal (after "
+      "saving).");
   return run;
 }
 
 void checkInteractive(const RawOptions& raw, InteractiveOptions& interactive) {
-  if (!raw.seed.empty()) interactive.seed = numberFor("--seed", raw.seed, 0, std::numeric_limits<std::uint64_t>::max());
-  if (!raw.pace.empty()) interactive.pace = static_cast<int>(numberFor("--pace", raw.pace, 1, 1000));
+  if (!raw.seed.empty())
+    interactive.seed = numberFor("--seed", raw.seed, 0, std::numeric_limits<std::uint64_t>::max());
+  if (!raw.pace.empty())
+    interactive.pace = static_cast<int>(numberFor("--pace", raw.pace, 1, 1000));
 }
 
 void checkBatch(const RawOptions& raw, BatchOptions& batch) {
   if (raw.cycles.empty()) throw UsageError("--cycles is required");
   batch.cycles = numberFor("--cycles", raw.cycles, 1, largestCycleCount);
-  if (!raw.seed.empty()) batch.seed = numberFor("--seed", raw.seed, 0, std::numeric_limits<std::uint64_t>::max());
+  if (!raw.seed.empty())
+    batch.seed = numberFor("--seed", raw.seed, 0, std::numeric_limits<std::uint64_t>::max());
   if (!raw.mutation.empty()) batch.mutation = mutationFor(raw.mutation);
-  if (!raw.logEvery.empty()) batch.logEvery = numberFor("--log-every", raw.logEvery, 1, largestCycleCount);
+  if (!raw.logEvery.empty())
+    batch.logEvery = numberFor("--log-every", raw.logEvery, 1, largestCycleCount);
   if (!raw.every.empty()) batch.every = numberFor("--every", raw.every, 1, largestCycleCount);
   for (const std::string& text : raw.cells) {
     const std::optional<CellPlacement> cell = cellPlacement(text);
     if (!cell) throw BadValue("--cell", text);
     batch.cells.push_back(*cell);
   }
-  const auto named = [](const std::string& name) { return name.empty() ? std::nullopt : std::optional(name); };
+  const auto named = [](const std::string& name) {
+    return name.empty() ? std::nullopt : std::optional(name);
+  };
   batch.load = named(raw.load);
   batch.map = named(raw.map);
   batch.log = named(raw.log);
@@ -125,7 +140,8 @@ std::optional<std::uint64_t> decimalNumber(std::string_view text, std::uint64_t 
 std::optional<CellPlacement> cellPlacement(std::string_view text) {
   const std::size_t comma = text.find(',');
   const std::size_t equals = text.find('=');
-  if (comma == std::string_view::npos || equals == std::string_view::npos || equals < comma) return std::nullopt;
+  if (comma == std::string_view::npos || equals == std::string_view::npos || equals < comma)
+    return std::nullopt;
   const auto row = decimalNumber(text.substr(0, comma), 23);
   const auto column = decimalNumber(text.substr(comma + 1, equals - comma - 1), 80);
   const std::string_view file = text.substr(equals + 1);
@@ -135,9 +151,10 @@ std::optional<CellPlacement> cellPlacement(std::string_view text) {
 
 CommandLine parseCommandLine(int argc, char** argv) {
   CommandLine result;
-  CLI::App app("tavo: cells with 20 genes live, starve, die and reproduce with mutation on an\n"
-               "80 x 23 terrain map. Without arguments: the simulator with its operator console.",
-               "tavo");
+  CLI::App app(
+      "tavo: cells with 20 genes live, starve, die and reproduce with mutation on an\n"
+      "80 x 23 terrain map. Without arguments: the simulator with its operator console.",
+      "tavo");
   RawOptions raw;
   describeInteractive(app, raw);
   CLI::App* batch = describeBatch(app, raw, result.batch);

@@ -35,7 +35,8 @@ int endWithReport(tavo::Simulator& sim, tavo::TerminalSession& session, int code
   const std::string rescued = tavo::rescueWorld(sim.world);
   tavo::reportFailure(sim.screen, code, rescued);
   session.present();
-  for (std::string& line : tavo::failureReportLines(code, rescued)) session.keepAfterExit(std::move(line));
+  for (std::string& line : tavo::failureReportLines(code, rescued))
+    session.keepAfterExit(std::move(line));
   closeFiles(sim);
   return 1;
 }
@@ -77,7 +78,8 @@ int runInteractive(const tavo::InteractiveOptions& options) {
     std::fprintf(stderr, "tavo: %s\n", error.what());
     return 1;
   }
-  if (!result.rescued.empty()) std::fprintf(stderr, "%s\n", tavo::utf8FromCp865(result.rescued).c_str());
+  if (!result.rescued.empty())
+    std::fprintf(stderr, "%s\n", tavo::utf8FromCp865(result.rescued).c_str());
   return result.status;
 }
 

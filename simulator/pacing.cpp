@@ -39,8 +39,9 @@ void endOfCycleFrame(Simulator& sim) {
   for (;;) {
     const auto now = Clock::now();
     if (sim.pace.cyclesPerSecond == 0 || sim.world.menuRequested) break;
-    const auto due = sim.lastBeat + std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
-                                        sim.pace.cyclesPerSecond;
+    const auto due =
+        sim.lastBeat + std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
+                           sim.pace.cyclesPerSecond;
     if (now >= due) break;
     sim.keyboard.waitUntil(std::min(due, now + reofferEvery));
     sim.keyboard.presentFrame();

@@ -17,7 +17,8 @@ bool isStartUpWorld(const World& world) {
   if (!world.currentGeneration.isOpen()) return true;
   for (int position = 1; position <= positionCount; ++position) {
     const std::uint8_t* genes = world.currentGeneration.genes(position);
-    if (std::any_of(genes, genes + geneCount, [](std::uint8_t gene) { return gene != 0; })) return false;
+    if (std::any_of(genes, genes + geneCount, [](std::uint8_t gene) { return gene != 0; }))
+      return false;
   }
   return true;
 }

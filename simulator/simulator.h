@@ -28,7 +28,7 @@ struct Simulator {
   PosixFile statisticsLog;  // open exactly while world.statisticsOn
   Pace pace;
   std::chrono::steady_clock::time_point lastBeat{};  // when the last cycle at a limited pace ended
-  bool paceShown = false;                             // row 25 ends in the "Tempo" text
+  bool paceShown = false;                            // row 25 ends in the "Tempo" text
 };
 
 // The gene sum of position n's current record, with the data error shown on the screen.

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "plotter/graphics/framebuffer.h"
-#include "shared/palette.h"
 #include "shared/failures.h"
+#include "shared/palette.h"
 #include "shared/wholefile.h"
 
 namespace tavo {

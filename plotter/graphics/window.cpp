@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "plotter/graphics/framebuffer.h"
-#include "shared/palette.h"
 #include "plotter/graphics/sdllibrary.h"
+#include "shared/palette.h"
 
 namespace tavo {
 

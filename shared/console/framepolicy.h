@@ -32,6 +32,7 @@ FrameChoice chooseFrame(const FrameOffer& offer);
 enum class Repaint { changedCells, everything };
 
 // The cells of `picture` to send to a terminal that shows `shown`, by index, row by row.
-std::vector<std::uint16_t> cellsToSend(const ScreenCells& picture, const ScreenCells& shown, Repaint repaint);
+std::vector<std::uint16_t> cellsToSend(const ScreenCells& picture, const ScreenCells& shown,
+                                       Repaint repaint);
 
 }  // namespace tavo

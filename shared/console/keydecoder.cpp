@@ -28,12 +28,17 @@ struct ModifiedCodes {
 constexpr std::uint8_t noKeyOfUs = 0;  // an extended key that no program uses
 
 constexpr std::array<ModifiedCodes, 23> modifiedCodes = {{
-    {72, 72, 141, 152},  {80, 80, 145, 160},  {75, 75, 115, 155},  {77, 77, 116, 157},  // arrows
-    {71, 71, 119, 151},  {79, 79, 117, 159},  {73, 73, 132, 153},  {81, 81, 118, 161},  // Home End PgUp PgDn
-    {82, 82, 146, 162},  {83, 83, 147, 163},  {76, 76, 143, noKeyOfUs},                 // Ins Del centre
-    {59, 84, 94, 104},   {60, 85, 95, 105},   {61, 86, 96, 106},   {62, 87, 97, 107},   // F1 to F4
-    {63, 88, 98, 108},   {64, 89, 99, 109},   {65, 90, 100, 110},  {66, 91, 101, 111},  // F5 to F8
-    {67, 92, 102, 112},  {68, 93, 103, 113},  {133, 135, 137, 139}, {134, 136, 138, 140},  // F9 to F12
+    {72, 72, 141, 152},   {80, 80, 145, 160}, {75, 75, 115, 155},
+    {77, 77, 116, 157},  // arrows
+    {71, 71, 119, 151},   {79, 79, 117, 159}, {73, 73, 132, 153},
+    {81, 81, 118, 161},                                                  // Home End PgUp PgDn
+    {82, 82, 146, 162},   {83, 83, 147, 163}, {76, 76, 143, noKeyOfUs},  // Ins Del centre
+    {59, 84, 94, 104},    {60, 85, 95, 105},  {61, 86, 96, 106},
+    {62, 87, 97, 107},  // F1 to F4
+    {63, 88, 98, 108},    {64, 89, 99, 109},  {65, 90, 100, 110},
+    {66, 91, 101, 111},  // F5 to F8
+    {67, 92, 102, 112},   {68, 93, 103, 113}, {133, 135, 137, 139},
+    {134, 136, 138, 140},  // F9 to F12
 }};
 
 constexpr int shiftBit = 1;
@@ -42,8 +47,9 @@ constexpr int ctrlBit = 4;
 
 // `modifiers` as xterm counts them: its parameter minus one (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
 Key modified(Key plain, int modifiers) {
-  const auto* codes = std::find_if(modifiedCodes.begin(), modifiedCodes.end(),
-                                   [&](const ModifiedCodes& c) { return plain.extended() && c.plain == plain.scanCode; });
+  const auto* codes = std::find_if(
+      modifiedCodes.begin(), modifiedCodes.end(),
+      [&](const ModifiedCodes& c) { return plain.extended() && c.plain == plain.scanCode; });
   if (codes == modifiedCodes.end()) return modifiers & (altBit | 8) ? withAlt(plain) : plain;
   if (modifiers & ctrlBit) return Key::extendedKey(codes->ctrl);
   if (modifiers & (altBit | 8)) return Key::extendedKey(codes->alt);
@@ -57,16 +63,34 @@ struct CodeKey {
 };
 
 const std::array<CodeKey, 28> plainCodes = {{
-    {KEY_UP, keys::up},       {KEY_DOWN, keys::down},      {KEY_LEFT, keys::left},   {KEY_RIGHT, keys::right},
-    {KEY_HOME, keys::home},   {KEY_END, keys::end},        {KEY_PPAGE, keys::pageUp}, {KEY_NPAGE, keys::pageDown},
-    {KEY_IC, keys::insert},   {KEY_DC, keys::del},         {KEY_B2, Key::extendedKey(76)},
-    {KEY_SR, keys::up},       {KEY_SF, keys::down},        {KEY_SLEFT, keys::left},  {KEY_SRIGHT, keys::right},
-    {KEY_SHOME, keys::home},  {KEY_SEND, keys::end},       {KEY_SPREVIOUS, keys::pageUp}, {KEY_SNEXT, keys::pageDown},
-    {KEY_SIC, keys::insert},  {KEY_SDC, keys::del},
+    {KEY_UP, keys::up},
+    {KEY_DOWN, keys::down},
+    {KEY_LEFT, keys::left},
+    {KEY_RIGHT, keys::right},
+    {KEY_HOME, keys::home},
+    {KEY_END, keys::end},
+    {KEY_PPAGE, keys::pageUp},
+    {KEY_NPAGE, keys::pageDown},
+    {KEY_IC, keys::insert},
+    {KEY_DC, keys::del},
+    {KEY_B2, Key::extendedKey(76)},
+    {KEY_SR, keys::up},
+    {KEY_SF, keys::down},
+    {KEY_SLEFT, keys::left},
+    {KEY_SRIGHT, keys::right},
+    {KEY_SHOME, keys::home},
+    {KEY_SEND, keys::end},
+    {KEY_SPREVIOUS, keys::pageUp},
+    {KEY_SNEXT, keys::pageDown},
+    {KEY_SIC, keys::insert},
+    {KEY_SDC, keys::del},
     {KEY_BTAB, Key::extendedKey(15)},  // Shift+Tab
     {KEY_BACKSPACE, Key::of(keys::backspace)},
     {KEY_ENTER, Key::of(keys::enter)},
-    {KEY_A1, keys::home},     {KEY_A3, keys::pageUp},      {KEY_C1, keys::end},      {KEY_C3, keys::pageDown},
+    {KEY_A1, keys::home},
+    {KEY_A3, keys::pageUp},
+    {KEY_C1, keys::end},
+    {KEY_C3, keys::pageDown},
 }};
 
 // ncurses numbers the function keys with modifiers on, twelve at a time, as xterm's
@@ -75,17 +99,20 @@ std::optional<Key> functionKey(int code) {
   const int number = code - KEY_F0;
   if (number < 1 || number > 63) return std::nullopt;
   const Key plain = Key::extendedKey(modifiedCodes[11 + std::size_t((number - 1) % 12)].plain);
-  constexpr std::array<int, 6> modifiersOfGroup = {0, shiftBit, ctrlBit, ctrlBit | shiftBit, altBit, altBit | shiftBit};
+  constexpr std::array<int, 6> modifiersOfGroup = {
+      0, shiftBit, ctrlBit, ctrlBit | shiftBit, altBit, altBit | shiftBit};
   return modified(plain, modifiersOfGroup[std::size_t((number - 1) / 12)]);
 }
 
 // The keys of the CSI sequences "ESC [ n ~".
 std::optional<Key> tildeKey(int number) {
   switch (number) {
-    case 1: case 7: return keys::home;
+    case 1:
+    case 7: return keys::home;
     case 2: return keys::insert;
     case 3: return keys::del;
-    case 4: case 8: return keys::end;
+    case 4:
+    case 8: return keys::end;
     case 5: return keys::pageUp;
     case 6: return keys::pageDown;
     default: break;
@@ -105,7 +132,8 @@ std::optional<Key> finalKey(char32_t final) {
     case U'D': return keys::left;
     case U'H': return keys::home;
     case U'F': return keys::end;
-    case U'E': case U'G': return Key::extendedKey(76);
+    case U'E':
+    case U'G': return Key::extendedKey(76);
     case U'P': return keys::f1;
     case U'Q': return keys::f2;
     case U'R': return Key::extendedKey(61);
@@ -119,7 +147,9 @@ struct Decoded {
   std::optional<Key> key;
 };
 
-bool isCharacter(const TerminalInput& input) { return input.kind == TerminalInput::Kind::character; }
+bool isCharacter(const TerminalInput& input) {
+  return input.kind == TerminalInput::Kind::character;
+}
 
 // "ESC [ params final": parameters and intermediates up to the final byte. A sequence cut off
 // by the end of the batch is dropped whole, so that its bytes never arrive as letters.
@@ -128,7 +158,8 @@ Decoded controlSequence(std::span<const TerminalInput> rest) {
   if (!rest.empty() && isCharacter(rest[0]) && rest[0].value == U'[') {
     if (rest.size() < 2) return {3, std::nullopt};
     const char32_t final = rest[1].value;
-    if (final >= U'A' && final <= U'E') return {4, Key::extendedKey(std::uint8_t(59 + (final - U'A')))};
+    if (final >= U'A' && final <= U'E')
+      return {4, Key::extendedKey(std::uint8_t(59 + (final - U'A')))};
     return {4, std::nullopt};
   }
   std::vector<int> parameters{0};
@@ -175,14 +206,14 @@ Decoded singleShift(std::span<const TerminalInput> rest) {
 
 std::span<const KeySequence> extraKeySequences() {
   static const std::array<KeySequence, 29> sequences = {{
-      {"\033OP", KEY_F(1)},   {"\033[11~", KEY_F(1)},  {"\033[[A", KEY_F(1)},
-      {"\033OQ", KEY_F(2)},   {"\033[12~", KEY_F(2)},  {"\033[[B", KEY_F(2)},
-      {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},    {"\033[C", KEY_RIGHT},  {"\033[D", KEY_LEFT},
-      {"\033OA", KEY_UP},     {"\033OB", KEY_DOWN},    {"\033OC", KEY_RIGHT},  {"\033OD", KEY_LEFT},
-      {"\033[H", KEY_HOME},   {"\033OH", KEY_HOME},    {"\033[1~", KEY_HOME},  {"\033[7~", KEY_HOME},
-      {"\033[F", KEY_END},    {"\033OF", KEY_END},     {"\033[4~", KEY_END},   {"\033[8~", KEY_END},
-      {"\033[2~", KEY_IC},    {"\033[3~", KEY_DC},     {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
-      {"\033[G", KEY_B2},     {"\033[E", KEY_B2},      {"\033OE", KEY_B2},
+      {"\033OP", KEY_F(1)},   {"\033[11~", KEY_F(1)}, {"\033[[A", KEY_F(1)}, {"\033OQ", KEY_F(2)},
+      {"\033[12~", KEY_F(2)}, {"\033[[B", KEY_F(2)},  {"\033[A", KEY_UP},    {"\033[B", KEY_DOWN},
+      {"\033[C", KEY_RIGHT},  {"\033[D", KEY_LEFT},   {"\033OA", KEY_UP},    {"\033OB", KEY_DOWN},
+      {"\033OC", KEY_RIGHT},  {"\033OD", KEY_LEFT},   {"\033[H", KEY_HOME},  {"\033OH", KEY_HOME},
+      {"\033[1~", KEY_HOME},  {"\033[7~", KEY_HOME},  {"\033[F", KEY_END},   {"\033OF", KEY_END},
+      {"\033[4~", KEY_END},   {"\033[8~", KEY_END},   {"\033[2~", KEY_IC},   {"\033[3~", KEY_DC},
+      {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE}, {"\033[G", KEY_B2},    {"\033[E", KEY_B2},
+      {"\033OE", KEY_B2},
   }};
   return sequences;
 }
@@ -192,12 +223,14 @@ std::vector<NamedKey> modifiedKeyCapabilities() {
     const char* name;
     Key key;
   };
-  const Base bases[] = {{"kUP", keys::up},     {"kDN", keys::down}, {"kLFT", keys::left},   {"kRIT", keys::right},
-                        {"kHOM", keys::home},  {"kEND", keys::end}, {"kPRV", keys::pageUp}, {"kNXT", keys::pageDown},
-                        {"kIC", keys::insert}, {"kDC", keys::del}};
+  const Base bases[] = {{"kUP", keys::up},      {"kDN", keys::down},      {"kLFT", keys::left},
+                        {"kRIT", keys::right},  {"kHOM", keys::home},     {"kEND", keys::end},
+                        {"kPRV", keys::pageUp}, {"kNXT", keys::pageDown}, {"kIC", keys::insert},
+                        {"kDC", keys::del}};
   std::vector<NamedKey> named;
   for (const Base& base : bases) {
-    // The digit is xterm's parameter: 2 Shift, 3 Alt, 4 Shift+Alt, 5 Ctrl, 6 Ctrl+Shift, 7 Ctrl+Alt.
+    // The digit is xterm's parameter: 2 Shift, 3 Alt, 4 Shift+Alt, 5 Ctrl, 6 Ctrl+Shift, 7
+    // Ctrl+Alt.
     for (int digit = 2; digit <= 7; ++digit) {
       named.push_back({std::string(base.name) + char('0' + digit), modified(base.key, digit - 1)});
     }
@@ -219,13 +252,10 @@ std::optional<Key> KeyDecoder::keyOfCode(int code) const {
 std::optional<Key> keyOfCharacter(char32_t character) {
   switch (character) {
     case U'\r':
-    case U'\n':
-      return Key::of(keys::enter);
+    case U'\n': return Key::of(keys::enter);
     case 127:
-    case 8:
-      return Key::of(keys::backspace);
-    default:
-      break;
+    case 8: return Key::of(keys::backspace);
+    default: break;
   }
   // Characters without a byte in code page 865 cannot be typed into the programs.
   if (const auto byte = cp865OfUnicode(character); byte && *byte != 0) return Key::of(*byte);
@@ -243,10 +273,12 @@ Key withAlt(Key key) {
   // The PC's scan codes of the letter rows, with Alt.
   constexpr std::string_view rows[] = {"qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
   constexpr std::uint8_t firstCodes[] = {16, 30, 43};
-  const char c = char(key.character >= 'A' && key.character <= 'Z' ? key.character - 'A' + 'a' : key.character);
+  const char c = char(key.character >= 'A' && key.character <= 'Z' ? key.character - 'A' + 'a'
+                                                                   : key.character);
   for (std::size_t row = 0; row < 3; ++row) {
     const std::size_t at = rows[row].find(c);
-    if (at != std::string_view::npos && c != 0) return Key::extendedKey(std::uint8_t(firstCodes[row] + at));
+    if (at != std::string_view::npos && c != 0)
+      return Key::extendedKey(std::uint8_t(firstCodes[row] + at));
   }
   if (c >= '1' && c <= '9') return Key::extendedKey(std::uint8_t(120 + (c - '1')));
   switch (key.character) {

@@ -18,9 +18,7 @@ struct Field {
   std::size_t cellsWritten = 0;  // cells of the row the field has written so far
 };
 
-bool isTyped(Key key) {
-  return !key.extended() && key.character >= 32 && key.character != 127;
-}
+bool isTyped(Key key) { return !key.extended() && key.character >= 32 && key.character != 127; }
 
 bool isBackspace(Key key) { return key == Key::of(keys::backspace) || key == Key::of(127); }
 
@@ -28,10 +26,12 @@ bool isBackspace(Key key) { return key == Key::of(keys::backspace) || key == Key
 // (the cell after the text holds the cursor at the end).
 void scrollToEditPoint(Field& field) {
   if (field.editPoint < field.firstShown) field.firstShown = field.editPoint;
-  if (field.editPoint >= field.firstShown + field.width) field.firstShown = field.editPoint - field.width + 1;
+  if (field.editPoint >= field.firstShown + field.width)
+    field.firstShown = field.editPoint - field.width + 1;
   const std::size_t cellsNeeded = field.text.size() + 1;
   if (cellsNeeded < field.firstShown + field.width) {
-    field.firstShown = std::min(field.firstShown, cellsNeeded > field.width ? cellsNeeded - field.width : 0);
+    field.firstShown =
+        std::min(field.firstShown, cellsNeeded > field.width ? cellsNeeded - field.width : 0);
   }
 }
 
@@ -42,9 +42,11 @@ void show(TextScreen& screen, Field& field) {
   for (std::size_t k = 0; k < field.cellsWritten; ++k) {
     const std::size_t at = field.firstShown + k;
     const char character = at < field.text.size() ? field.text[at] : ' ';
-    screen.put(field.row, field.firstColumn + static_cast<int>(k), static_cast<std::uint8_t>(character));
+    screen.put(field.row, field.firstColumn + static_cast<int>(k),
+               static_cast<std::uint8_t>(character));
   }
-  screen.locate(field.row, field.firstColumn + static_cast<int>(field.editPoint - field.firstShown));
+  screen.locate(field.row,
+                field.firstColumn + static_cast<int>(field.editPoint - field.firstShown));
 }
 
 void edit(Field& field, Key key) {

@@ -54,7 +54,8 @@ constexpr std::array<int, 3> crashSignals = {SIGSEGV, SIGABRT, SIGBUS};
 void restoreOnCrash(int signal) {
   if (crashTerminalFd >= 0) {
     if (crashResetLength > 0) {
-      [[maybe_unused]] const ssize_t ignored = ::write(crashTerminalFd, crashReset, crashResetLength);
+      [[maybe_unused]] const ssize_t ignored =
+          ::write(crashTerminalFd, crashReset, crashResetLength);
     }
     if (crashHasTermios) ::tcsetattr(crashTerminalFd, TCSANOW, &crashTermios);
   }
@@ -102,7 +103,8 @@ std::runtime_error unknownTerminal() {
   const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const int error = errno;
   if (probe >= 0) ::close(probe);
-  if (probe < 0 && outOfDescriptors(error)) return noDescriptorLeft("to read the terminal description");
+  if (probe < 0 && outOfDescriptors(error))
+    return noDescriptorLeft("to read the terminal description");
   return std::runtime_error("the terminal type is unknown (TERM)");
 }
 
@@ -539,7 +541,8 @@ void TerminalSession::State::waitUntil(std::chrono::steady_clock::time_point dea
     if (now >= deadline) return;
     {
       std::unique_lock lock(mutex);
-      changed.wait_until(lock, std::min(deadline, now + waitSlice), [&] { return !arrivals.empty() || hungUp; });
+      changed.wait_until(lock, std::min(deadline, now + waitSlice),
+                         [&] { return !arrivals.empty() || hungUp; });
     }
     checkEnd();
   }
@@ -611,11 +614,13 @@ void TerminalSession::State::readInput() {
   bool resized = false;
   ::wtimeout(stdscr, 0);
   wint_t character = 0;
-  for (int result = ::wget_wch(stdscr, &character); result != ERR; result = ::wget_wch(stdscr, &character)) {
+  for (int result = ::wget_wch(stdscr, &character); result != ERR;
+       result = ::wget_wch(stdscr, &character)) {
     if (result == KEY_CODE_YES && character == KEY_RESIZE) {
       resized = true;
     } else {
-      batch.push_back(result == KEY_CODE_YES ? TerminalInput::keyCode(character) : TerminalInput::character(character));
+      batch.push_back(result == KEY_CODE_YES ? TerminalInput::keyCode(character)
+                                             : TerminalInput::character(character));
     }
   }
   if (resized) repaintAfterResize();
@@ -687,7 +692,8 @@ short TerminalSession::State::pairOf(const ScreenCell& cell, attr_t& attributes)
   const TerminalColour back = terminalColourOf(cell.background, ColourLayer::background, colours);
   if (fore.bold) attributes |= A_BOLD;
   if (fore.number < 0 || back.number < 0) return 0;
-  short& pair = pairOfColours[static_cast<std::size_t>((cell.foreground & 15) * 16 + (cell.background & 15))];
+  short& pair =
+      pairOfColours[static_cast<std::size_t>((cell.foreground & 15) * 16 + (cell.background & 15))];
   if (pair == 0 && nextPair < COLOR_PAIRS) {
     ::init_pair(nextPair, static_cast<short>(fore.number), static_cast<short>(back.number));
     pair = nextPair++;
@@ -739,7 +745,9 @@ TerminalSession::~TerminalSession() {
 
 void TerminalSession::present() { state_->presentWhole(State::OnSignal::leave); }
 
-void TerminalSession::keepAfterExit(std::string cp865Text) { state_->kept.push_back(std::move(cp865Text)); }
+void TerminalSession::keepAfterExit(std::string cp865Text) {
+  state_->kept.push_back(std::move(cp865Text));
+}
 
 void TerminalSession::countBytesWritten() { state_->countingBytes = true; }
 

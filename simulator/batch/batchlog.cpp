@@ -46,8 +46,8 @@ LogCut cutLogAfter(const std::string& path, double cycle) {
   PosixFile file(path, OpenMode::readWriteCreate);
   std::vector<std::uint8_t> chunk(std::size_t{1} << 16);
   LogCut cut;
-  off_t keep = 0;          // the end of the last record that stays
-  off_t recordStart = 0;   // where the record being read began
+  off_t keep = 0;         // the end of the last record that stays
+  off_t recordStart = 0;  // where the record being read began
   int linesInRecord = 0;
   std::string firstLine;
   off_t offset = 0;

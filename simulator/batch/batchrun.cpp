@@ -69,7 +69,8 @@ std::optional<GeneratorState> prepareWorld(World& world, const BatchOptions& opt
   useMemoryDatabase(world);
   std::optional<GeneratorState> loadedGenerator;
   if (options.load) {
-    const std::optional<SavedWorld> saved = withFile(*options.load, [&] { return readStatusFile(*options.load); });
+    const std::optional<SavedWorld> saved =
+        withFile(*options.load, [&] { return readStatusFile(*options.load); });
     if (!saved) throw InvalidStatusFile{*options.load};
     applySavedWorld(world, *saved);
     loadedGenerator = saved->generator;
@@ -89,7 +90,8 @@ struct SeedChoice {
 
 // --seed wins; a checkpoint's own generator resumes its run; else a seed from the clock, shown
 // so that the run can be repeated.
-SeedChoice chooseGenerator(const BatchOptions& options, const std::optional<GeneratorState>& loaded) {
+SeedChoice chooseGenerator(const BatchOptions& options,
+                           const std::optional<GeneratorState>& loaded) {
   if (options.seed) return {RandomSource::seeded(*options.seed), std::to_string(*options.seed)};
   if (loaded) return {RandomSource::resumed(*loaded), "resumed"};
   const std::uint64_t seed = seedFromClock();
@@ -102,8 +104,9 @@ BatchLog openLog(const BatchOptions& options, double loadedCycle) {
     if (options.append && options.load) {
       const LogCut cut = cutLogAfter(path, loadedCycle);
       if (cut.records > 0 || cut.partial) {
-        std::fprintf(stderr, "tavo batch: %s: removed %" PRIu64 " record(s)%s logged after cycle %.0f\n",
-                     path.c_str(), cut.records, cut.partial ? " and an incomplete one" : "", loadedCycle);
+        std::fprintf(
+            stderr, "tavo batch: %s: removed %" PRIu64 " record(s)%s logged after cycle %.0f\n",
+            path.c_str(), cut.records, cut.partial ? " and an incomplete one" : "", loadedCycle);
       }
     }
     BatchLog log(path);
@@ -130,7 +133,8 @@ bool logsCycle(const BatchOptions& options, double cycleNumber) {
   return options.log && static_cast<std::uint64_t>(cycleNumber - 1) % options.logEvery == 0;
 }
 
-Outcome runCycles(World& world, const BatchOptions& options, BatchLog& log, Clock::time_point start) {
+Outcome runCycles(World& world, const BatchOptions& options, BatchLog& log,
+                  Clock::time_point start) {
   ProgressBar progress(!options.quiet);
   Outcome outcome;
   while (outcome.cycles < options.cycles) {
@@ -149,7 +153,8 @@ Outcome runCycles(World& world, const BatchOptions& options, BatchLog& log, Cloc
     outcome.signal = pendingTerminationSignal();
     if (outcome.signal != 0) break;
     if (progress.due()) {
-      progress.show({outcome.cycles, options.cycles, std::chrono::duration<double>(Clock::now() - start).count(),
+      progress.show({outcome.cycles, options.cycles,
+                     std::chrono::duration<double>(Clock::now() - start).count(),
                      report.individuals, CountSpecies(world)});
     }
   }
@@ -171,9 +176,11 @@ int runOrFail(const BatchOptions& options) {
 
   if (log.isOpen()) withFile(log.name(), [&] { log.close(); });
   if (options.save) saveWorld(world, *options.save);
-  std::printf("cycles=%" PRIu64 " seconds=%.3f rate=%.1f individuals=%d species=%d seed=%s%s\n", outcome.cycles,
-              seconds, seconds > 0 ? static_cast<double>(outcome.cycles) / seconds : 0.0, world.individualCount,
-              CountSpecies(world), seed.shown.c_str(), outcome.extinct ? " extinct=yes" : "");
+  std::printf("cycles=%" PRIu64 " seconds=%.3f rate=%.1f individuals=%d species=%d seed=%s%s\n",
+              outcome.cycles, seconds,
+              seconds > 0 ? static_cast<double>(outcome.cycles) / seconds : 0.0,
+              world.individualCount, CountSpecies(world), seed.shown.c_str(),
+              outcome.extinct ? " extinct=yes" : "");
   std::fflush(stdout);
   return outcome.signal == 0 ? 0 : terminationStatus(outcome.signal);
 }
@@ -189,11 +196,14 @@ int runBatch(const BatchOptions& options) {
   } catch (const InvalidStatusFile& invalid) {
     std::fprintf(stderr, "tavo batch: %s: not a valid status file\n", invalid.file.c_str());
   } catch (const NonEmptyLog& log) {
-    std::fprintf(stderr, "tavo batch: %s: the log is not empty; give --append to add to it\n", log.file.c_str());
+    std::fprintf(stderr, "tavo batch: %s: the log is not empty; give --append to add to it\n",
+                 log.file.c_str());
   } catch (const Failure& failure) {
-    std::fprintf(stderr, "tavo batch: failure %d: %s\n", failure.code(), failureText(failure.code()).c_str());
+    std::fprintf(stderr, "tavo batch: failure %d: %s\n", failure.code(),
+                 failureText(failure.code()).c_str());
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "tavo batch: failure %d: %s\n", failure::outOfMemory, failureText(failure::outOfMemory).c_str());
+    std::fprintf(stderr, "tavo batch: failure %d: %s\n", failure::outOfMemory,
+                 failureText(failure::outOfMemory).c_str());
   }
   return 1;
 }

@@ -5,9 +5,9 @@
 
 namespace tavo {
 
-void placeCell(Simulator& sim);            // C
-void loadMap(Simulator& sim);              // K
-void toggleGeneView(Simulator& sim);       // V
-void setMutationFrequency(Simulator& sim); // M
+void placeCell(Simulator& sim);             // C
+void loadMap(Simulator& sim);               // K
+void toggleGeneView(Simulator& sim);        // V
+void setMutationFrequency(Simulator& sim);  // M
 
 }  // namespace tavo

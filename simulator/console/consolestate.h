@@ -11,7 +11,7 @@ struct ConsoleState {
   // The map position under the cursor; 1 until the cursor is placed.
   int cursorPosition() const { return cursorRow == 0 ? 1 : positionAt(cursorRow, cursorColumn); }
   bool leave = false;
-  bool singleStep = false;  // N: the console opens again after one cycle
+  bool singleStep = false;   // N: the console opens again after one cycle
   int geneViewPosition = 0;  // 0 while the menu lines are shown
 };
 

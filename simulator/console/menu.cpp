@@ -21,7 +21,7 @@ constexpr std::string_view shortBottomMenuLine =
 
 std::uint8_t lowerCase(std::uint8_t character) {
   return (character >= 'A' && character <= 'Z') ? static_cast<std::uint8_t>(character + 32)
-                                                 : character;
+                                                : character;
 }
 
 // Esc: nothing is saved. The statistics log is closed here so that a delayed write error still

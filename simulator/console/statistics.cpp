@@ -73,7 +73,8 @@ void TakeCensus(Simulator& sim) {
   sim.screen.write("Status: Genererer statistikk             ...");
   std::string record;
   appendStatisticsRecord(record, takeStatistics(sim.world));
-  sim.statisticsLog.append(std::span(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()));
+  sim.statisticsLog.append(
+      std::span(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()));
 }
 
 }  // namespace tavo

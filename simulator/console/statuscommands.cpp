@@ -1,9 +1,9 @@
 #include "simulator/console/statuscommands.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "shared/codepage.h"
@@ -67,7 +67,9 @@ bool isRegularFile(const PosixFile& file) {
   return S_ISREG(status.st_mode);
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // The gene database and the statistics log must stay the files the program holds open: the
 // database's lock keeps a second simulator out of this folder, and the census appends to the

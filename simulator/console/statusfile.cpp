@@ -1,11 +1,11 @@
 #include "simulator/console/statusfile.h"
 
+#include <sys/stat.h>
 #include <algorithm>
-#include <cerrno>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <string_view>
-#include <sys/stat.h>
 
 #include "shared/failures.h"
 #include "shared/littleendian.h"
@@ -27,7 +27,9 @@ constexpr std::uint16_t generatorLength = 16;
 // fraction) would show and log wrongly.
 constexpr double largestCycleNumber = 9007199254740992.0;
 
-constexpr std::size_t offsetOf(int record) { return static_cast<std::size_t>(record - 1) * recordBytes; }
+constexpr std::size_t offsetOf(int record) {
+  return static_cast<std::size_t>(record - 1) * recordBytes;
+}
 
 void putWord(std::vector<std::uint8_t>& image, std::size_t offset, std::uint16_t value) {
   putLittleEndian(image.data() + offset, value);
@@ -64,7 +66,8 @@ std::uint64_t word64At(std::span<const std::uint8_t> bytes, std::size_t offset) 
 }
 
 // Record 1873: written with a generator; cleared (length 0) when an older save left one there.
-void putGenerator(std::vector<std::uint8_t>& image, const std::optional<GeneratorState>& generator) {
+void putGenerator(std::vector<std::uint8_t>& image,
+                  const std::optional<GeneratorState>& generator) {
   const std::size_t offset = offsetOf(generatorRecord);
   if (generator) {
     if (image.size() < offset + 2 + generatorLength) image.resize(offset + 2 + generatorLength, 0);
@@ -79,7 +82,8 @@ void putGenerator(std::vector<std::uint8_t>& image, const std::optional<Generato
 
 std::optional<GeneratorState> generatorAt(std::span<const std::uint8_t> bytes) {
   const std::size_t offset = offsetOf(generatorRecord);
-  if (bytes.size() < offset + 2 + generatorLength || wordAt(bytes, offset) != generatorLength) return std::nullopt;
+  if (bytes.size() < offset + 2 + generatorLength || wordAt(bytes, offset) != generatorLength)
+    return std::nullopt;
   return GeneratorState{word64At(bytes, offset + 2), word64At(bytes, offset + 10)};
 }
 
@@ -137,9 +141,11 @@ void encodeStatus(const SavedWorld& saved, std::vector<std::uint8_t>& image) {
   if (image.size() < statusFileLength) image.resize(statusFileLength, 0);
   for (int position = 1; position <= positionCount; ++position) {
     const GeneRecord& genes = saved.genes[position - 1];
-    putText(image, position, std::string_view(reinterpret_cast<const char*>(genes.data()), genes.size()));
+    putText(image, position,
+            std::string_view(reinterpret_cast<const char*>(genes.data()), genes.size()));
   }
-  const std::string_view energy(reinterpret_cast<const char*>(saved.energy.data()), saved.energy.size());
+  const std::string_view energy(reinterpret_cast<const char*>(saved.energy.data()),
+                                saved.energy.size());
   for (int k = 1; k <= pieceCount; ++k) {
     putText(image, firstMapPiece - 1 + k, pieceOf(saved.map, k));
     putText(image, firstEnergyPiece - 1 + k, pieceOf(energy, k));

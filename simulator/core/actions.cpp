@@ -64,7 +64,8 @@ void copyOrMutate(World& world, const GeneRecord& parent, GeneRecord& child, int
     return;
   }
   const auto range = mutationRange(number);
-  child[std::size_t(number - 1)] = static_cast<std::uint8_t>(world.random.draw(range.low, range.high));
+  child[std::size_t(number - 1)] =
+      static_cast<std::uint8_t>(world.random.draw(range.low, range.high));
 }
 
 // A child never tolerates, with the value 1, the terrain it would leave behind when starving.
@@ -77,9 +78,11 @@ void correctTolerance(GeneRecord& child) {
 
 GeneRecord makeChild(World& world, const GeneRecord& parent) {
   GeneRecord child{};
-  for (int number = 1; number <= leftTerrainGene; ++number) copyOrMutate(world, parent, child, number);
+  for (int number = 1; number <= leftTerrainGene; ++number)
+    copyOrMutate(world, parent, child, number);
   correctTolerance(child);
-  for (int number = firstCostGene; number <= geneCount; ++number) copyOrMutate(world, parent, child, number);
+  for (int number = firstCostGene; number <= geneCount; ++number)
+    copyOrMutate(world, parent, child, number);
   return child;
 }
 
@@ -96,7 +99,8 @@ GeneRecord makeChild(World& world, const GeneRecord& parent) {
     return (exists && occupancy[index] == 0) ? neighbour : 0;
   };
   return {freeAt(column > 1, position - 1), freeAt(column < 80, position + 1),
-          freeAt(position > 80, position - 80), freeAt(position <= positionCount - 80, position + 80)};
+          freeAt(position > 80, position - 80),
+          freeAt(position <= positionCount - 80, position + 80)};
 }
 
 }  // namespace
@@ -108,7 +112,9 @@ void removeCell(World& world, int position) {
 
 namespace {
 
-bool anyFree(const std::array<int, 4>& free) { return (free[0] | free[1] | free[2] | free[3]) != 0; }
+bool anyFree(const std::array<int, 4>& free) {
+  return (free[0] | free[1] | free[2] | free[3]) != 0;
+}
 
 // The child of `parent` on one of the free neighbours, of which there is at least one.
 void placeChild(World& world, const std::array<int, 4>& free, const GeneRecord& parent) {
@@ -148,7 +154,8 @@ namespace {
 
   // Hand-made genes can make the product large; a wide integer keeps the comparison exact.
   const std::int64_t energy = world.energy[std::size_t(position - 1)];
-  const std::int64_t cost = std::int64_t{gene(genes, metabolismGene)} * gene(genes, firstCostGene + digit);
+  const std::int64_t cost =
+      std::int64_t{gene(genes, metabolismGene)} * gene(genes, firstCostGene + digit);
   if (energy - cost > 0) {
     world.energy[std::size_t(position - 1)] = static_cast<std::uint8_t>(energy - cost);
   } else {

@@ -20,14 +20,16 @@ int countInClass(const char* terrain, int k) {
     }
     return count;
   }
-  for (int n = 0; n < positionCount; ++n) count += static_cast<unsigned char>(terrain[n] - '0') == k;
+  for (int n = 0; n < positionCount; ++n)
+    count += static_cast<unsigned char>(terrain[n] - '0') == k;
   return count;
 }
 
 }  // namespace
 
 float CountTerrainClass(const World& world, int k) {
-  if (world.map.size() >= std::size_t{positionCount}) return float(countInClass(world.map.data(), k));
+  if (world.map.size() >= std::size_t{positionCount})
+    return float(countInClass(world.map.data(), k));
   // Positions past the end of a shorter map count in class 0, as "0" does.
   std::string padded = world.map;
   padded.resize(positionCount, '0');

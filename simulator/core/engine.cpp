@@ -51,7 +51,8 @@ void commitChanges(World& world) {
     const std::uint8_t holds = world.nextGeneration.anyGene(position) ? 1 : 0;
     world.occupiedPositions += holds - world.occupancy[std::size_t(position)];
     world.occupancy[std::size_t(position)] = holds;
-    std::memcpy(world.currentGenes[std::size_t(position)].data(), world.nextGeneration.genes(position), geneCount);
+    std::memcpy(world.currentGenes[std::size_t(position)].data(),
+                world.nextGeneration.genes(position), geneCount);
   }
   if (world.occupancyVersion == before) world.occupancyVersion = world.currentGeneration.version();
   if (speciesWereValid) world.speciesVersion = world.currentGeneration.version();
@@ -75,7 +76,8 @@ namespace {
 // A database file cut short from outside cannot hold the world any more: a clear failure at the
 // cycle's end, never a crash in the middle of it.
 void checkDatabase(const World& world) {
-  if (world.currentGeneration.shortened() || world.nextGeneration.shortened()) throw Failure(failure::inputPastEnd);
+  if (world.currentGeneration.shortened() || world.nextGeneration.shortened())
+    throw Failure(failure::inputPastEnd);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "simulator/core/genestore.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/mman.h>
 #include <vector>
 
 #include "shared/failures.h"

@@ -48,7 +48,9 @@ class GeneStore {
   void write(int position, const GeneRecord& genes);
   // The hot loops' accessors, for positions 1 to 1841 of an open store, unchecked.
   // The 20 gene bytes of record n in place.
-  const std::uint8_t* genes(int position) const { return bytes_ + (position - 1) * recordBytes + 2; }
+  const std::uint8_t* genes(int position) const {
+    return bytes_ + (position - 1) * recordBytes + 2;
+  }
   // The stored length word of record n.
   int lengthWord(int position) const {
     const std::uint8_t* record = bytes_ + (position - 1) * recordBytes;

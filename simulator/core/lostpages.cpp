@@ -28,7 +28,8 @@ void passOn(int signal, siginfo_t* info, void* context) {
     previous.sa_sigaction(signal, info, context);
     return;
   }
-  if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && previous.sa_handler != nullptr) {
+  if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN &&
+      previous.sa_handler != nullptr) {
     previous.sa_handler(signal);
     return;
   }
@@ -44,7 +45,8 @@ void onBusError(int signal, siginfo_t* info, void* context) {
     std::uint8_t* start = entry.start.load();
     if (start == nullptr || address < start || address >= start + entry.length) continue;
     std::uint8_t* page = start + std::size_t(address - start) / pageSize * pageSize;
-    if (::mmap(page, pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+    if (::mmap(page, pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+               0) != MAP_FAILED) {
       *entry.lost = 1;
       return;
     }

@@ -40,7 +40,8 @@ void refreshOccupancy(World& world) {
   for (int position = 1; position <= positionCount; ++position) {
     const bool holds = holdsCell(world, position);
     world.occupancy[std::size_t(position)] = holds ? 1 : 0;
-    std::memcpy(world.currentGenes[std::size_t(position)].data(), world.currentGeneration.genes(position), geneCount);
+    std::memcpy(world.currentGenes[std::size_t(position)].data(),
+                world.currentGeneration.genes(position), geneCount);
     count += holds;
   }
   world.occupiedPositions = count;

@@ -67,7 +67,6 @@ struct World {
 inline constexpr const char* currentGenerationFile = "currdna.dnm";
 inline constexpr const char* nextGenerationFile = "newdna.dnm";
 
-
 // The terrain character's value: its digit ("0" to "9"), 0 for any other character and for a
 // position beyond the end of a shorter map.
 int terrainValue(const std::string& map, int position);

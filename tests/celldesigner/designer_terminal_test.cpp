@@ -33,8 +33,9 @@ std::string bytesOneToTwenty() {
 // Runs the program in `folder` with `input` on a pipe; the output followed by "status N".
 std::string pipedRun(const testing::TempFolder& folder, const std::string& input) {
   std::ofstream(folder.path() / "input.txt") << input;
-  return testing::commandOutput("cd " + shellQuoted(folder.path().string()) + " && LC_ALL=C.UTF-8 " +
-                                shellQuoted(program) + " < input.txt; echo status $?");
+  return testing::commandOutput("cd " + shellQuoted(folder.path().string()) +
+                                " && LC_ALL=C.UTF-8 " + shellQuoted(program) +
+                                " < input.txt; echo status $?");
 }
 
 TEST(DesignerProgram, PipedRepliesWriteTheCellAndATranscript) {
@@ -73,7 +74,8 @@ TEST(DesignerTerminal, PipedRepliesReadAsTheDialogue) {
   EXPECT_EQ(pane.row(2), "TAVO Celledesigner.");
   EXPECT_EQ(pane.row(3), "Skriv inn navn p\xC3\xA5 ny fil: celle");
   for (int gene = 1; gene <= 20; ++gene) {
-    EXPECT_EQ(pane.row(3 + gene), " " + std::to_string(gene) + " ? " + std::to_string(gene)) << "gene " << gene;
+    EXPECT_EQ(pane.row(3 + gene), " " + std::to_string(gene) + " ? " + std::to_string(gene))
+        << "gene " << gene;
   }
   EXPECT_EQ(folder.read("celle"), bytesOneToTwenty());
 }

@@ -14,7 +14,8 @@ namespace tavo {
 namespace {
 
 const std::string title = "\nTAVO Celledesigner.\nSkriv inn navn p\xC3\xA5 ny fil: ";
-const std::string reportStart = "En feil oppstod. Sjekk at filnavnet er gyldig,\nog at filen ikke er i bruk. Kode: ";
+const std::string reportStart =
+    "En feil oppstod. Sjekk at filnavnet er gyldig,\nog at filen ikke er i bruk. Kode: ";
 
 struct Outcome {
   std::string transcript;
@@ -81,9 +82,9 @@ struct ValueCase {
 
 TEST(Designer, AcceptedRepliesAreRoundedHalfToEven) {
   const std::vector<ValueCase> cases = {
-      {"255", 0xFF}, {"7.5", 8},   {"6.5", 6},   {"2.5", 2},      {"  12  ", 12},
-      {"+3", 3},     {"1e1", 10},  {"-0.4", 0},  {"13", 0x0D},    {"26", 0x1A},
-      {"0", 0},      {"255.4", 255}, {".5", 0},  {"254.5", 254}, 
+      {"255", 0xFF}, {"7.5", 8},     {"6.5", 6},  {"2.5", 2},     {"  12  ", 12},
+      {"+3", 3},     {"1e1", 10},    {"-0.4", 0}, {"13", 0x0D},   {"26", 0x1A},
+      {"0", 0},      {"255.4", 255}, {".5", 0},   {"254.5", 254},
   };
   for (const ValueCase& c : cases) {
     testing::TempFolder folder{testing::MakeCurrent::yes};
@@ -115,8 +116,10 @@ TEST(Designer, ARejectedReplyIsAskedForAgainForTheSameGene) {
     testing::TempFolder folder{testing::MakeCurrent::yes};
     const Outcome outcome = runDesignerOn("r\n" + c.reply + "\n42\n" + std::string(19, '\n'));
     EXPECT_EQ(outcome.failureCode, 0) << "reply \"" << c.reply << "\"";
-    const std::string expectedStart = title + "r\n 1 ? " + c.reply + "\n" + c.answer + "? 42\n 2 ? \n";
-    EXPECT_EQ(outcome.transcript.substr(0, expectedStart.size()), expectedStart) << "reply \"" << c.reply << "\"";
+    const std::string expectedStart =
+        title + "r\n 1 ? " + c.reply + "\n" + c.answer + "? 42\n 2 ? \n";
+    EXPECT_EQ(outcome.transcript.substr(0, expectedStart.size()), expectedStart)
+        << "reply \"" << c.reply << "\"";
     EXPECT_EQ(folder.read("r"), "\x2A" + std::string(19, '\0')) << "reply \"" << c.reply << "\"";
   }
 }
@@ -141,7 +144,8 @@ TEST(Designer, AValueOutsideAByteEndsWithCode5KeepingTheGenesBefore) {
     EXPECT_EQ(folder.read("v"), c.fileBytes) << c.name;
     const std::string ending = "\n" + reportStart + "5 \n";
     ASSERT_GE(outcome.transcript.size(), ending.size()) << c.name;
-    EXPECT_EQ(outcome.transcript.substr(outcome.transcript.size() - ending.size()), ending) << c.name;
+    EXPECT_EQ(outcome.transcript.substr(outcome.transcript.size() - ending.size()), ending)
+        << c.name;
   }
 }
 

@@ -17,7 +17,7 @@ namespace {
 // Every pixel outside the clip rectangle still 0. Left out of the coverage, which would
 // otherwise trace each of the screen's pixels on every run and take most of the time.
 __attribute__((no_sanitize("coverage"))) bool blankOutside(const tavo::Framebuffer& frame,
-                                                            const tavo::ClipRectangle& clip) {
+                                                           const tavo::ClipRectangle& clip) {
   const std::uint8_t* row = frame.pixels().data();
   bool blank = true;
   for (int y = 0; y < tavo::frameHeight; ++y, row += tavo::frameWidth) {

@@ -34,7 +34,8 @@ class MemoryFile {
   const std::string& hold(const std::uint8_t* bytes, std::size_t size) {
     check(::ftruncate(descriptor_, 0) == 0, "ftruncate");
     for (std::size_t done = 0; done < size;) {
-      const ssize_t put = ::pwrite(descriptor_, bytes + done, size - done, static_cast<off_t>(done));
+      const ssize_t put =
+          ::pwrite(descriptor_, bytes + done, size - done, static_cast<off_t>(done));
       check(put > 0, "pwrite");
       done += static_cast<std::size_t>(put);
     }

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same line with a blank and a tab after every character reads the same.
   std::string spread;
   for (const char c : line) spread += std::string{c, ' ', '\t'};
-  check(std::bit_cast<std::uint64_t>(tavo::readLogLine(spread)) == std::bit_cast<std::uint64_t>(value),
+  check(std::bit_cast<std::uint64_t>(tavo::readLogLine(spread)) ==
+            std::bit_cast<std::uint64_t>(value),
         "blanks and tabs anywhere are ignored");
   return 0;
 }

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(fromBytes.failureCode == 0 || fromBytes.failureCode == tavo::failure::inputPastEnd,
         "the only failure of a readable file is Input past end of file");
   check(fromBytes.line.size() <= bytes.size(), "the line is never longer than the file");
-  check(fromBytes.line.size() <= tavo::mapLineKept, "the line keeps at most what a status file can store");
+  check(fromBytes.line.size() <= tavo::mapLineKept,
+        "the line keeps at most what a status file can store");
   check(fromBytes.line.find('\0') == std::string::npos, "NUL never reaches the line");
   check(fromBytes.line.find('\x1a') == std::string::npos, "Ctrl-Z never reaches the line");
   return 0;

@@ -21,7 +21,8 @@ using tavo::fuzzing::check;
 
 bool same(const SavedWorld& a, const SavedWorld& b) {
   return a.genes == b.genes && a.map == b.map && a.energy == b.energy &&
-         std::bit_cast<std::uint64_t>(a.cycleNumber) == std::bit_cast<std::uint64_t>(b.cycleNumber) &&
+         std::bit_cast<std::uint64_t>(a.cycleNumber) ==
+             std::bit_cast<std::uint64_t>(b.cycleNumber) &&
          a.mutationFrequency == b.mutationFrequency && a.generator == b.generator;
 }
 
@@ -66,7 +67,8 @@ SavedWorld worldFrom(InputBytes& input) {
 
 std::vector<std::uint8_t> changedSave(InputBytes& input) {
   const SavedWorld world = worldFrom(input);
-  std::vector<std::uint8_t> image(input.next() % 3 == 0 ? tavo::statusFileLength + input.next() : 0);
+  std::vector<std::uint8_t> image(input.next() % 3 == 0 ? tavo::statusFileLength + input.next()
+                                                        : 0);
   tavo::encodeStatus(world, image);
   if (input.empty()) {
     // Unchanged, it must read back as the world it holds, the map cut to the fifteen pieces.
@@ -75,12 +77,14 @@ std::vector<std::uint8_t> changedSave(InputBytes& input) {
     expected.map.resize(std::min<std::size_t>(expected.map.size(), 15 * 126));
     const double cycle = world.cycleNumber;
     const bool whole = cycle >= 0 && cycle <= 9007199254740992.0 && std::floor(cycle) == cycle;
-    check(back.has_value() == whole, "a save reads back exactly when its cycle number is whole, 0 to 2^53");
+    check(back.has_value() == whole,
+          "a save reads back exactly when its cycle number is whole, 0 to 2^53");
     if (back) check(same(*back, expected), "a save reads back as the world it holds");
   }
   // Then changes: three bytes of offset and a value each; a last short group cuts the file.
   while (!input.empty()) {
-    const std::size_t offset = (input.next() | input.next() << 8 | input.next() << 16) % image.size();
+    const std::size_t offset =
+        (input.next() | input.next() << 8 | input.next() << 16) % image.size();
     if (input.empty()) {
       image.resize(offset);
       break;
@@ -99,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       data[0] % 2 == 0 ? std::vector<std::uint8_t>(data + 1, data + size) : changedSave(input);
   const std::optional<SavedWorld> saved = tavo::decodeStatus(file);
   if (!saved) return 0;
-  check(file.size() >= static_cast<std::size_t>(tavo::statusFileLength), "a whole file is as long as the layout");
+  check(file.size() >= static_cast<std::size_t>(tavo::statusFileLength),
+        "a whole file is as long as the layout");
   check(saved->map.size() <= 15 * 126, "the map comes from fifteen pieces");
   check(saved->cycleNumber >= 0 && saved->cycleNumber <= 9007199254740992.0 &&
             std::floor(saved->cycleNumber) == saved->cycleNumber,

@@ -15,18 +15,12 @@ struct TailCase {
 
 TEST(CommandTail, SelectsAnOptionOnlyWhenTheWholeTailMatches) {
   const std::vector<TailCase> cases = {
-      {{}, TailOption::none},
-      {{"LCD"}, TailOption::lcd},
-      {{"lcd"}, TailOption::lcd},
-      {{"  lCd"}, TailOption::lcd},
-      {{"LCD "}, TailOption::none},
-      {{"LCD", "/?"}, TailOption::none},
-      {{"LCDX"}, TailOption::none},
-      {{"L", "CD"}, TailOption::none},
-      {{"/?"}, TailOption::help},
-      {{"--help"}, TailOption::help},
-      {{"/? "}, TailOption::none},
-      {{"-lcd"}, TailOption::none},
+      {{}, TailOption::none},       {{"LCD"}, TailOption::lcd},
+      {{"lcd"}, TailOption::lcd},   {{"  lCd"}, TailOption::lcd},
+      {{"LCD "}, TailOption::none}, {{"LCD", "/?"}, TailOption::none},
+      {{"LCDX"}, TailOption::none}, {{"L", "CD"}, TailOption::none},
+      {{"/?"}, TailOption::help},   {{"--help"}, TailOption::help},
+      {{"/? "}, TailOption::none},  {{"-lcd"}, TailOption::none},
   };
   for (const TailCase& c : cases) {
     const std::string tail = commandTail(c.arguments);

@@ -88,7 +88,8 @@ TEST(EditorTerminal, ShowsTheMapMovesSavesAndGivesTheTerminalBack) {
   run.pane.sendKeys({"Escape"});
   EXPECT_EQ(run.status(), "0");
   EXPECT_TRUE(run.terminalGivenBack());
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(run.pane.row(row).find("Posisjon"), std::string::npos);
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(run.pane.row(row).find("Posisjon"), std::string::npos);
 }
 
 TEST(EditorTerminal, EnterLoadsAMapAndPutsTheCursorHome) {
@@ -119,7 +120,8 @@ TEST(EditorTerminal, LcdColoursTheScreenBlackOnLightGrey) {
   const std::vector<std::string> rows = run.pane.rows(testing::WithColours::yes);
   EXPECT_EQ(rows[0], "\x1b[30m\x1b[47m" + std::string(80, '0')) << run.pane.dump();
   std::size_t codes = 0;
-  for (const std::string& row : rows) codes += static_cast<std::size_t>(std::count(row.begin(), row.end(), '\x1b'));
+  for (const std::string& row : rows)
+    codes += static_cast<std::size_t>(std::count(row.begin(), row.end(), '\x1b'));
   EXPECT_EQ(codes, 2u) << run.pane.dump();
 
   EditorPane plain("", "screen");
@@ -145,7 +147,8 @@ TEST(EditorTerminal, AnEmptyFileNameLeavesTheReportReadable) {
   // own and the empty line after it.
   EXPECT_EQ(run.pane.row(1), "En feil oppstod i programmet. Kode: 52") << run.pane.dump();
   EXPECT_EQ(run.pane.row(2), "") << run.pane.dump();
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(run.pane.row(row).find("KARTTEGNER"), std::string::npos);
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(run.pane.row(row).find("KARTTEGNER"), std::string::npos);
 }
 
 TEST(EditorTerminal, CtrlCEndsAtOnceWithoutSaving) {
@@ -160,13 +163,14 @@ TEST(EditorTerminal, CtrlCEndsAtOnceWithoutSaving) {
 
 TEST(EditorTerminal, HelpOptionWritesThreeLinesWithoutTheFullScreen) {
   for (const std::string option : {"/?", "  /?"}) {
-    const std::string output = testing::commandOutput(testing::shellQuoted(program) + " " +
-                                                      testing::shellQuoted(option) + " </dev/null; echo status $?");
+    const std::string output =
+        testing::commandOutput(testing::shellQuoted(program) + " " + testing::shellQuoted(option) +
+                               " </dev/null; echo status $?");
     EXPECT_EQ(output, "Karttegner for TAVO.\n\nav Lidvang.\nstatus 0\n") << option;
   }
   // --help lists the options instead, also without the full screen.
-  const std::string output = testing::commandOutput(testing::shellQuoted(program) +
-                                                    " --help </dev/null; echo status $?");
+  const std::string output =
+      testing::commandOutput(testing::shellQuoted(program) + " --help </dev/null; echo status $?");
   EXPECT_TRUE(output.starts_with("Usage: tavoedit [LCD | /?]\n")) << output;
   EXPECT_TRUE(output.ends_with("\nstatus 0\n")) << output;
 }

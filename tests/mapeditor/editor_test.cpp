@@ -290,7 +290,8 @@ TEST(EditorFailure, AFileThatCannotBeUsedEndsThroughTheReport) {
       const int code = run.runUntilFailure();
       EXPECT_EQ(code, c.code) << c.name;
       const std::string message = reportEditorFailure(run.editor, run.screen, code);
-      EXPECT_EQ(message, "En feil oppstod i programmet. Kode: " + std::to_string(c.code) + " ") << c.name;
+      EXPECT_EQ(message, "En feil oppstod i programmet. Kode: " + std::to_string(c.code) + " ")
+          << c.name;
       EXPECT_EQ(run.screen.trimmedRow(1), message.substr(0, message.size() - 1)) << c.name;
       for (int row = 2; row <= 25; ++row) EXPECT_EQ(run.screen.trimmedRow(row), "") << c.name;
       EXPECT_EQ(run.screen.row(), 3) << c.name;

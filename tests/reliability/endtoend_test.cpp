@@ -18,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string menuLine = "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
+const std::string menuLine =
+    "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
 
 // The number after `label` on row 24, or -1 while the row shows none.
 long numberAfter(TmuxPane& pane, const std::string& label) {
@@ -28,7 +29,8 @@ long numberAfter(TmuxPane& pane, const std::string& label) {
   return std::atol(row.c_str() + at + label.size());
 }
 
-void answer(TmuxPane& pane, const std::string& letter, const std::string& prompt, const std::string& text) {
+void answer(TmuxPane& pane, const std::string& letter, const std::string& prompt,
+            const std::string& text) {
   pane.sendText(letter);
   ASSERT_TRUE(pane.waitForRowStart(1, prompt)) << pane.dump();
   pane.sendText(text);
@@ -39,7 +41,8 @@ void answer(TmuxPane& pane, const std::string& letter, const std::string& prompt
 long mostIndividuals(const std::string& log) {
   long most = 0;
   std::size_t line = 0;
-  for (std::size_t at = 0, end = log.find("\r\n"); end != std::string::npos; at = end + 2, end = log.find("\r\n", at)) {
+  for (std::size_t at = 0, end = log.find("\r\n"); end != std::string::npos;
+       at = end + 2, end = log.find("\r\n", at)) {
     if (line++ % 12 == 1) most = std::max(most, std::atol(log.c_str() + at));
   }
   return most;
@@ -47,7 +50,8 @@ long mostIndividuals(const std::string& log) {
 
 std::uint32_t bigEndianAt(const std::string& bytes, std::size_t offset) {
   std::uint32_t value = 0;
-  for (std::size_t k = 0; k < 4; ++k) value = value << 8 | static_cast<std::uint8_t>(bytes[offset + k]);
+  for (std::size_t k = 0; k < 4; ++k)
+    value = value << 8 | static_cast<std::uint8_t>(bytes[offset + k]);
   return value;
 }
 
@@ -55,12 +59,14 @@ TEST(EndToEnd, MapCellSimulationSaveLoadAndPlot) {
   TempFolder scratch;
   TmuxPane pane(scratch.path(), "exec sleep 600");
   pane.allowWaitsOf(longDeadline);
-  const std::string environment = "cd " + shellQuoted(scratch.path().string()) + " && export LC_ALL=C.UTF-8 TERM=xterm-256color && ";
+  const std::string environment = "cd " + shellQuoted(scratch.path().string()) +
+                                  " && export LC_ALL=C.UTF-8 TERM=xterm-256color && ";
 
   // tavoedit: two rows of 3 over a map of 1, saved with Tab.
   const std::string map = std::string(160, '3') + std::string(1680, '1');
   pane.respawn(environment + finishedScript(shellQuoted(program("tavoedit"))));
-  ASSERT_TRUE(pane.waitForRow(25, "KARTTEGNER - TAB = Lagre            Enter = Hente fil.")) << pane.dump();
+  ASSERT_TRUE(pane.waitForRow(25, "KARTTEGNER - TAB = Lagre            Enter = Hente fil."))
+      << pane.dump();
   pane.sendText(map);
   ASSERT_TRUE(pane.waitForRow(24, "Posisjon:  1840")) << pane.dump();
   EXPECT_EQ(pane.row(1), std::string(80, '3'));
@@ -69,7 +75,9 @@ TEST(EndToEnd, MapCellSimulationSaveLoadAndPlot) {
   ASSERT_TRUE(pane.waitForRowStart(1, "Navn p\xC3\xA5 fil som skal lagres:")) << pane.dump();
   pane.sendText("kart.txt");
   pane.sendKeys({"Enter"});
-  ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "kart.txt") && pane.row(1) == std::string(80, '3'); }, longDeadline))
+  ASSERT_TRUE(eventually(
+      [&] { return fs::exists(scratch / "kart.txt") && pane.row(1) == std::string(80, '3'); },
+      longDeadline))
       << pane.dump();
   EXPECT_EQ(pane.row(25), "") << "the help line is gone after the first save";
   pane.sendKeys({"Escape"});
@@ -87,8 +95,9 @@ TEST(EndToEnd, MapCellSimulationSaveLoadAndPlot) {
     replies += std::to_string(gene) + "\n";
     cell += static_cast<char>(gene);
   }
-  const CommandResult designer = runCommand("cd " + shellQuoted(scratch.path().string()) + " && printf %s " +
-                                            shellQuoted(replies) + " | LC_ALL=C.UTF-8 " + shellQuoted(program("tavodyr")));
+  const CommandResult designer =
+      runCommand("cd " + shellQuoted(scratch.path().string()) + " && printf %s " +
+                 shellQuoted(replies) + " | LC_ALL=C.UTF-8 " + shellQuoted(program("tavodyr")));
   EXPECT_EQ(designer.status, 0) << designer.output;
   EXPECT_NE(designer.output.find("TAVO Celledesigner."), std::string::npos) << designer.output;
   EXPECT_NE(designer.output.find(" 20 ? 15\n"), std::string::npos) << designer.output;
@@ -102,22 +111,32 @@ TEST(EndToEnd, MapCellSimulationSaveLoadAndPlot) {
   for (int k = 0; k < 11; ++k) pane.sendKeys({"Down"});
   for (int k = 0; k < 39; ++k) pane.sendKeys({"Right"});
   ASSERT_NO_FATAL_FAILURE(answer(pane, "c", "Filnavn:", "celle.cel"));
-  ASSERT_TRUE(eventually([&] { return !pane.row(12).empty(); }, longDeadline)) << "the cell is drawn" << pane.dump();
+  ASSERT_TRUE(eventually([&] { return !pane.row(12).empty(); }, longDeadline))
+      << "the cell is drawn" << pane.dump();
   ASSERT_NO_FATAL_FAILURE(answer(pane, "s", "Statistikkfil:", "logg.txt"));
-  ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "logg.txt") && pane.row(1).empty(); }, longDeadline)) << pane.dump();
+  ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "logg.txt") && pane.row(1).empty(); },
+                         longDeadline))
+      << pane.dump();
   pane.sendText("f");
   ASSERT_TRUE(pane.waitForRowStart(24, "Syklus nr.")) << pane.dump();
-  EXPECT_TRUE(eventually([&] { return numberAfter(pane, "Antall individer:") >= 0 && numberAfter(pane, "Arter:") >= 0; }, longDeadline))
+  EXPECT_TRUE(eventually(
+      [&] {
+        return numberAfter(pane, "Antall individer:") >= 0 && numberAfter(pane, "Arter:") >= 0;
+      },
+      longDeadline))
       << "the status line names the species while statistics are on" << pane.dump();
   // The cycles run faster than a screen can be read: the log tells when the cells have spread.
-  ASSERT_TRUE(eventually([&] { return mostIndividuals(fileText(scratch / "logg.txt")) >= 20; }, longDeadline))
+  ASSERT_TRUE(eventually([&] { return mostIndividuals(fileText(scratch / "logg.txt")) >= 20; },
+                         longDeadline))
       << pane.dump();
 
   // F1 opens the console at the end of the cycle; L saves, Esc ends the run.
   pane.sendKeys({"F1"});
   ASSERT_TRUE(pane.waitForRow(24, menuLine)) << pane.dump();
   ASSERT_NO_FATAL_FAILURE(answer(pane, "l", "Filnavn:", "status.sav"));
-  ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "status.sav") && !pane.rowStartsWith(1, "Lagrer"); }, longDeadline))
+  ASSERT_TRUE(eventually(
+      [&] { return fs::exists(scratch / "status.sav") && !pane.rowStartsWith(1, "Lagrer"); },
+      longDeadline))
       << pane.dump();
   pane.sendKeys({"Escape"});
   ASSERT_TRUE(waitForExit(scratch.path())) << pane.dump();
@@ -140,7 +159,8 @@ TEST(EndToEnd, MapCellSimulationSaveLoadAndPlot) {
   pane.respawn(environment + finishedScript(shellQuoted(program("tavo"))));
   ASSERT_TRUE(pane.waitForRow(24, menuLine)) << pane.dump();
   ASSERT_NO_FATAL_FAILURE(answer(pane, "h", "Filnavn:", "status.sav"));
-  ASSERT_TRUE(eventually([&] { return !pane.row(12).empty(); }, longDeadline)) << "the loaded cells are drawn" << pane.dump();
+  ASSERT_TRUE(eventually([&] { return !pane.row(12).empty(); }, longDeadline))
+      << "the loaded cells are drawn" << pane.dump();
   pane.sendText("f");
   ASSERT_TRUE(pane.waitForRowStart(24, "Syklus nr.")) << pane.dump();
   EXPECT_GE(numberAfter(pane, "Syklus nr."), static_cast<long>(saved->cycleNumber)) << pane.dump();
@@ -153,14 +173,16 @@ TEST(EndToEnd, MapCellSimulationSaveLoadAndPlot) {
   // The log: whole twelve-line records, each line a number text and CR LF.
   const std::string log = fileText(scratch / "logg.txt");
   std::size_t lines = 0;
-  for (std::size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at + 2)) ++lines;
+  for (std::size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at + 2))
+    ++lines;
   ASSERT_GE(lines, 12u);
   EXPECT_EQ(lines % 12, 0u);
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
 
   // tavostat plots it.
-  const CommandResult plot = runCommand("cd " + shellQuoted(scratch.path().string()) + " && " +
-                                        shellQuoted(program("tavostat")) + " --png plott.png logg.txt 2>&1");
+  const CommandResult plot =
+      runCommand("cd " + shellQuoted(scratch.path().string()) + " && " +
+                 shellQuoted(program("tavostat")) + " --png plott.png logg.txt 2>&1");
   EXPECT_EQ(plot.status, 0) << plot.output;
   const std::string png = fileText(scratch / "plott.png");
   ASSERT_GE(png.size(), 24u);
@@ -169,7 +191,8 @@ TEST(EndToEnd, MapCellSimulationSaveLoadAndPlot) {
   EXPECT_EQ(bigEndianAt(png, 20), 350u);
 
   for (const auto& entry : fs::directory_iterator(scratch.path())) {
-    EXPECT_EQ(entry.path().filename().string().rfind(".tavo-save-", 0), std::string::npos) << "temporary file left";
+    EXPECT_EQ(entry.path().filename().string().rfind(".tavo-save-", 0), std::string::npos)
+        << "temporary file left";
   }
 }
 

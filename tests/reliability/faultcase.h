@@ -17,7 +17,9 @@ namespace tavo::reliability {
 
 // The unprivileged user the permission cases run as, when the tests run as root.
 inline bool canRunAsNobody() {
-  return ::geteuid() == 0 && runCommand("setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null").status == 0;
+  return ::geteuid() == 0 &&
+         runCommand("setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null")
+                 .status == 0;
 }
 inline const std::string asNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups -- ";
 
@@ -27,7 +29,8 @@ class FaultFolder : public TempFolder {
  public:
   FaultFolder() { ::chmod(path().c_str(), 0777); }
   ~FaultFolder() {
-    for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) runCommand("umount -l " + shellQuoted(*it) + " 2>/dev/null");
+    for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it)
+      runCommand("umount -l " + shellQuoted(*it) + " 2>/dev/null");
   }
   FaultFolder(const FaultFolder&) = delete;
   FaultFolder& operator=(const FaultFolder&) = delete;
@@ -37,7 +40,9 @@ class FaultFolder : public TempFolder {
     const std::filesystem::path point = path() / name;
     std::filesystem::create_directories(point);
     if (::geteuid() != 0) return false;
-    if (runCommand("mount -t tmpfs -o " + options + " tmpfs " + shellQuoted(point.string()) + " 2>/dev/null").status != 0) {
+    if (runCommand("mount -t tmpfs -o " + options + " tmpfs " + shellQuoted(point.string()) +
+                   " 2>/dev/null")
+            .status != 0) {
       return false;
     }
     mounts_.push_back(point.string());
@@ -51,14 +56,16 @@ class FaultFolder : public TempFolder {
 // Every regular file under the folder, by its path relative to it, with its bytes.
 using FolderSnapshot = std::map<std::string, std::string>;
 
-inline FolderSnapshot snapshotOf(const std::filesystem::path& folder, const std::set<std::string>& ignored) {
+inline FolderSnapshot snapshotOf(const std::filesystem::path& folder,
+                                 const std::set<std::string>& ignored) {
   FolderSnapshot files;
   std::error_code error;
   for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
        it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
     if (error || !it->is_regular_file()) continue;
     const std::string name = std::filesystem::relative(it->path(), folder).string();
-    if (ignored.count(name) == 0 && name.find(".sh") == std::string::npos) files[name] = fileText(it->path());
+    if (ignored.count(name) == 0 && name.find(".sh") == std::string::npos)
+      files[name] = fileText(it->path());
   }
   return files;
 }
@@ -70,8 +77,10 @@ inline std::string changesBetween(const FolderSnapshot& before, const FolderSnap
   std::string changes;
   for (const auto& [name, bytes] : before) {
     const auto found = after.find(name);
-    if (found == after.end()) changes += " gone:" + name;
-    else if (found->second != bytes) changes += " changed:" + name;
+    if (found == after.end())
+      changes += " gone:" + name;
+    else if (found->second != bytes)
+      changes += " changed:" + name;
   }
   for (const auto& [name, bytes] : after) {
     if (before.count(name) == 0 && mayAppear.count(name) == 0) changes += " new:" + name;
@@ -96,7 +105,8 @@ inline bool available(Needs needs) {
 // A tmpfs with no room left: mounted small and filled to the last block.
 inline bool mountFullFileSystem(FaultFolder& scratch, const std::string& name) {
   if (!scratch.mountTmpfs(name, "size=64k")) return false;
-  runCommand("dd if=/dev/zero of=" + shellQuoted((scratch / name / "fyll").string()) + " bs=4096 2>/dev/null");
+  runCommand("dd if=/dev/zero of=" + shellQuoted((scratch / name / "fyll").string()) +
+             " bs=4096 2>/dev/null");
   return true;
 }
 
@@ -109,7 +119,8 @@ inline bool mountReadOnlyFileSystem(FaultFolder& scratch, const std::string& nam
 }
 
 // A file owned by root that nobody may only do what `mode` allows.
-inline void makeRootFile(const std::filesystem::path& path, const std::string& bytes, std::filesystem::perms mode) {
+inline void makeRootFile(const std::filesystem::path& path, const std::string& bytes,
+                         std::filesystem::perms mode) {
   writeFile(path, bytes);
   std::filesystem::permissions(path, mode);
 }
@@ -134,11 +145,13 @@ inline constexpr bool sanitizedBuild = true;
 #else
 inline constexpr bool sanitizedBuild = false;
 #endif
-inline constexpr const char* sanitizerNeedsDescriptors = "the sanitizer runtime needs descriptors of its own";
+inline constexpr const char* sanitizerNeedsDescriptors =
+    "the sanitizer runtime needs descriptors of its own";
 
 // Leaves the running program `pid` no room for another open file.
 inline bool exhaustDescriptors(const std::filesystem::path& folder) {
-  if (!eventually([&] { return std::filesystem::exists(folder / "pid.txt"); }, longDeadline)) return false;
+  if (!eventually([&] { return std::filesystem::exists(folder / "pid.txt"); }, longDeadline))
+    return false;
   const std::string pid = std::to_string(std::atoi(fileText(folder / "pid.txt").c_str()));
   const std::string limit = std::to_string(lowestFreeDescriptor(pid));
   return runCommand("prlimit --pid " + pid + " --nofile=" + limit + ":" + limit).status == 0;

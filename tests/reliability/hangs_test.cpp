@@ -19,7 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tavoMenuLine = "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
+const std::string tavoMenuLine =
+    "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
 const std::string editorHelpLine = "KARTTEGNER - TAB = Lagre            Enter = Hente fil.";
 const std::string tavoReport = "En feil oppstod i programmet. Feilkode: ";
 const std::string editorReport = "En feil oppstod i programmet. Kode: ";
@@ -31,7 +32,8 @@ bool makePipe(FaultFolder& scratch) { return ::mkfifo((scratch / "ror").c_str(),
 bool makeHeldPipe(FaultFolder& scratch) {
   return makePipe(scratch) &&
          runCommand("cd " + shellQuoted(scratch.path().string()) +
-                    " && sh -c 'echo $$ > writer.pid; exec 3<>ror; exec sleep 120' </dev/null >/dev/null 2>&1 &")
+                    " && sh -c 'echo $$ > writer.pid; exec 3<>ror; exec sleep 120' </dev/null "
+                    ">/dev/null 2>&1 &")
                  .status == 0 &&
          eventually([&] { return !fileText(scratch / "writer.pid").empty(); });
 }
@@ -72,13 +74,15 @@ const HangCase hangCases[] = {
     {"CellFromAPipeThatStaysSilent", "tavo", makeHeldPipe, "c", "ror", Ending::terminated},
     {"LogToAPipeNobodyReads", "tavo", makePipe, "s", "ror", Ending::report, 68},
     {"EditorLoadsFromAPipeNobodyWritesTo", "tavoedit", makePipe, "Enter", "ror", Ending::goesOn},
-    {"EditorLoadsFromAPipeThatStaysSilent", "tavoedit", makeHeldPipe, "Enter", "ror", Ending::terminated},
+    {"EditorLoadsFromAPipeThatStaysSilent", "tavoedit", makeHeldPipe, "Enter", "ror",
+     Ending::terminated},
     {"EditorSavesToAPipeNobodyReads", "tavoedit", makePipe, "Tab", "ror", Ending::report, 68},
 };
 
 bool showsAPrompt(TmuxPane& pane) {
   const std::string top = pane.row(1);
-  return top.rfind("Filnavn:", 0) == 0 || top.rfind("Statistikkfil:", 0) == 0 || top.rfind("Navn p", 0) == 0;
+  return top.rfind("Filnavn:", 0) == 0 || top.rfind("Statistikkfil:", 0) == 0 ||
+         top.rfind("Navn p", 0) == 0;
 }
 
 class Hang : public ::testing::TestWithParam<HangCase> {};
@@ -88,11 +92,13 @@ TEST_P(Hang, NoOpenAndNoReadHangsTheProgram) {
   FaultFolder scratch;
   ASSERT_TRUE(hang.prepare(scratch));
   const bool isTavo = hang.program == "tavo";
-  TmuxPane pane(scratch.path(), "cd " + shellQuoted(scratch.path().string()) + "\n" +
-                                    finishedScript("sh -c " + shellQuoted("echo $$ > pid.txt; exec " +
-                                                                          shellQuoted(program(hang.program)))));
+  TmuxPane pane(scratch.path(),
+                "cd " + shellQuoted(scratch.path().string()) + "\n" +
+                    finishedScript("sh -c " + shellQuoted("echo $$ > pid.txt; exec " +
+                                                          shellQuoted(program(hang.program)))));
   pane.allowWaitsOf(longDeadline);
-  ASSERT_TRUE(isTavo ? pane.waitForRow(24, tavoMenuLine) : pane.waitForRow(25, editorHelpLine)) << pane.dump();
+  ASSERT_TRUE(isTavo ? pane.waitForRow(24, tavoMenuLine) : pane.waitForRow(25, editorHelpLine))
+      << pane.dump();
   const int pid = std::atoi(fileText(scratch / "pid.txt").c_str());
   if (isTavo) {
     pane.sendText(hang.command);
@@ -106,7 +112,8 @@ TEST_P(Hang, NoOpenAndNoReadHangsTheProgram) {
   switch (hang.ending) {
     case Ending::goesOn:
       if (isTavo) {
-        ASSERT_TRUE(eventually([&] { return !showsAPrompt(pane) && pane.row(24) == tavoMenuLine; }, longDeadline))
+        ASSERT_TRUE(eventually([&] { return !showsAPrompt(pane) && pane.row(24) == tavoMenuLine; },
+                               longDeadline))
             << pane.dump();
       } else {
         ASSERT_TRUE(pane.waitForRowStart(24, "Posisjon:  1")) << pane.dump();
@@ -124,7 +131,8 @@ TEST_P(Hang, NoOpenAndNoReadHangsTheProgram) {
     }
     case Ending::terminated:
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      EXPECT_FALSE(fs::exists(scratch / "exit.txt")) << "the silent pipe was not waited for" << pane.dump();
+      EXPECT_FALSE(fs::exists(scratch / "exit.txt"))
+          << "the silent pipe was not waited for" << pane.dump();
       ::kill(pid, SIGTERM);
       ASSERT_TRUE(waitForExit(scratch.path())) << pane.dump();
       EXPECT_EQ(exitStatus(scratch.path()), 143);
@@ -132,7 +140,8 @@ TEST_P(Hang, NoOpenAndNoReadHangsTheProgram) {
   }
   EXPECT_FALSE(pane.onAlternateScreen());
   EXPECT_TRUE(pane.cursorShown());
-  if (const int writer = std::atoi(fileText(scratch / "writer.pid").c_str()); writer > 0) ::kill(writer, SIGTERM);
+  if (const int writer = std::atoi(fileText(scratch / "writer.pid").c_str()); writer > 0)
+    ::kill(writer, SIGTERM);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Hang, ::testing::ValuesIn(hangCases),

@@ -8,9 +8,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
-#include <signal.h>
 
 #include <random>
 #include <span>
@@ -26,11 +26,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string menuLine = "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
+const std::string menuLine =
+    "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
 constexpr int rounds = 50;
 constexpr std::size_t tailBytes = std::size_t{8} << 20;
 
-std::optional<SavedWorld> decoded(const std::string& file) { return decodeStatus(testing::bytesOf(file)); }
+std::optional<SavedWorld> decoded(const std::string& file) {
+  return decodeStatus(testing::bytesOf(file));
+}
 
 // The file a whole save of `world` over `old` leaves: the layout over the old bytes.
 std::string saveOver(const std::string& old, const SavedWorld& world) {
@@ -53,7 +56,8 @@ int temporaryFiles(const fs::path& folder) {
 bool processGone(const std::string& pid, const fs::path& database) {
   const std::string stat = fileText("/proc/" + pid + "/stat");
   const std::size_t close = stat.rfind(')');
-  const bool ended = stat.empty() || (close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0);
+  const bool ended =
+      stat.empty() || (close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0);
   if (!ended) return false;
   const int descriptor = ::open(database.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return true;
@@ -114,7 +118,10 @@ TEST_F(InterruptedSave, EveryKillLeavesTheOldStatusOrTheNewOneWhole) {
   const fs::path status = scratch / "status.sav";
   writeFile(scratch / "a.kart", std::string(1840, '2'));
   writeFile(scratch / "b.kart", std::string(1840, '5'));
-  writeFile(scratch / "celle.cel", std::string("\x00\x02\x02\x00\x00\x00\x00\x00\x01\x28\x03\x02\x0f\x05\x08\x0f\x0f\x0f\x0f\x0f", 20));
+  writeFile(
+      scratch / "celle.cel",
+      std::string(
+          "\x00\x02\x02\x00\x00\x00\x00\x00\x01\x28\x03\x02\x0f\x05\x08\x0f\x0f\x0f\x0f\x0f", 20));
 
   // The first save, whole; then its tail.
   startTavo();
@@ -130,7 +137,8 @@ TEST_F(InterruptedSave, EveryKillLeavesTheOldStatusOrTheNewOneWhole) {
   {
     std::string tail(tailBytes, '\0');
     for (std::size_t k = 0; k < tail.size(); ++k) tail[k] = static_cast<char>(k * 7 + k / 4096);
-    std::ofstream(status, std::ios::binary | std::ios::app).write(tail.data(), static_cast<std::streamsize>(tail.size()));
+    std::ofstream(status, std::ios::binary | std::ios::app)
+        .write(tail.data(), static_cast<std::streamsize>(tail.size()));
   }
 
   const std::uint64_t seed = testing::freshTestSeed();
@@ -162,15 +170,17 @@ TEST_F(InterruptedSave, EveryKillLeavesTheOldStatusOrTheNewOneWhole) {
     ASSERT_NO_FATAL_FAILURE(saveOverStatus());
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
     ::kill(std::stoi(pid), SIGKILL);
-    ASSERT_TRUE(eventually([&] { return processGone(pid, scratch / "currdna.dnm"); }, longDeadline));
+    ASSERT_TRUE(
+        eventually([&] { return processGone(pid, scratch / "currdna.dnm"); }, longDeadline));
 
     const std::string now = fileText(status);
     const std::string whole = saveOver(old, world);
-    ASSERT_TRUE(now == old || now == whole) << "the name holds neither the old save nor the new one, "
-                                            << now.size() << " bytes";
+    ASSERT_TRUE(now == old || now == whole)
+        << "the name holds neither the old save nor the new one, " << now.size() << " bytes";
     (now == old ? keptOld : keptNew) += 1;
     const int leftovers = temporaryFiles(scratch.path());
-    EXPECT_LE(leftovers, leftoversBefore + 1) << "only the killed save's temporary file may be left";
+    EXPECT_LE(leftovers, leftoversBefore + 1)
+        << "only the killed save's temporary file may be left";
     killedMidSave += leftovers > leftoversBefore ? 1 : 0;
   }
   std::cout << "kept the old save " << keptOld << " times, the new one " << keptNew << " times; "
@@ -188,7 +198,8 @@ TEST_F(InterruptedSave, EveryKillLeavesTheOldStatusOrTheNewOneWhole) {
   pane.sendKeys({"Escape"});
   SavedWorld expected = *lastWorld;
   expected.mutationFrequency = 7;
-  ASSERT_TRUE(eventually([&] { return fileText(status) == saveOver(last, expected); }, longDeadline));
+  ASSERT_TRUE(
+      eventually([&] { return fileText(status) == saveOver(last, expected); }, longDeadline));
 }
 
 }  // namespace

@@ -18,12 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tavoMenuLine = "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
+const std::string tavoMenuLine =
+    "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
 const std::string editorHelpLine = "KARTTEGNER - TAB = Lagre            Enter = Hente fil.";
 const std::string oldMap(1840, '3');
 const std::string typedMap = "77" + std::string(1838, '0');
 const std::string oldStatus(statusFileLength, '\x14');
-const std::string cell("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14", 20);
+const std::string cell(
+    "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14", 20);
 
 struct stat statusOf(const fs::path& path) {
   struct stat status {};
@@ -38,7 +40,9 @@ void giveToNobody(const fs::path& path) {
   ::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid);
 }
 
-bool isStatus(const std::string& bytes) { return decodeStatus(testing::bytesOf(bytes)).has_value(); }
+bool isStatus(const std::string& bytes) {
+  return decodeStatus(testing::bytesOf(bytes)).has_value();
+}
 
 enum class Program { tavo, tavoedit };
 
@@ -60,16 +64,19 @@ std::string expect(bool condition, const std::string& what) { return condition ?
 
 // A disk with no room for a copy of the file, which the file itself holds.
 bool fullDiskWith(FaultFolder& scratch, const std::string& name, const std::string& bytes) {
-  if (!scratch.mountTmpfs("full", "size=" + std::to_string(bytes.size() / 1024 + 100) + "k")) return false;
+  if (!scratch.mountTmpfs("full", "size=" + std::to_string(bytes.size() / 1024 + 100) + "k"))
+    return false;
   writeFile(scratch / "full" / name, bytes);
-  runCommand("dd if=/dev/zero of=" + shellQuoted((scratch / "full" / "fyll").string()) + " bs=4096 2>/dev/null");
+  runCommand("dd if=/dev/zero of=" + shellQuoted((scratch / "full" / "fyll").string()) +
+             " bs=4096 2>/dev/null");
   return true;
 }
 
 // nobody's own file in a folder only root may write to.
 bool inClosedFolder(FaultFolder& scratch, const std::string& name, const std::string& bytes) {
   fs::create_directory(scratch / "laast");
-  fs::permissions(scratch / "laast", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(scratch / "laast",
+                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   writeFile(scratch / "laast" / name, bytes);
   giveToNobody(scratch / "laast" / name);
   return true;
@@ -84,7 +91,8 @@ const KeptCase keptCases[] = {
      },
      "Tab", "kart.txt", false,
      [](FaultFolder& scratch) {
-       return expect(fileText(scratch / "andre.txt") == typedMap, "the other name shows the new map") +
+       return expect(fileText(scratch / "andre.txt") == typedMap,
+                     "the other name shows the new map") +
               expect(statusOf(scratch / "kart.txt").st_nlink == 2, "the two names stay one file");
      }},
     {"MapOverAnotherUsersFile", Program::tavoedit, Needs::root,
@@ -96,7 +104,8 @@ const KeptCase keptCases[] = {
      "Tab", "kart.txt", false,
      [](FaultFolder& scratch) {
        return expect(fileText(scratch / "kart.txt") == typedMap, "the file holds the new map") +
-              expect(statusOf(scratch / "kart.txt").st_uid == nobodyUid(), "the file keeps its owner");
+              expect(statusOf(scratch / "kart.txt").st_uid == nobodyUid(),
+                     "the file keeps its owner");
      }},
     {"MapThroughALinkToAMissingFile", Program::tavoedit, Needs::nothing,
      [](FaultFolder& scratch) {
@@ -107,19 +116,25 @@ const KeptCase keptCases[] = {
      "Tab", "lenke", false,
      [](FaultFolder& scratch) {
        return expect(fs::is_symlink(scratch / "lenke"), "the link stays") +
-              expect(fileText(scratch / "kart" / "ny.kart") == typedMap, "the link's file holds the map");
+              expect(fileText(scratch / "kart" / "ny.kart") == typedMap,
+                     "the link's file holds the map");
      }},
     {"MapOverAFileOnAFullDisk", Program::tavoedit, Needs::root,
-     [](FaultFolder& scratch) { return fullDiskWith(scratch, "kart.txt", std::string(40000, '3')); }, "Tab",
-     "full/kart.txt", false,
      [](FaultFolder& scratch) {
-       return expect(fileText(scratch / "full" / "kart.txt") == typedMap + std::string(40000 - 1840, '3'),
-                     "the map over the old file, its tail kept");
+       return fullDiskWith(scratch, "kart.txt", std::string(40000, '3'));
+     },
+     "Tab", "full/kart.txt", false,
+     [](FaultFolder& scratch) {
+       return expect(
+           fileText(scratch / "full" / "kart.txt") == typedMap + std::string(40000 - 1840, '3'),
+           "the map over the old file, its tail kept");
      }},
     {"MapInAClosedFolderAsNobody", Program::tavoedit, Needs::nobody,
-     [](FaultFolder& scratch) { return inClosedFolder(scratch, "kart.txt", oldMap); }, "Tab", "laast/kart.txt", false,
+     [](FaultFolder& scratch) { return inClosedFolder(scratch, "kart.txt", oldMap); }, "Tab",
+     "laast/kart.txt", false,
      [](FaultFolder& scratch) {
-       return expect(fileText(scratch / "laast" / "kart.txt") == typedMap, "the file holds the new map");
+       return expect(fileText(scratch / "laast" / "kart.txt") == typedMap,
+                     "the file holds the new map");
      }},
     {"ReadOnlyMapLoadedAsNobody", Program::tavoedit, Needs::nobody,
      [](FaultFolder& scratch) {
@@ -127,21 +142,30 @@ const KeptCase keptCases[] = {
        return true;
      },
      "Enter", "kart.txt", false,
-     [](FaultFolder& scratch) { return expect(fileText(scratch / "kart.txt") == oldMap, "the file is unchanged"); }},
+     [](FaultFolder& scratch) {
+       return expect(fileText(scratch / "kart.txt") == oldMap, "the file is unchanged");
+     }},
     {"StatusOverAFileOnAFullDisk", Program::tavo, Needs::root,
-     [](FaultFolder& scratch) { return fullDiskWith(scratch, "gammel.sav", oldStatus); }, "l", "full/gammel.sav", true,
-     [](FaultFolder& scratch) { return expect(isStatus(fileText(scratch / "full" / "gammel.sav")), "a whole status"); }},
+     [](FaultFolder& scratch) { return fullDiskWith(scratch, "gammel.sav", oldStatus); }, "l",
+     "full/gammel.sav", true,
+     [](FaultFolder& scratch) {
+       return expect(isStatus(fileText(scratch / "full" / "gammel.sav")), "a whole status");
+     }},
     {"StatusInAClosedFolderAsNobody", Program::tavo, Needs::nobody,
-     [](FaultFolder& scratch) { return inClosedFolder(scratch, "gammel.sav", oldStatus); }, "l", "laast/gammel.sav",
-     true,
-     [](FaultFolder& scratch) { return expect(isStatus(fileText(scratch / "laast" / "gammel.sav")), "a whole status"); }},
+     [](FaultFolder& scratch) { return inClosedFolder(scratch, "gammel.sav", oldStatus); }, "l",
+     "laast/gammel.sav", true,
+     [](FaultFolder& scratch) {
+       return expect(isStatus(fileText(scratch / "laast" / "gammel.sav")), "a whole status");
+     }},
     {"ReadOnlyCellPlacedAsNobody", Program::tavo, Needs::nobody,
      [](FaultFolder& scratch) {
        makeRootFile(scratch / "celle.cel", cell, fs::perms::owner_read | fs::perms::others_read);
        return true;
      },
      "c", "celle.cel", false,
-     [](FaultFolder& scratch) { return expect(fileText(scratch / "celle.cel") == cell, "the cell file is unchanged"); }},
+     [](FaultFolder& scratch) {
+       return expect(fileText(scratch / "celle.cel") == cell, "the cell file is unchanged");
+     }},
 };
 
 class KeptSave : public ::testing::TestWithParam<KeptCase> {};
@@ -150,7 +174,8 @@ TEST_P(KeptSave, WorksAndKeepsWhatTheFileWas) {
   const KeptCase& kept = GetParam();
   if (!available(kept.needs)) GTEST_SKIP() << "needs root or the user nobody";
   FaultFolder scratch;
-  if (!kept.prepare(scratch)) GTEST_SKIP() << "the file system for this case cannot be mounted here";
+  if (!kept.prepare(scratch))
+    GTEST_SKIP() << "the file system for this case cannot be mounted here";
   const bool isTavo = kept.program == Program::tavo;
   const bool asNobodyUser = kept.needs == Needs::nobody;
   const std::string command =
@@ -160,9 +185,11 @@ TEST_P(KeptSave, WorksAndKeepsWhatTheFileWas) {
   fs::create_directory(runIn);
   fs::permissions(runIn, fs::perms::all);
   TmuxPane pane(scratch.path(), "cd " + shellQuoted(runIn.string()) + "\n" +
-                                    (asNobodyUser ? "chmod 666 \"$(tty)\"\n" : "") + finishedScript(command));
+                                    (asNobodyUser ? "chmod 666 \"$(tty)\"\n" : "") +
+                                    finishedScript(command));
   pane.allowWaitsOf(longDeadline);
-  ASSERT_TRUE(isTavo ? pane.waitForRow(24, tavoMenuLine) : pane.waitForRow(25, editorHelpLine)) << pane.dump();
+  ASSERT_TRUE(isTavo ? pane.waitForRow(24, tavoMenuLine) : pane.waitForRow(25, editorHelpLine))
+      << pane.dump();
   const std::string file = "../" + kept.file;
   if (isTavo) {
     pane.sendText(kept.command);
@@ -174,9 +201,13 @@ TEST_P(KeptSave, WorksAndKeepsWhatTheFileWas) {
       pane.sendText("j");
       pane.sendKeys({"Enter"});
     }
-    ASSERT_TRUE(eventually([&] { return pane.row(1).find("Filnavn:") == std::string::npos &&
-                                        pane.row(1).find("Filen eksisterer") == std::string::npos &&
-                                        pane.row(1).find("Lagrer") == std::string::npos; }, longDeadline))
+    ASSERT_TRUE(eventually(
+        [&] {
+          return pane.row(1).find("Filnavn:") == std::string::npos &&
+                 pane.row(1).find("Filen eksisterer") == std::string::npos &&
+                 pane.row(1).find("Lagrer") == std::string::npos;
+        },
+        longDeadline))
         << pane.dump();
     if (kept.command == "c") {
       // The cell stands under the cursor: V shows its genes.
@@ -193,14 +224,16 @@ TEST_P(KeptSave, WorksAndKeepsWhatTheFileWas) {
     ASSERT_TRUE(pane.waitForRowStart(1, "Navn p\xC3\xA5 fil som skal")) << pane.dump();
     pane.sendText(file);
     pane.sendKeys({"Enter"});
-    ASSERT_TRUE(pane.waitForRow(1, load ? oldMap.substr(0, 80) : typedMap.substr(0, 80))) << pane.dump();
+    ASSERT_TRUE(pane.waitForRow(1, load ? oldMap.substr(0, 80) : typedMap.substr(0, 80)))
+        << pane.dump();
   }
   pane.sendKeys({"Escape"});
   ASSERT_TRUE(waitForExit(runIn)) << pane.dump();
   EXPECT_EQ(exitStatus(runIn), 0) << pane.dump();
   EXPECT_EQ(kept.check(scratch), "");
   for (const auto& entry : fs::recursive_directory_iterator(scratch.path())) {
-    EXPECT_EQ(entry.path().filename().string().rfind(".tavo-save-", 0), std::string::npos) << "temporary file left";
+    EXPECT_EQ(entry.path().filename().string().rfind(".tavo-save-", 0), std::string::npos)
+        << "temporary file left";
   }
 }
 

@@ -28,7 +28,8 @@ struct LineFault {
 
 std::ostream& operator<<(std::ostream& out, const LineFault& fault) { return out << fault.name; }
 
-const std::string designerReport = "En feil oppstod. Sjekk at filnavnet er gyldig,\nog at filen ikke er i bruk. Kode:";
+const std::string designerReport =
+    "En feil oppstod. Sjekk at filnavnet er gyldig,\nog at filen ikke er i bruk. Kode:";
 
 const std::string oldCell = "\x09\x08\x07\x06\x05";
 const std::string someMap(1840, '4');
@@ -49,26 +50,37 @@ const LineFault designerFaults[] = {
      },
      "lenke", 53},
     {"FullDevice", Needs::nothing, withCell, "/dev/full", 61},
-    {"FullDisk", Needs::root, [](FaultFolder& scratch) { return withCell(scratch) && mountFullFileSystem(scratch, "full"); },
-     "full/celle.cel", 61, {"full/celle.cel"}},
+    {"FullDisk",
+     Needs::root,
+     [](FaultFolder& scratch) { return withCell(scratch) && mountFullFileSystem(scratch, "full"); },
+     "full/celle.cel",
+     61,
+     {"full/celle.cel"}},
     {"ReadOnlyDisk", Needs::root,
-     [](FaultFolder& scratch) { return withCell(scratch) && mountReadOnlyFileSystem(scratch, "vern", {{"gammel.cel", oldCell}}); },
+     [](FaultFolder& scratch) {
+       return withCell(scratch) &&
+              mountReadOnlyFileSystem(scratch, "vern", {{"gammel.cel", oldCell}});
+     },
      "vern/gammel.cel", 70},
     {"ReadOnlyCellAsNobody", Needs::nobody,
      [](FaultFolder& scratch) {
-       makeRootFile(scratch / "gammel.cel", oldCell, fs::perms::owner_read | fs::perms::others_read);
+       makeRootFile(scratch / "gammel.cel", oldCell,
+                    fs::perms::owner_read | fs::perms::others_read);
        return true;
      },
      "gammel.cel", 70},
     // A pipe nobody reads: opening it for writing would wait for a reader for ever.
     {"PipeNobodyReads", Needs::nothing,
-     [](FaultFolder& scratch) { return withCell(scratch) && ::mkfifo((scratch / "ror").c_str(), 0666) == 0; },
+     [](FaultFolder& scratch) {
+       return withCell(scratch) && ::mkfifo((scratch / "ror").c_str(), 0666) == 0;
+     },
      "ror", 68},
     {"ClosedFolderAsNobody", Needs::nobody,
      [](FaultFolder& scratch) {
        withCell(scratch);
        fs::create_directory(scratch / "laast");
-       fs::permissions(scratch / "laast", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+       fs::permissions(scratch / "laast",
+                       fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
        return true;
      },
      "laast/celle.cel", 70},
@@ -80,14 +92,15 @@ TEST_P(DesignerFault, ReportsItsCodeAndDamagesNothing) {
   const LineFault& fault = GetParam();
   if (!available(fault.needs)) GTEST_SKIP() << "needs root or the user nobody";
   FaultFolder scratch;
-  if (!fault.prepare(scratch)) GTEST_SKIP() << "the file system for this case cannot be mounted here";
+  if (!fault.prepare(scratch))
+    GTEST_SKIP() << "the file system for this case cannot be mounted here";
   const FolderSnapshot before = snapshotOf(scratch.path(), {});
   std::string replies = fault.argument + "\n";
   for (int gene = 1; gene <= 20; ++gene) replies += std::to_string(gene) + "\n";
-  const CommandResult result = runCommand("cd " + shellQuoted(scratch.path().string()) + " && printf %s " +
-                                          shellQuoted(replies) + " | LC_ALL=C.UTF-8 " +
-                                          (fault.needs == Needs::nobody ? asNobody : "") +
-                                          shellQuoted(program("tavodyr")) + " 2>&1");
+  const CommandResult result = runCommand(
+      "cd " + shellQuoted(scratch.path().string()) + " && printf %s " + shellQuoted(replies) +
+      " | LC_ALL=C.UTF-8 " + (fault.needs == Needs::nobody ? asNobody : "") +
+      shellQuoted(program("tavodyr")) + " 2>&1");
   EXPECT_EQ(result.status, 1) << result.output;
   const std::string report = designerReport + " " + std::to_string(fault.code) + " \n";
   ASSERT_GE(result.output.size(), report.size()) << result.output;
@@ -112,7 +125,8 @@ TEST(DesignerFaultWhileRunning, NoDescriptorLeftForTheCellFile) {
   ASSERT_EQ(runCommand("prlimit --pid " + pid + " --nofile=" + limit + ":" + limit).status, 0);
   designer.write("celle.cel\n1\n");
   EXPECT_EQ(designer.finish(), 1) << designer.output();
-  EXPECT_NE(designer.output().find(designerReport + " 67 \n"), std::string::npos) << designer.output();
+  EXPECT_NE(designer.output().find(designerReport + " 67 \n"), std::string::npos)
+      << designer.output();
   EXPECT_EQ(changesBetween(before, snapshotOf(scratch.path(), {}), {}), "");
 }
 
@@ -121,9 +135,11 @@ TEST(DesignerFaultWhileRunning, NoDescriptorLeftForTheCellFile) {
 TEST(DesignerLongLine, IsNeverHeldWhole) {
   if (sanitizedBuild) GTEST_SKIP() << "the sanitizers' own memory hides the designer's";
   FaultFolder scratch;
-  const CommandResult result = runCommand(
-      "cd " + shellQuoted(scratch.path().string()) + " && (echo celle.cel; head -c 40000000 /dev/zero | tr '\\0' 5) | " +
-      "/usr/bin/time -f 'peak %M' " + shellQuoted(program("tavodyr")) + " 2>&1 >/dev/null | tail -1");
+  const CommandResult result =
+      runCommand("cd " + shellQuoted(scratch.path().string()) +
+                 " && (echo celle.cel; head -c 40000000 /dev/zero | tr '\\0' 5) | " +
+                 "/usr/bin/time -f 'peak %M' " + shellQuoted(program("tavodyr")) +
+                 " 2>&1 >/dev/null | tail -1");
   ASSERT_EQ(result.output.rfind("peak ", 0), 0u) << result.output;
   const long peakKb = std::atol(result.output.c_str() + 5);
   EXPECT_LT(peakKb, 20 * 1024) << result.output;
@@ -143,7 +159,8 @@ struct PlotFault {
 
 std::ostream& operator<<(std::ostream& out, const PlotFault& fault) { return out << fault.name; }
 
-const std::string oneRecord = " 2 \r\n 1 \r\n 10 \r\n 0 \r\n 1839 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n";
+const std::string oneRecord =
+    " 2 \r\n 1 \r\n 10 \r\n 0 \r\n 1839 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n";
 
 bool withLog(FaultFolder& scratch) {
   writeFile(scratch / "logg.txt", oneRecord);
@@ -153,7 +170,8 @@ bool withLog(FaultFolder& scratch) {
 
 const PlotFault plotFaults[] = {
     {"MissingLog", Needs::nothing, withLog, "mangler.txt", "plott.png", "File not found"},
-    {"LogInMissingFolder", Needs::nothing, withLog, "borte/logg.txt", "plott.png", "Path not found"},
+    {"LogInMissingFolder", Needs::nothing, withLog, "borte/logg.txt", "plott.png",
+     "Path not found"},
     {"EmptyLogName", Needs::nothing, withLog, "", "plott.png", "Bad file name or number"},
     {"LogIsAFolder", Needs::nothing,
      [](FaultFolder& scratch) {
@@ -169,11 +187,19 @@ const PlotFault plotFaults[] = {
      },
      "logg.txt", "plott.png", "Permission denied"},
     {"PictureOnFullDevice", Needs::nothing, withLog, "logg.txt", "/dev/full", "Disk full"},
-    {"PictureInMissingFolder", Needs::nothing, withLog, "logg.txt", "borte/plott.png", "Path not found"},
-    {"PictureOnAFullDisk", Needs::root, [](FaultFolder& scratch) { return withLog(scratch) && mountFullFileSystem(scratch, "full"); },
-     "logg.txt", "full/plott.png", "Disk full", {"full/plott.png"}},
+    {"PictureInMissingFolder", Needs::nothing, withLog, "logg.txt", "borte/plott.png",
+     "Path not found"},
+    {"PictureOnAFullDisk",
+     Needs::root,
+     [](FaultFolder& scratch) { return withLog(scratch) && mountFullFileSystem(scratch, "full"); },
+     "logg.txt",
+     "full/plott.png",
+     "Disk full",
+     {"full/plott.png"}},
     {"PictureOverAReadOnlyDisk", Needs::root,
-     [](FaultFolder& scratch) { return withLog(scratch) && mountReadOnlyFileSystem(scratch, "vern", {{"gammel.png", "old"}}); },
+     [](FaultFolder& scratch) {
+       return withLog(scratch) && mountReadOnlyFileSystem(scratch, "vern", {{"gammel.png", "old"}});
+     },
      "logg.txt", "vern/gammel.png", "Permission denied"},
     {"PictureOverAReadOnlyFileAsNobody", Needs::nobody,
      [](FaultFolder& scratch) {
@@ -190,12 +216,14 @@ TEST_P(PlotterFault, ReportsTheSystemsMessageAndDamagesNothing) {
   const PlotFault& fault = GetParam();
   if (!available(fault.needs)) GTEST_SKIP() << "needs root or the user nobody";
   FaultFolder scratch;
-  if (!fault.prepare(scratch)) GTEST_SKIP() << "the file system for this case cannot be mounted here";
+  if (!fault.prepare(scratch))
+    GTEST_SKIP() << "the file system for this case cannot be mounted here";
   const FolderSnapshot before = snapshotOf(scratch.path(), {});
   const std::string user = fault.needs == Needs::nobody ? asNobody : "";
-  const CommandResult result = runCommand("cd " + shellQuoted(scratch.path().string()) + " && LC_ALL=C.UTF-8 " + user +
-                                          shellQuoted(program("tavostat")) + " --png " + shellQuoted(fault.png) +
-                                          " " + shellQuoted(fault.log) + " 2>&1 </dev/null");
+  const CommandResult result =
+      runCommand("cd " + shellQuoted(scratch.path().string()) + " && LC_ALL=C.UTF-8 " + user +
+                 shellQuoted(program("tavostat")) + " --png " + shellQuoted(fault.png) + " " +
+                 shellQuoted(fault.log) + " 2>&1 </dev/null");
   EXPECT_EQ(result.status, 1) << result.output;
   EXPECT_EQ(result.output, fault.message + "\n");
   EXPECT_EQ(changesBetween(before, snapshotOf(scratch.path(), {}), fault.mayAppear), "");

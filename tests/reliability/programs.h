@@ -25,7 +25,9 @@ using testing::writeFile;
 // than the usual deadline, which still only bounds a program that hangs.
 inline constexpr std::chrono::seconds longDeadline{60};
 
-inline std::string program(const std::string& name) { return std::string(TAVO_BIN_DIR) + "/" + name; }
+inline std::string program(const std::string& name) {
+  return std::string(TAVO_BIN_DIR) + "/" + name;
+}
 
 // The end of a program run in a pane by `finishedScript`: its exit status once it is written.
 inline std::string finishedScript(const std::string& command) {
@@ -34,6 +36,8 @@ inline std::string finishedScript(const std::string& command) {
 inline bool waitForExit(const std::filesystem::path& folder) {
   return eventually([&] { return std::filesystem::exists(folder / "exit.txt"); }, longDeadline);
 }
-inline int exitStatus(const std::filesystem::path& folder) { return std::atoi(fileText(folder / "exit.txt").c_str()); }
+inline int exitStatus(const std::filesystem::path& folder) {
+  return std::atoi(fileText(folder / "exit.txt").c_str());
+}
 
 }  // namespace tavo::reliability

@@ -41,7 +41,7 @@ struct WayOut {
   std::string typed;  // typed on the map before the way out
   Ending ending;
   int status = 0;
-  std::string rescuedAs;         // the rescue file's name, "" when none may be written
+  std::string rescuedAs;          // the rescue file's name, "" when none may be written
   std::vector<std::string> rows;  // the normal screen's first rows afterwards
   Needs needs = Needs::nothing;
   // Prepares the folder the editor runs in ("" for the case's folder itself).
@@ -58,20 +58,47 @@ std::string withEarlierRescue(FaultFolder& scratch) {
 // A folder that nobody may write into: the rescue cannot be made there.
 std::string closedFolder(FaultFolder& scratch) {
   fs::create_directory(scratch / "laast");
-  fs::permissions(scratch / "laast", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(scratch / "laast",
+                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   return "laast";
 }
 
 const WayOut waysOut[] = {
-    {"ErrorReportAfterAChange", "12", emptyNameToSave(), 1, rescueFile,
+    {"ErrorReportAfterAChange",
+     "12",
+     emptyNameToSave(),
+     1,
+     rescueFile,
      {report52, "Kartet er lagret i tavoedit-redning.kart", ""}},
-    {"ErrorReportWithAnEarlierRescueThere", "12", emptyNameToSave(), 1, "tavoedit-redning-1.kart",
-     {report52, "Kartet er lagret i tavoedit-redning-1.kart", ""}, Needs::nothing, withEarlierRescue},
+    {"ErrorReportWithAnEarlierRescueThere",
+     "12",
+     emptyNameToSave(),
+     1,
+     "tavoedit-redning-1.kart",
+     {report52, "Kartet er lagret i tavoedit-redning-1.kart", ""},
+     Needs::nothing,
+     withEarlierRescue},
     {"ErrorReportOfAnUnchangedMap", "", emptyNameToSave(), 1, "", {report52, ""}},
-    {"ErrorReportWhenTheRescueFails", "12", emptyNameToSave(), 1, "",
-     {report52, "Kartet kunne ikke lagres.", ""}, Needs::nobody, closedFolder},
-    {"TerminatedAfterAChange", "3", signal(SIGTERM), 143, rescueFile, {"Kartet er lagret i tavoedit-redning.kart"}},
-    {"HangUpAfterAChange", "3", signal(SIGHUP), 129, rescueFile, {"Kartet er lagret i tavoedit-redning.kart"}},
+    {"ErrorReportWhenTheRescueFails",
+     "12",
+     emptyNameToSave(),
+     1,
+     "",
+     {report52, "Kartet kunne ikke lagres.", ""},
+     Needs::nobody,
+     closedFolder},
+    {"TerminatedAfterAChange",
+     "3",
+     signal(SIGTERM),
+     143,
+     rescueFile,
+     {"Kartet er lagret i tavoedit-redning.kart"}},
+    {"HangUpAfterAChange",
+     "3",
+     signal(SIGHUP),
+     129,
+     rescueFile,
+     {"Kartet er lagret i tavoedit-redning.kart"}},
     {"TerminatedUnchanged", "", signal(SIGTERM), 143, "", {""}},
     {"CtrlCAfterAChange", "3", keys("C-c"), 130, "", {""}},
     {"EscAfterAChange", "3", keys("Escape"), 0, "", {""}},
@@ -88,8 +115,9 @@ TEST_P(EditorWayOut, RescuesAChangedMapOnlyWhenTheUserDidNotAskToEnd) {
   const FolderSnapshot before = snapshotOf(folder, {});
   const bool asNobodyUser = way.needs == Needs::nobody;
   const std::string command = (asNobodyUser ? asNobody : "") + shellQuoted(program("tavoedit"));
-  const std::string script = "cd " + shellQuoted(folder.string()) + "\n" + (asNobodyUser ? "chmod 666 \"$(tty)\"\n" : "") +
-                             finishedScript("sh -c " + shellQuoted("echo $$ > pid.txt; exec " + command));
+  const std::string script =
+      "cd " + shellQuoted(folder.string()) + "\n" + (asNobodyUser ? "chmod 666 \"$(tty)\"\n" : "") +
+      finishedScript("sh -c " + shellQuoted("echo $$ > pid.txt; exec " + command));
   TmuxPane pane(scratch.path(), script);
   pane.allowWaitsOf(longDeadline);
   ASSERT_TRUE(pane.waitForRow(25, editorHelpLine)) << pane.dump();
@@ -108,7 +136,8 @@ TEST_P(EditorWayOut, RescuesAChangedMapOnlyWhenTheUserDidNotAskToEnd) {
     ASSERT_TRUE(pane.waitForText(way.rows.front())) << pane.dump();
   }
   for (std::size_t row = 0; row < way.rows.size(); ++row) {
-    EXPECT_EQ(pane.row(static_cast<int>(row) + 1), way.rows[row]) << "row " << row + 1 << pane.dump();
+    EXPECT_EQ(pane.row(static_cast<int>(row) + 1), way.rows[row])
+        << "row " << row + 1 << pane.dump();
   }
   const std::set<std::string> ownFiles = {"pid.txt", "exit.txt", "exit.tmp"};
   std::set<std::string> mayAppear = ownFiles;

@@ -22,7 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tavoMenuLine = "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
+const std::string tavoMenuLine =
+    "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
 const std::string shellBack = "skallet er tilbake";
 
 // One program as the cases drive it: how it starts, when it is ready, how it ends by itself
@@ -37,8 +38,12 @@ struct Subject {
   bool opensLog = false;  // tavoRunning opens a statistics log
 };
 
-void waitForRow(TmuxPane& pane, int row, const std::string& text) { ASSERT_TRUE(pane.waitForRow(row, text)) << pane.dump(); }
-void waitForPrompt(TmuxPane& pane, const std::string& prompt) { ASSERT_TRUE(pane.waitForText(prompt)) << pane.dump(); }
+void waitForRow(TmuxPane& pane, int row, const std::string& text) {
+  ASSERT_TRUE(pane.waitForRow(row, text)) << pane.dump();
+}
+void waitForPrompt(TmuxPane& pane, const std::string& prompt) {
+  ASSERT_TRUE(pane.waitForText(prompt)) << pane.dump();
+}
 
 // tavo with its statistics log open and the cycles running, so that a signal meets it where it
 // has most in hand.
@@ -85,19 +90,23 @@ const Subject subjects[] = {
        pane.sendKeys({"Enter"});
      }},
     {"tavoedit", "tavoedit", false,
-     [](TmuxPane& pane) { waitForRow(pane, 25, "KARTTEGNER - TAB = Lagre            Enter = Hente fil."); },
+     [](TmuxPane& pane) {
+       waitForRow(pane, 25, "KARTTEGNER - TAB = Lagre            Enter = Hente fil.");
+     },
      [](TmuxPane& pane) { pane.sendKeys({"Escape"}); },
      [](TmuxPane& pane) {
        pane.sendKeys({"Tab"});
        ASSERT_TRUE(pane.waitForRowStart(1, "Navn p")) << pane.dump();
        pane.sendKeys({"Enter"});
      }},
-    {"tavostat", "tavostat", true, [](TmuxPane& pane) { waitForPrompt(pane, "Skriv inn filnavn:"); }, nullptr,
+    {"tavostat", "tavostat", true,
+     [](TmuxPane& pane) { waitForPrompt(pane, "Skriv inn filnavn:"); }, nullptr,
      [](TmuxPane& pane) {
        pane.sendText("mangler.txt");
        pane.sendKeys({"Enter"});
      }},
-    {"tavodyr", "tavodyr", false, [](TmuxPane& pane) { waitForPrompt(pane, "Skriv inn navn p\xC3\xA5 ny fil:"); }, nullptr,
+    {"tavodyr", "tavodyr", false,
+     [](TmuxPane& pane) { waitForPrompt(pane, "Skriv inn navn p\xC3\xA5 ny fil:"); }, nullptr,
      [](TmuxPane& pane) { pane.sendKeys({"Enter"}); }},
 };
 
@@ -114,9 +123,9 @@ struct Way {
 std::ostream& operator<<(std::ostream& out, const Way& way) { return out << way.name; }
 
 const Way ways[] = {
-    {"Esc", WayOut::escape, 0},          {"ErrorReport", WayOut::errorReport, 1},
-    {"CtrlC", WayOut::controlC, 130},    {"SIGINT", WayOut::sigint, 130},
-    {"SIGTERM", WayOut::sigterm, 143},   {"SIGHUP", WayOut::sighup, 129},
+    {"Esc", WayOut::escape, 0},        {"ErrorReport", WayOut::errorReport, 1},
+    {"CtrlC", WayOut::controlC, 130},  {"SIGINT", WayOut::sigint, 130},
+    {"SIGTERM", WayOut::sigterm, 143}, {"SIGHUP", WayOut::sighup, 129},
 };
 
 void sendSignal(const fs::path& folder, int signal) {
@@ -129,7 +138,8 @@ class WaysOut : public ::testing::TestWithParam<std::tuple<Subject, Way>> {};
 
 TEST_P(WaysOut, GiveTheTerminalBackAsItWas) {
   const auto& [subject, way] = GetParam();
-  if (way.way == WayOut::escape && !subject.escape) GTEST_SKIP() << "Esc is no way out of a line input";
+  if (way.way == WayOut::escape && !subject.escape)
+    GTEST_SKIP() << "Esc is no way out of a line input";
   TempFolder scratch;
   std::unique_ptr<testing::VirtualDisplay> display;
   std::string environment;
@@ -138,9 +148,12 @@ TEST_P(WaysOut, GiveTheTerminalBackAsItWas) {
     if (display->display().empty()) GTEST_SKIP() << "no X server for the window";
     environment = "DISPLAY=" + display->display() + " ";
   }
-  const std::string run = environment + "sh -c " + shellQuoted("echo $$ > pid.txt; exec " + shellQuoted(program(subject.programName)));
-  TmuxPane pane(scratch.path(), "stty -g > before.txt\n" + run + "\necho $? > exit.tmp\nstty -g > after.txt\necho " +
-                                shellBack + "\nmv exit.tmp exit.txt\n");
+  const std::string run =
+      environment + "sh -c " +
+      shellQuoted("echo $$ > pid.txt; exec " + shellQuoted(program(subject.programName)));
+  TmuxPane pane(scratch.path(), "stty -g > before.txt\n" + run +
+                                    "\necho $? > exit.tmp\nstty -g > after.txt\necho " + shellBack +
+                                    "\nmv exit.tmp exit.txt\n");
   pane.allowWaitsOf(longDeadline);
   ASSERT_NO_FATAL_FAILURE(subject.getReady(pane));
   ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "pid.txt"); }, longDeadline));
@@ -155,34 +168,42 @@ TEST_P(WaysOut, GiveTheTerminalBackAsItWas) {
   }
   ASSERT_TRUE(waitForExit(scratch.path())) << pane.dump();
   EXPECT_EQ(exitStatus(scratch.path()), way.exitStatus);
-  EXPECT_EQ(fileText(scratch / "after.txt"), fileText(scratch / "before.txt")) << "the terminal modes";
+  EXPECT_EQ(fileText(scratch / "after.txt"), fileText(scratch / "before.txt"))
+      << "the terminal modes";
   EXPECT_TRUE(pane.waitForText(shellBack)) << pane.dump();
   EXPECT_FALSE(pane.onAlternateScreen());
   EXPECT_TRUE(pane.cursorShown());
 
   if (subject.opensLog) {
     // The gene database is no longer held: a new tavo starts in the same folder.
-    TmuxPane next(scratch.path(), finishedScript(shellQuoted(program("tavo"))).replace(0, 0, "rm -f exit.txt\n"));
+    TmuxPane next(scratch.path(),
+                  finishedScript(shellQuoted(program("tavo"))).replace(0, 0, "rm -f exit.txt\n"));
     next.allowWaitsOf(longDeadline);
     ASSERT_TRUE(next.waitForRow(24, tavoMenuLine)) << next.dump();
     next.sendKeys({"Escape"});
-    ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "exit.txt") && exitStatus(scratch.path()) == 0; }, longDeadline));
-    EXPECT_FALSE(fileText(scratch / "logg.txt").empty()) << "the log holds the records written before the end";
+    ASSERT_TRUE(eventually(
+        [&] { return fs::exists(scratch / "exit.txt") && exitStatus(scratch.path()) == 0; },
+        longDeadline));
+    EXPECT_FALSE(fileText(scratch / "logg.txt").empty())
+        << "the log holds the records written before the end";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, WaysOut, ::testing::Combine(::testing::ValuesIn(subjects), ::testing::ValuesIn(ways)),
-                         [](const auto& testCase) {
-                           return std::get<0>(testCase.param).name + "_" + std::get<1>(testCase.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WaysOut, ::testing::Combine(::testing::ValuesIn(subjects), ::testing::ValuesIn(ways)),
+    [](const auto& testCase) {
+      return std::get<0>(testCase.param).name + "_" + std::get<1>(testCase.param).name;
+    });
 
 // Ctrl-S holds the terminal's output while cycles run: the frames wait, the cycles do not, and
 // a signal still ends tavo at once and gives the terminal back, its output flowing again.
 TEST(HeldOutput, DoesNotKeepTavoFromEnding) {
   TempFolder scratch;
-  const std::string run = "sh -c " + shellQuoted("echo $$ > pid.txt; exec " + shellQuoted(program("tavo")));
-  TmuxPane pane(scratch.path(), "stty -g > before.txt\n" + run + "\necho $? > exit.tmp\nstty -g > after.txt\necho " +
-                                shellBack + "\nmv exit.tmp exit.txt\n");
+  const std::string run =
+      "sh -c " + shellQuoted("echo $$ > pid.txt; exec " + shellQuoted(program("tavo")));
+  TmuxPane pane(scratch.path(), "stty -g > before.txt\n" + run +
+                                    "\necho $? > exit.tmp\nstty -g > after.txt\necho " + shellBack +
+                                    "\nmv exit.tmp exit.txt\n");
   pane.allowWaitsOf(longDeadline);
   waitForRow(pane, 24, tavoMenuLine);
   pane.sendText("f");
@@ -192,7 +213,8 @@ TEST(HeldOutput, DoesNotKeepTavoFromEnding) {
   sendSignal(scratch.path(), SIGTERM);
   ASSERT_TRUE(waitForExit(scratch.path())) << pane.dump();
   EXPECT_EQ(exitStatus(scratch.path()), 143);
-  EXPECT_EQ(fileText(scratch / "after.txt"), fileText(scratch / "before.txt")) << "the terminal modes";
+  EXPECT_EQ(fileText(scratch / "after.txt"), fileText(scratch / "before.txt"))
+      << "the terminal modes";
   EXPECT_TRUE(pane.waitForText(shellBack)) << pane.dump();
   EXPECT_FALSE(pane.onAlternateScreen());
   EXPECT_TRUE(pane.cursorShown());
@@ -214,7 +236,8 @@ const AltCase altCases[] = {
     {"tavoConsole", "tavo", [](TmuxPane& pane) { waitForRow(pane, 24, tavoMenuLine); }, "M-x",
      [](TmuxPane& pane) {
        pane.sendKeys({"Down"});
-       return pane.waitForRow(24, tavoMenuLine) && eventually([&] { return pane.cursor() == "2,1"; });
+       return pane.waitForRow(24, tavoMenuLine) &&
+              eventually([&] { return pane.cursor() == "2,1"; });
      }},
     {"tavoWhileCyclesRun", "tavo",
      [](TmuxPane& pane) {
@@ -231,7 +254,10 @@ const AltCase altCases[] = {
        return eventually([&] { return pane.cursor() == "2,1"; });
      }},
     {"tavoedit", "tavoedit",
-     [](TmuxPane& pane) { waitForRow(pane, 25, "KARTTEGNER - TAB = Lagre            Enter = Hente fil."); }, "M-s",
+     [](TmuxPane& pane) {
+       waitForRow(pane, 25, "KARTTEGNER - TAB = Lagre            Enter = Hente fil.");
+     },
+     "M-s",
      [](TmuxPane& pane) {
        if (!pane.waitForRowStart(24, "Posisjon:  1")) return false;
        pane.sendKeys({"Right"});
@@ -267,7 +293,9 @@ struct ShapedProgram {
   std::string readyRow;
 };
 
-std::ostream& operator<<(std::ostream& out, const ShapedProgram& shaped) { return out << shaped.programName; }
+std::ostream& operator<<(std::ostream& out, const ShapedProgram& shaped) {
+  return out << shaped.programName;
+}
 
 class CursorShape : public ::testing::TestWithParam<ShapedProgram> {};
 
@@ -275,23 +303,29 @@ TEST_P(CursorShape, GoesToTheTerminalAndComesBack) {
   const ShapedProgram& shaped = GetParam();
   TempFolder scratch;
   const std::string command = shellQuoted(program(shaped.programName)) + " > stdout.txt";
-  TmuxPane pane(scratch.path(), finishedScript("script -qfec " + shellQuoted(command) + " typescript.bin"));
+  TmuxPane pane(scratch.path(),
+                finishedScript("script -qfec " + shellQuoted(command) + " typescript.bin"));
   pane.allowWaitsOf(longDeadline);
   ASSERT_TRUE(pane.waitForRow(shaped.readyRowNumber, shaped.readyRow)) << pane.dump();
-  ASSERT_TRUE(eventually([&] { return fileText(scratch / "typescript.bin").find("\033[4 q") != std::string::npos; }, longDeadline))
+  ASSERT_TRUE(eventually(
+      [&] { return fileText(scratch / "typescript.bin").find("\033[4 q") != std::string::npos; },
+      longDeadline))
       << "no underline cursor while the program runs";
   pane.sendKeys({"Escape"});
   ASSERT_TRUE(waitForExit(scratch.path())) << pane.dump();
   EXPECT_EQ(exitStatus(scratch.path()), 0);
   const std::string sent = fileText(scratch / "typescript.bin");
-  EXPECT_GT(sent.rfind("\033[0 q"), sent.rfind("\033[4 q")) << "the terminal's own shape is not given back";
+  EXPECT_GT(sent.rfind("\033[0 q"), sent.rfind("\033[4 q"))
+      << "the terminal's own shape is not given back";
   EXPECT_EQ(fileText(scratch / "stdout.txt"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, CursorShape,
-                         ::testing::Values(ShapedProgram{"tavo", 24, tavoMenuLine},
-                                           ShapedProgram{"tavoedit", 25, "KARTTEGNER - TAB = Lagre            Enter = Hente fil."}),
-                         [](const auto& testCase) { return testCase.param.programName; });
+INSTANTIATE_TEST_SUITE_P(
+    Programs, CursorShape,
+    ::testing::Values(ShapedProgram{"tavo", 24, tavoMenuLine},
+                      ShapedProgram{"tavoedit", 25,
+                                    "KARTTEGNER - TAB = Lagre            Enter = Hente fil."}),
+    [](const auto& testCase) { return testCase.param.programName; });
 
 }  // namespace
 }  // namespace tavo::reliability

@@ -1,8 +1,8 @@
 #include "shared/failures.h"
 
+#include <gtest/gtest.h>
 #include <cerrno>
 #include <cstring>
-#include <gtest/gtest.h>
 
 #include "tests/support/tempfolder.h"
 
@@ -40,9 +40,9 @@ TEST(FailureText, AnErrnoOfItsOwnShowsTheSystemText) {
 
 TEST(CodeFromErrno, MapsEachErrnoOnce) {
   const std::pair<int, int> cases[] = {
-      {ENOTDIR, 76},      {ENOSPC, 61}, {EDQUOT, 61}, {EACCES, 70}, {EPERM, 70},
-      {EROFS, 70},        {EMFILE, 67}, {ENFILE, 67}, {EIO, 57},    {ENAMETOOLONG, 64},
-      {EINVAL, 64},       {EBADF, 52},  {EISDIR, 75}, {ENOMEM, 7},  {ENOENT, 53},
+      {ENOTDIR, 76}, {ENOSPC, 61}, {EDQUOT, 61}, {EACCES, 70}, {EPERM, 70},
+      {EROFS, 70},   {EMFILE, 67}, {ENFILE, 67}, {EIO, 57},    {ENAMETOOLONG, 64},
+      {EINVAL, 64},  {EBADF, 52},  {EISDIR, 75}, {ENOMEM, 7},  {ENOENT, 53},
   };
   for (const auto& [errnoValue, code] : cases) {
     EXPECT_EQ(codeFromErrno(errnoValue), code) << std::strerror(errnoValue);

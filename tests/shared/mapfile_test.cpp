@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 
 #include "shared/failures.h"
 #include "tests/support/tempfolder.h"
@@ -128,9 +128,10 @@ TEST(LoadMapLine, ReadsTheFirstLineOfTheFile) {
   } cases[] = {
       {"map and CR LF", map + "\r\n", map},
       // NUL bytes let a line of fewer characters than the kept limit cross the 4096-byte chunks.
-      {"line past the first chunk", std::string(4000, '\0') + std::string(1000, '5') + "\r" + "rest",
-       std::string(1000, '5')},
-      {"CR after LF across a chunk edge", std::string(3000, '\0') + std::string(1095, '1') + "\n\rx",
+      {"line past the first chunk",
+       std::string(4000, '\0') + std::string(1000, '5') + "\r" + "rest", std::string(1000, '5')},
+      {"CR after LF across a chunk edge",
+       std::string(3000, '\0') + std::string(1095, '1') + "\n\rx",
        std::string(1095, '1') + "\n\rx"},
       {"file of NUL", std::string(mapLength, '\0'), ""},
       {"long line kept to 1890", std::string(5000, '5') + "\r" + "rest", std::string(1890, '5')},

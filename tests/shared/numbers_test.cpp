@@ -1,7 +1,7 @@
 #include "shared/numbers.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -36,9 +36,8 @@ TEST(SignedDigits, NoTrailingBlank) {
 
 TEST(NearestEven, HalvesGoToTheEvenNeighbour) {
   const std::pair<double, double> cases[] = {
-      {2.5, 2},   {3.5, 4},   {-2.5, -2}, {-3.5, -4}, {0.5, 0},      {1.5, 2},
-      {2.4, 2},   {2.6, 3},   {-0.4, 0},  {7.5, 8},   {6.5, 6},      {32767.5, 32768},
-      {1e300, 1e300},
+      {2.5, 2}, {3.5, 4},  {-2.5, -2}, {-3.5, -4}, {0.5, 0},         {1.5, 2},       {2.4, 2},
+      {2.6, 3}, {-0.4, 0}, {7.5, 8},   {6.5, 6},   {32767.5, 32768}, {1e300, 1e300},
   };
   for (const auto& [value, rounded] : cases) {
     EXPECT_EQ(nearestEven(value), rounded) << "value " << value;
@@ -53,8 +52,14 @@ TEST(ToInt16, RoundsThenChecksTheRange) {
     EXPECT_EQ(toInt16(value), result) << "value " << value;
   }
   const double overflowing[] = {
-      32767.5, 32768, -32768.6, -32769, 1e300, std::numeric_limits<double>::infinity(),
-      -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+      32767.5,
+      32768,
+      -32768.6,
+      -32769,
+      1e300,
+      std::numeric_limits<double>::infinity(),
+      -std::numeric_limits<double>::infinity(),
+      std::numeric_limits<double>::quiet_NaN(),
   };
   for (const double value : overflowing) {
     try {
@@ -73,13 +78,36 @@ struct ReaderCase {
 
 TEST(ReadLeadingNumber, StopsWhereTheNumberStops) {
   const ReaderCase cases[] = {
-      {"", 0},          {"abc", 0},        {"25", 25},       {"25abc", 25},  {"  2.5", 2.5},
-      {"3.5", 3.5},     {"-7", -7},        {"+7", 7},        {" -7x", -7},   {".5", 0.5},
-      {"5.", 5},        {"1e3x", 1000},    {"1E3", 1000},    {"1e+2", 100},  {"25e-1", 2.5},
-      {"1e", 1},        {"1e+", 1},        {"2ex", 2},       {"1.2.3", 1.2}, {"-", 0},
-      {".", 0},         {"- 5", 0},        {"2 5", 2},       {"0x10", 0},    {"12,5", 12},
-      {"\t9", 9},       {"007", 7},        {"1e400", std::numeric_limits<double>::infinity()},
-      {"-1e400", -std::numeric_limits<double>::infinity()},   {"1e-400", 0},
+      {"", 0},
+      {"abc", 0},
+      {"25", 25},
+      {"25abc", 25},
+      {"  2.5", 2.5},
+      {"3.5", 3.5},
+      {"-7", -7},
+      {"+7", 7},
+      {" -7x", -7},
+      {".5", 0.5},
+      {"5.", 5},
+      {"1e3x", 1000},
+      {"1E3", 1000},
+      {"1e+2", 100},
+      {"25e-1", 2.5},
+      {"1e", 1},
+      {"1e+", 1},
+      {"2ex", 2},
+      {"1.2.3", 1.2},
+      {"-", 0},
+      {".", 0},
+      {"- 5", 0},
+      {"2 5", 2},
+      {"0x10", 0},
+      {"12,5", 12},
+      {"\t9", 9},
+      {"007", 7},
+      {"1e400", std::numeric_limits<double>::infinity()},
+      {"-1e400", -std::numeric_limits<double>::infinity()},
+      {"1e-400", 0},
       {"1e99999999999999999999", std::numeric_limits<double>::infinity()},
       {"0e99999999999999999999", 0},
   };
@@ -95,9 +123,10 @@ TEST(ReadLeadingNumber, ManyDigitsBeyondDoubleRange) {
 
 TEST(ReadLogLine, BlanksAndTabsIgnoredEverywhere) {
   const ReaderCase cases[] = {
-      {"", 0},          {" 2 ", 2},       {" 1 8 3 8 ", 1838}, {"-7", -7},     {"- 7", -7},
-      {"\t1\t2 ", 12},  {" 10 x", 10},    {"abc", 0},          {"1 e 3", 1000}, {" 2.5 ", 2.5},
-      {"12,5", 12},     {"  ", 0},        {"-", 0},            {" 7\r", 7},
+      {"", 0},         {" 2 ", 2},      {" 1 8 3 8 ", 1838}, {"-7", -7},
+      {"- 7", -7},     {"\t1\t2 ", 12}, {" 10 x", 10},       {"abc", 0},
+      {"1 e 3", 1000}, {" 2.5 ", 2.5},  {"12,5", 12},        {"  ", 0},
+      {"-", 0},        {" 7\r", 7},
   };
   for (const auto& [text, value] : cases) {
     EXPECT_EQ(readLogLine(text), value) << "line \"" << text << "\"";
@@ -114,14 +143,14 @@ TEST(ReadReply, OneNumberAndNothingElse) {
   constexpr auto redo = ReplyStatus::redoFromStart;
   constexpr auto over = ReplyStatus::overflow;
   const Case cases[] = {
-      {"", ok, 0},          {"   ", ok, 0},        {"5", ok, 5},          {"  17  ", ok, 17},
-      {"\t3", ok, 3},       {"-1", ok, -1},        {"+4", ok, 4},         {"7.5", ok, 8},
-      {"6.5", ok, 6},       {"-2.5", ok, -2},      {"1e2", ok, 100},      {".5", ok, 0},
-      {"255", ok, 255},     {"32767", ok, 32767},  {"-32768", ok, -32768}, {"32767.4", ok, 32767},
-      {"32768", over, 0},   {"-32769", over, 0},   {"32767.5", over, 0},  {"1e400", over, 0},
-      {"1e5", over, 0},     {"abc", redo, 0},      {"5x", redo, 0},       {"1 2", redo, 0},
-      {"1,2", redo, 0},     {"&H10", redo, 0},     {"0x10", redo, 0},     {"-", redo, 0},
-      {".", redo, 0},       {"1e", redo, 0},       {"- 1", redo, 0},      {"1.2.3", redo, 0},
+      {"", ok, 0},        {"   ", ok, 0},       {"5", ok, 5},           {"  17  ", ok, 17},
+      {"\t3", ok, 3},     {"-1", ok, -1},       {"+4", ok, 4},          {"7.5", ok, 8},
+      {"6.5", ok, 6},     {"-2.5", ok, -2},     {"1e2", ok, 100},       {".5", ok, 0},
+      {"255", ok, 255},   {"32767", ok, 32767}, {"-32768", ok, -32768}, {"32767.4", ok, 32767},
+      {"32768", over, 0}, {"-32769", over, 0},  {"32767.5", over, 0},   {"1e400", over, 0},
+      {"1e5", over, 0},   {"abc", redo, 0},     {"5x", redo, 0},        {"1 2", redo, 0},
+      {"1,2", redo, 0},   {"&H10", redo, 0},    {"0x10", redo, 0},      {"-", redo, 0},
+      {".", redo, 0},     {"1e", redo, 0},      {"- 1", redo, 0},       {"1.2.3", redo, 0},
   };
   for (const auto& [line, status, value] : cases) {
     const Reply reply = readReply(line);

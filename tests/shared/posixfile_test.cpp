@@ -1,11 +1,11 @@
 #include "shared/posixfile.h"
 
-#include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "shared/failures.h"

@@ -99,13 +99,14 @@ TEST(RandomSource, CyclicScriptFoldsValuesIntoTheRangeAsked) {
     int value;
     Range range;
     int expected;
-  } cases[] = {{"inside stays", 7, {0, 7}, 7},     {"above wraps", 8, {0, 7}, 0},
-               {"far above", 1001, {1, 1000}, 1},  {"below wraps", 0, {1, 100}, 100},
-               {"negative", -1, {0, 3}, 3},        {"large", 2147483647, {0, 1}, 1}};
+  } cases[] = {{"inside stays", 7, {0, 7}, 7},    {"above wraps", 8, {0, 7}, 0},
+               {"far above", 1001, {1, 1000}, 1}, {"below wraps", 0, {1, 100}, 100},
+               {"negative", -1, {0, 3}, 3},       {"large", 2147483647, {0, 1}, 1}};
   for (const auto& testCase : cases) {
     RandomSource random;
     random.scriptCyclic({testCase.value});
-    EXPECT_EQ(random.draw(testCase.range.first, testCase.range.second), testCase.expected) << testCase.what;
+    EXPECT_EQ(random.draw(testCase.range.first, testCase.range.second), testCase.expected)
+        << testCase.what;
   }
 }
 
@@ -137,7 +138,8 @@ std::vector<int> firstDraws(RandomSource random, int count) {
 TEST(SeededSource, TheSameSeedGivesTheSameDrawsEverywhere) {
   // Pinned values: PCG32 and our own range mapping, so they may never change with a compiler,
   // a standard library or a machine. A change here breaks every saved experiment.
-  EXPECT_EQ(firstDraws(RandomSource::seeded(42), 8), (std::vector<int>{77, 42, 45, 27, 96, 41, 80, 84}));
+  EXPECT_EQ(firstDraws(RandomSource::seeded(42), 8),
+            (std::vector<int>{77, 42, 45, 27, 96, 41, 80, 84}));
   EXPECT_EQ(firstDraws(RandomSource::seeded(42), 50), firstDraws(RandomSource::seeded(42), 50));
   EXPECT_NE(firstDraws(RandomSource::seeded(42), 50), firstDraws(RandomSource::seeded(43), 50));
   EXPECT_EQ(RandomSource::seeded(1).source(), DrawSource::seeded);

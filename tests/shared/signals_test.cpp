@@ -75,7 +75,8 @@ TEST(TerminationHandlers, GiveBackTheHandlersTheyFound) {
     { TerminationHandlers inner; }
     struct sigaction afterInner {};
     ::sigaction(SIGHUP, nullptr, &afterInner);
-    EXPECT_EQ(afterInner.sa_handler, during.sa_handler) << "the inner handlers give back the outer ones";
+    EXPECT_EQ(afterInner.sa_handler, during.sa_handler)
+        << "the inner handlers give back the outer ones";
   }
   struct sigaction after {};
   ::sigaction(SIGHUP, nullptr, &after);

@@ -53,8 +53,11 @@ class SmallDisk {
  public:
   SmallDisk(const TempFolder& folder, const std::string& size) : point_(folder.file("disk")) {
     fs::create_directory(point_);
-    mounted_ = ::geteuid() == 0 &&
-               std::system(("mount -t tmpfs -o size=" + size + " tmpfs '" + point_ + "' 2>/dev/null").c_str()) == 0;
+    mounted_ =
+        ::geteuid() == 0 &&
+        std::system(
+            ("mount -t tmpfs -o size=" + size + " tmpfs '" + point_ + "' 2>/dev/null").c_str()) ==
+            0;
   }
   ~SmallDisk() {
     if (mounted_) std::system(("umount -l '" + point_ + "'").c_str());
@@ -63,7 +66,9 @@ class SmallDisk {
   SmallDisk& operator=(const SmallDisk&) = delete;
   bool mounted() const { return mounted_; }
   std::string file(const std::string& name) const { return point_ + "/" + name; }
-  void fill() const { std::system(("dd if=/dev/zero of='" + file("fill") + "' bs=4096 2>/dev/null").c_str()); }
+  void fill() const {
+    std::system(("dd if=/dev/zero of='" + file("fill") + "' bs=4096 2>/dev/null").c_str());
+  }
 
  private:
   std::string point_;
@@ -77,7 +82,9 @@ int codeAsNobody(const std::function<void()>& action) {
   if (nobody == nullptr) return -1;
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(255);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+        ::setuid(nobody->pw_uid) != 0)
+      ::_exit(255);
     ::_exit(failureCodeOf(action) & 0xFF);
   }
   int status = 0;
@@ -93,7 +100,8 @@ enum class Way { renamed, inPlace };
 
 Way wayOf(const struct stat& before, const std::string& path) {
   const struct stat after = statusOf(path);
-  return after.st_ino == before.st_ino && after.st_dev == before.st_dev ? Way::inPlace : Way::renamed;
+  return after.st_ino == before.st_ino && after.st_dev == before.st_dev ? Way::inPlace
+                                                                        : Way::renamed;
 }
 
 TEST(WholeFile, NewFileHoldsTheBytesAndTheUsualPermissions) {
@@ -192,10 +200,12 @@ TEST(WholeFile, DevicesAreWrittenDirectlyAndFoldersRefused) {
   fs::create_directory(folder / "folder");
   for (const WritePolicy policy : {WritePolicy::strict, WritePolicy::interactive}) {
     writeWholeFile("/dev/null", bytesOf("gone"), policy);
-    EXPECT_EQ(failureCodeOf([&] { writeWholeFile("/dev/full", bytesOf("x"), policy); }), failure::diskFull);
+    EXPECT_EQ(failureCodeOf([&] { writeWholeFile("/dev/full", bytesOf("x"), policy); }),
+              failure::diskFull);
     EXPECT_EQ(failureCodeOf([&] { writeWholeFile(folder.file("folder"), bytesOf("x"), policy); }),
               failure::pathFileAccessError);
-    EXPECT_EQ(failureCodeOf([&] { writeWholeFile("", bytesOf("x"), policy); }), failure::badFileNameOrNumber);
+    EXPECT_EQ(failureCodeOf([&] { writeWholeFile("", bytesOf("x"), policy); }),
+              failure::badFileNameOrNumber);
     EXPECT_EQ(failureCodeOf([&] { writeWholeFile(folder.file("none/x"), bytesOf("x"), policy); }),
               failure::pathNotFound);
   }
@@ -230,7 +240,8 @@ TEST(WholeFile, FullDiskFallsBackToWritingInPlaceOnlyForInteractiveSaves) {
   testing::writeFile(name, old);
   disk.fill();
   const std::string same(12000, 'n');
-  EXPECT_EQ(failureCodeOf([&] { writeWholeFile(name, bytesOf(same), WritePolicy::strict); }), failure::diskFull);
+  EXPECT_EQ(failureCodeOf([&] { writeWholeFile(name, bytesOf(same), WritePolicy::strict); }),
+            failure::diskFull);
   EXPECT_EQ(TempFolder::contents(name), old);
   EXPECT_EQ(failureCodeOf([&] {
               WholeFileWriter writer(name, WritePolicy::strict);
@@ -246,7 +257,8 @@ TEST(WholeFile, FullDiskFallsBackToWritingInPlaceOnlyForInteractiveSaves) {
   EXPECT_EQ(TempFolder::contents(name), same);
   // More than the old file holds: no room even in place, and the old file stays as it was.
   const std::string longer(40000, 'l');
-  EXPECT_EQ(failureCodeOf([&] { writeWholeFile(name, bytesOf(longer), WritePolicy::interactive); }), failure::diskFull);
+  EXPECT_EQ(failureCodeOf([&] { writeWholeFile(name, bytesOf(longer), WritePolicy::interactive); }),
+            failure::diskFull);
   EXPECT_EQ(TempFolder::contents(name), same);
   EXPECT_EQ(temporaryFiles(folder.path()), 0);
 }
@@ -266,14 +278,18 @@ TEST(WholeFile, ClosedFoldersAndReadOnlyFiles) {
   ASSERT_EQ(::chown(readOnly.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
   fs::permissions(readOnly, fs::perms::owner_read | fs::perms::others_read);
 
-  EXPECT_EQ(codeAsNobody([&] { writeWholeFile(inClosed, bytesOf("new"), WritePolicy::interactive); }), 0);
+  EXPECT_EQ(
+      codeAsNobody([&] { writeWholeFile(inClosed, bytesOf("new"), WritePolicy::interactive); }), 0);
   EXPECT_EQ(TempFolder::contents(inClosed), "new");
   EXPECT_EQ(codeAsNobody([&] { writeWholeFile(inClosed, bytesOf("x"), WritePolicy::strict); }),
             failure::permissionDenied);
-  EXPECT_EQ(codeAsNobody([&] { writeWholeFile(folder.file("closed/new"), bytesOf("x"), WritePolicy::interactive); }),
+  EXPECT_EQ(codeAsNobody([&] {
+              writeWholeFile(folder.file("closed/new"), bytesOf("x"), WritePolicy::interactive);
+            }),
             failure::permissionDenied);
   for (const WritePolicy policy : {WritePolicy::strict, WritePolicy::interactive}) {
-    EXPECT_EQ(codeAsNobody([&] { writeWholeFile(readOnly, bytesOf("x"), policy); }), failure::permissionDenied);
+    EXPECT_EQ(codeAsNobody([&] { writeWholeFile(readOnly, bytesOf("x"), policy); }),
+              failure::permissionDenied);
   }
   EXPECT_EQ(TempFolder::contents(readOnly), "old");
   EXPECT_EQ(temporaryFiles(folder.path()), 0);
@@ -293,12 +309,9 @@ TEST(WholeFile, CleanUpRemovesOnlyKilledSavesTemporaries) {
     bool old;
     bool removed;
   } cases[] = {
-      {".tavo-save-a1B2c3", true, true},
-      {".tavo-save-fresh1", false, false},
-      {".tavo-save-notes", true, false},
-      {".tavo-save-abcdefg", true, false},
-      {".tavo-save-ab.def", true, false},
-      {"tavo-save-abcdef", true, false},
+      {".tavo-save-a1B2c3", true, true},  {".tavo-save-fresh1", false, false},
+      {".tavo-save-notes", true, false},  {".tavo-save-abcdefg", true, false},
+      {".tavo-save-ab.def", true, false}, {"tavo-save-abcdef", true, false},
   };
   for (const auto& testCase : cases) {
     folder.make(testCase.name, "x");
@@ -343,7 +356,9 @@ TEST(NumberedFile, AFailedWriteLeavesNothing) {
   SmallDisk disk(folder, "64k");
   if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small file system";
   disk.fill();
-  EXPECT_EQ(failureCodeOf([&] { writeNumberedFile(disk.file("rescue"), ".sav", bytesOf(std::string(9000, 'x'))); }),
+  EXPECT_EQ(failureCodeOf([&] {
+              writeNumberedFile(disk.file("rescue"), ".sav", bytesOf(std::string(9000, 'x')));
+            }),
             failure::diskFull);
   EXPECT_FALSE(fs::exists(disk.file("rescue.sav")));
 }

@@ -121,13 +121,15 @@ TEST_F(ActionsTest, EnergyCostAndStarvation) {
     const int position = 1000;
     sim.world.map[position - 1] = '5';
     energyAt(position) = std::uint8_t(c.energy);
-    GeneRecord genes = with(with(with(plainCell(), 9, c.metabolism), 18, c.cost), 12, c.leftTerrain);
+    GeneRecord genes =
+        with(with(with(plainCell(), 9, c.metabolism), 18, c.cost), 12, c.leftTerrain);
     putCell(sim.world, position, genes);
     const bool starves = c.energyAfter == 255;
     turn(position, starves ? Draws{} : Draws{100, 100});
     EXPECT_EQ(energyAt(position), c.energyAfter);
     EXPECT_EQ(sim.world.nextMap[position - 1], c.terrainAfter);
-    EXPECT_EQ(sim.world.map[position - 1], '5') << "the terrain in force changes only after the cycle";
+    EXPECT_EQ(sim.world.map[position - 1], '5')
+        << "the terrain in force changes only after the cycle";
     EXPECT_EQ(next(position), starves ? GeneRecord{} : genes);
   }
 }
@@ -173,9 +175,9 @@ TEST_F(ActionsTest, EveryGeneRedrawnInItsRangeWhenTheFrequencyIsAbove1000) {
   // Parent values outside every range, so that no copied gene can pass for a drawn one.
   GeneRecord parent{};
   parent.fill(200);
-  const Ranges ranges = {{0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 50},
-                         {1, 100}, {1, 100}, {0, 7}, {1, 15}, {1, 15}, {1, 15}, {1, 15}, {1, 15},
-                         {1, 15}, {1, 15}, {1, 15}};
+  const Ranges ranges = {{0, 1},  {0, 1},  {0, 1},   {0, 1},   {0, 1},  {0, 1},  {0, 1},
+                         {0, 1},  {1, 50}, {1, 100}, {1, 100}, {0, 7},  {1, 15}, {1, 15},
+                         {1, 15}, {1, 15}, {1, 15},  {1, 15},  {1, 15}, {1, 15}};
   for (const bool highest : {false, true}) {
     SCOPED_TRACE(highest ? "highest values" : "lowest values");
     Draws draws;
@@ -225,10 +227,14 @@ TEST_F(ActionsTest, ToleranceCorrectionFollowsTheChildsTerrainGene) {
   const Case cases[] = {
       {"byte 4 of 1 is cleared", leavesThree, noMutation, with(leavesThree, 4, 0)},
       {"byte 4 of 2 stays", with(leavesThree, 4, 2), noMutation, with(leavesThree, 4, 2)},
-      {"a mutated byte 4 of 1 is cleared", with(leavesThree, 4, 0), gene4To1, with(leavesThree, 4, 0)},
-      {"mutated byte 12 corrects byte 6", leavesThree, gene12To5, with(with(leavesThree, 12, 5), 6, 0)},
-      {"byte 12 of 12 corrects nothing", with(plainCell(), 12, 12), noMutation, with(plainCell(), 12, 12)},
-      {"byte 12 of 0 clears byte 1", with(plainCell(), 12, 0), noMutation, with(with(plainCell(), 12, 0), 1, 0)},
+      {"a mutated byte 4 of 1 is cleared", with(leavesThree, 4, 0), gene4To1,
+       with(leavesThree, 4, 0)},
+      {"mutated byte 12 corrects byte 6", leavesThree, gene12To5,
+       with(with(leavesThree, 12, 5), 6, 0)},
+      {"byte 12 of 12 corrects nothing", with(plainCell(), 12, 12), noMutation,
+       with(plainCell(), 12, 12)},
+      {"byte 12 of 0 clears byte 1", with(plainCell(), 12, 0), noMutation,
+       with(with(plainCell(), 12, 0), 1, 0)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,7 +267,8 @@ TEST_F(ActionsTest, ChildGoesOnlyToNeighboursThatExist) {
     reproduce(sim.world, c.parent, plainCell());
     EXPECT_EQ(sim.world.random.scriptedLeft(), 0u);
     for (int position = 1; position <= positionCount; ++position) {
-      EXPECT_EQ(next(position), position == c.child ? plainCell() : GeneRecord{}) << "position " << position;
+      EXPECT_EQ(next(position), position == c.child ? plainCell() : GeneRecord{})
+          << "position " << position;
     }
   }
 }
@@ -288,7 +295,8 @@ TEST_F(ActionsTest, LaterChildReplacesAnEarlierOneOnTheSameFreePosition) {
   putCell(sim.world, 100, first);
   putCell(sim.world, 102, second);
   sim.world.nextMap = sim.world.map;
-  sim.world.random.script(concat({livesAndReproduces, noMutation, {1}, livesAndReproduces, noMutation, {0}}));
+  sim.world.random.script(
+      concat({livesAndReproduces, noMutation, {1}, livesAndReproduces, noMutation, {0}}));
   processPosition(sim.world, 100);
   EXPECT_EQ(next(101), first);
   processPosition(sim.world, 102);

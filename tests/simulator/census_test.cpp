@@ -39,7 +39,10 @@ TEST(StatisticsLine, NumberTextThenCarriageReturnAndLineFeed) {
     double value;
     const char* line;
   };
-  const Case cases[] = {{12, " 12 \r\n"}, {0, " 0 \r\n"}, {-3, "-3 \r\n"}, {1840.0f, " 1840 \r\n"},
+  const Case cases[] = {{12, " 12 \r\n"},
+                        {0, " 0 \r\n"},
+                        {-3, "-3 \r\n"},
+                        {1840.0f, " 1840 \r\n"},
                         {100000, " 100000 \r\n"}};
   for (const auto& c : cases) EXPECT_EQ(statisticsLogLine(c.value), c.line) << c.value;
 }
@@ -50,7 +53,8 @@ TEST_F(CensusTest, SpeciesAreDistinctNonEmptyRecordsOnAllTwentyBytes) {
     std::vector<std::pair<int, GeneRecord>> cells;
     int species;
   };
-  const GeneRecord a = genesOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+  const GeneRecord a =
+      genesOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
   GeneRecord lastByteDiffers = a;
   lastByteDiffers[19] = 21;
   // Same gene sum as a, other genes: still another species.
@@ -97,11 +101,14 @@ TEST_F(CensusTest, TerrainClassesCountDigitsZeroToSeven) {
       {"start-up map", std::string(positionCount, '1'), {0, 1840, 0, 0, 0, 0, 0, 0}},
       {"8, 9 in no class, others in 0", mixed, {3, 1834, 0, 0, 0, 0, 0, 1}},
       {"short map: the rest in class 0", std::string(40, '6'), {1800, 0, 0, 0, 0, 0, 40, 0}},
-      {"longer map: the tail is not counted", std::string(positionCount, '2') + "333", {0, 0, 1840, 0, 0, 0, 0, 0}},
+      {"longer map: the tail is not counted",
+       std::string(positionCount, '2') + "333",
+       {0, 0, 1840, 0, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     sim.world.map = c.map;
-    for (int k = 0; k <= 7; ++k) EXPECT_EQ(CountTerrainClass(sim.world, k), c.counts[k]) << c.name << ", class " << k;
+    for (int k = 0; k <= 7; ++k)
+      EXPECT_EQ(CountTerrainClass(sim.world, k), c.counts[k]) << c.name << ", class " << k;
   }
 }
 
@@ -117,10 +124,11 @@ TEST_F(CensusTest, RecordOfTheLogExampleByteForByte) {
   TakeCensus(sim);
 
   const std::vector<std::uint8_t> expected = {
-      0x20, 0x32, 0x20, 0x0D, 0x0A, 0x20, 0x33, 0x20, 0x0D, 0x0A, 0x20, 0x31, 0x30, 0x20, 0x0D, 0x0A,
-      0x20, 0x30, 0x20, 0x0D, 0x0A, 0x20, 0x31, 0x38, 0x33, 0x38, 0x20, 0x0D, 0x0A, 0x20, 0x32, 0x20,
-      0x0D, 0x0A, 0x20, 0x30, 0x20, 0x0D, 0x0A, 0x20, 0x30, 0x20, 0x0D, 0x0A, 0x20, 0x30, 0x20, 0x0D,
-      0x0A, 0x20, 0x30, 0x20, 0x0D, 0x0A, 0x20, 0x30, 0x20, 0x0D, 0x0A, 0x20, 0x31, 0x20, 0x0D, 0x0A};
+      0x20, 0x32, 0x20, 0x0D, 0x0A, 0x20, 0x33, 0x20, 0x0D, 0x0A, 0x20, 0x31, 0x30,
+      0x20, 0x0D, 0x0A, 0x20, 0x30, 0x20, 0x0D, 0x0A, 0x20, 0x31, 0x38, 0x33, 0x38,
+      0x20, 0x0D, 0x0A, 0x20, 0x32, 0x20, 0x0D, 0x0A, 0x20, 0x30, 0x20, 0x0D, 0x0A,
+      0x20, 0x30, 0x20, 0x0D, 0x0A, 0x20, 0x30, 0x20, 0x0D, 0x0A, 0x20, 0x30, 0x20,
+      0x0D, 0x0A, 0x20, 0x30, 0x20, 0x0D, 0x0A, 0x20, 0x31, 0x20, 0x0D, 0x0A};
   EXPECT_EQ(fileBytes("stat.log"), expected);
   EXPECT_EQ(sim.world.speciesCount, 1);
   EXPECT_EQ(sim.screen.rowText(25).substr(0, 46), "Status: Genererer statistikk             ...  ");
@@ -140,7 +148,7 @@ TEST_F(CensusTest, EmptyWorldAndNegativeFrequencyAppendAfterTheOldContent) {
   TakeCensus(sim);
   std::string expected = " 1 \r\n";
   expected += " 59 \r\n 0 \r\n-5 \r\n";  // cycle, individuals, frequency
-  expected += " 0 \r\n 1840 \r\n";        // terrain 0 and 1
+  expected += " 0 \r\n 1840 \r\n";       // terrain 0 and 1
   for (int k = 2; k <= 7; ++k) expected += " 0 \r\n";
   expected += " 0 \r\n";  // species
   const auto bytes = fileBytes("stat.log");
@@ -173,7 +181,8 @@ TEST(SpeciesTally, KeptByTheCommitItAgreesWithAFreshCount) {
   useMemoryDatabase(world);
   world.random = RandomSource::seeded(seed);
   world.mutationFrequency = 200;  // many species, born and dying
-  const GeneRecord grass = testing::genesOf({0, 2, 2, 0, 0, 0, 0, 0, 1, 40, 3, 2, 15, 5, 8, 15, 15, 15, 15, 15});
+  const GeneRecord grass =
+      testing::genesOf({0, 2, 2, 0, 0, 0, 0, 0, 1, 40, 3, 2, 15, 5, 8, 15, 15, 15, 15, 15});
   for (const int position : {500, 920, 1300}) testing::putCell(world, position, grass);
   world.cycleNumber = 1;
   for (int cycle = 0; cycle < 300; ++cycle) {

@@ -15,9 +15,11 @@ using testing::genesOf;
 using testing::putCell;
 
 // Dies when starving on terrain 1 (cost 1 x 200 against 150), leaves "4".
-const GeneRecord starvingCell = genesOf({1, 1, 1, 1, 1, 1, 1, 1, 1, 40, 30, 4, 2, 200, 2, 2, 2, 2, 2, 2});
+const GeneRecord starvingCell =
+    genesOf({1, 1, 1, 1, 1, 1, 1, 1, 1, 40, 30, 4, 2, 200, 2, 2, 2, 2, 2, 2});
 // Costs nothing; no death, always a child unless the draws say otherwise.
-const GeneRecord parentCell = genesOf({1, 1, 1, 1, 1, 1, 1, 1, 0, 100, 0, 12, 1, 1, 1, 1, 1, 1, 1, 1});
+const GeneRecord parentCell =
+    genesOf({1, 1, 1, 1, 1, 1, 1, 1, 0, 100, 0, 12, 1, 1, 1, 1, 1, 1, 1, 1});
 
 struct CycleTest : ::testing::Test {
   CycleTest() {
@@ -123,7 +125,8 @@ TEST_F(CycleTest, ProgressTextsAndF1DuringTheTurnsOpenTheConsoleAfterTheDraw) {
 
   runCycle(sim);
 
-  EXPECT_EQ(progressDuringTurns.substr(0, 50), "Status: Behandler individer...                    ");
+  EXPECT_EQ(progressDuringTurns.substr(0, 50),
+            "Status: Behandler individer...                    ");
   EXPECT_EQ(mapCellDuringTurns, "Q") << "the old map stays on screen while the turns run";
   EXPECT_FALSE(sim.world.menuRequested) << "the console opened and was left with F";
   EXPECT_FALSE(sim.keyboard.hasKey());

@@ -22,9 +22,10 @@ TEST(DrawingRule, SymbolAndColourFollowTheGeneSum) {
     int colour;
   };
   const Case cases[] = {
-      {0, ' ', 8},    {1, 'Q', 8},    {25, 'Q', 8},   {26, 'R', 8},  {31, 'R', 8},   {32, 'R', 9},
-      {51, 'R', 9},   {52, 'S', 9},   {233, 'Y', 15}, {234, 'Z', 15}, {255, 'Z', 15}, {224, 'Y', 15},
-      {223, 'Y', 14}, {128, 'U', 12}, {127, 'U', 11}, {103, 'T', 11}, {104, 'U', 11},
+      {0, ' ', 8},    {1, 'Q', 8},    {25, 'Q', 8},   {26, 'R', 8},   {31, 'R', 8},
+      {32, 'R', 9},   {51, 'R', 9},   {52, 'S', 9},   {233, 'Y', 15}, {234, 'Z', 15},
+      {255, 'Z', 15}, {224, 'Y', 15}, {223, 'Y', 14}, {128, 'U', 12}, {127, 'U', 11},
+      {103, 'T', 11}, {104, 'U', 11},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cellSymbol(c.sum), std::uint8_t(c.symbol)) << "gene sum " << c.sum;
@@ -48,14 +49,15 @@ TEST_F(DisplayTest, EmptyWorldIsBlanksOnBlueAndCountsNobody) {
 TEST_F(DisplayTest, CellsShowTheirLetterAndColourOnTheirTerrain) {
   sim.world.map = std::string(positionCount, '3');
   sim.world.map.replace(0, 6, "0x8967");
-  putCell(sim.world, 1, genesOf({1}));            // Q on 8
-  putCell(sim.world, 2, genesOf({25}));           // Q on 8
-  putCell(sim.world, 3, genesOf({26}));           // R on 8
-  putCell(sim.world, 4, genesOf({31}));           // R on 8
-  putCell(sim.world, 5, genesOf({32}));           // R on 9
-  putCell(sim.world, 6, genesOf({200, 55}));      // Z on 15
-  putCell(sim.world, 80, genesOf({20, 5}));       // same sum as position 2, other genes
-  putCell(sim.world, positionCount, genesOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 104}));
+  putCell(sim.world, 1, genesOf({1}));        // Q on 8
+  putCell(sim.world, 2, genesOf({25}));       // Q on 8
+  putCell(sim.world, 3, genesOf({26}));       // R on 8
+  putCell(sim.world, 4, genesOf({31}));       // R on 8
+  putCell(sim.world, 5, genesOf({32}));       // R on 9
+  putCell(sim.world, 6, genesOf({200, 55}));  // Z on 15
+  putCell(sim.world, 80, genesOf({20, 5}));   // same sum as position 2, other genes
+  putCell(sim.world, positionCount,
+          genesOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 104}));
   drawMap(sim);
 
   EXPECT_EQ(sim.screen.rowText(1), "QQRRRZ" + std::string(73, ' ') + "Q");

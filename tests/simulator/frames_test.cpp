@@ -17,19 +17,21 @@ namespace tavo {
 namespace {
 
 struct Picture {
-  int cycle = 0;        // the number on row 24
-  int counted = 0;      // the individuals row 24 shows
-  int letters = 0;      // cell letters on rows 1 to 23
+  int cycle = 0;    // the number on row 24
+  int counted = 0;  // the individuals row 24 shows
+  int letters = 0;  // cell letters on rows 1 to 23
 };
 
 Picture pictureOf(const TextScreen& screen) {
   Picture picture;
   const std::string status = screen.rowText(24);
   picture.cycle = std::atoi(status.c_str() + std::string("Syklus nr.").size());
-  picture.counted = std::atoi(status.c_str() + status.find("individer:") + std::string("individer:").size());
+  picture.counted =
+      std::atoi(status.c_str() + status.find("individer:") + std::string("individer:").size());
   for (int row = 1; row <= 23; ++row) {
     const std::string text = screen.rowText(row);
-    picture.letters += static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return c >= 'Q' && c <= 'Z'; }));
+    picture.letters += static_cast<int>(
+        std::count_if(text.begin(), text.end(), [](char c) { return c >= 'Q' && c <= 'Z'; }));
   }
   return picture;
 }

@@ -84,7 +84,8 @@ TEST(GeneStore, LockedFileRefusesASecondOpenWithoutChangingAByte) {
   EXPECT_EQ(fileBytes("genes.dnm"), before);
 
   first.close();
-  EXPECT_NO_THROW(GeneStore::openFile("genes.dnm", FileLock::exclusive)) << "closing releases the lock";
+  EXPECT_NO_THROW(GeneStore::openFile("genes.dnm", FileLock::exclusive))
+      << "closing releases the lock";
 }
 
 TEST(GeneStore, ShortStoredLengthReadsMissingGenesAsZero) {
@@ -141,7 +142,6 @@ TEST(GeneStore, RecordNumberBelowOneIsFailure63) {
     EXPECT_EQ(failure.code(), failure::badRecordNumber);
   }
 }
-
 
 // Another program may cut the file short while the simulator runs: the records it took away read
 // as zeros, writes there do no harm, and the store says it was shortened. Never SIGBUS.

@@ -21,7 +21,8 @@ TEST(GeneSum, FoldsEveryByteBackBelow256) {
   all255.fill(255);
   const Case cases[] = {
       {"empty record", GeneRecord{}, 0},
-      {"only byte 20 is 255", genesOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255}), 255},
+      {"only byte 20 is 255",
+       genesOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255}), 255},
       {"twenty bytes of 255", all255, 255},
       {"200 and 100", genesOf({200, 100}), 45},
       {"a single 1 last", genesOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), 1},

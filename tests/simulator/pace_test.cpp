@@ -16,9 +16,16 @@ TEST(Pace, PlusAndMinusStepThroughTheLadder) {
     int slower;
   } cases[] = {
       {0, 0, 1000},  // as fast as possible: + stays, - comes down to 1000
-      {1000, 0, 500}, {500, 1000, 200}, {20, 50, 10}, {2, 5, 1}, {1, 2, 1},
+      {1000, 0, 500},
+      {500, 1000, 200},
+      {20, 50, 10},
+      {2, 5, 1},
+      {1, 2, 1},
       // From a pace between two steps, to the next step up or down.
-      {30, 50, 20}, {999, 1000, 500}, {3, 5, 2}, {7, 10, 5},
+      {30, 50, 20},
+      {999, 1000, 500},
+      {3, 5, 2},
+      {7, 10, 5},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fasterPace({c.from}).cyclesPerSecond, c.faster) << "+ from " << c.from;
@@ -48,7 +55,8 @@ TEST_F(PacingTest, PlusAndMinusWhileCyclesRunChangeThePaceShownOnRow25) {
   EXPECT_EQ(sim.screen.rowText(25).substr(67), "Tempo: 1000/s") << "ends in column 80";
   sim.keyboard.deliverText("--+");
   EXPECT_EQ(sim.pace.cyclesPerSecond, 500);
-  EXPECT_EQ(sim.screen.rowText(25).substr(65), "   Tempo: 500/s") << "a shorter text leaves no remnant";
+  EXPECT_EQ(sim.screen.rowText(25).substr(65), "   Tempo: 500/s")
+      << "a shorter text leaves no remnant";
   EXPECT_FALSE(sim.keyboard.hasKey()) << "the pace keys are taken, not queued for the console";
   sim.keyboard.deliverText("x");
   EXPECT_TRUE(sim.keyboard.hasKey()) << "other keys wait for the console";

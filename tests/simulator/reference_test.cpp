@@ -32,7 +32,9 @@ using reference::ReferenceWorld;
 
 constexpr int comparedCycles = 1000;
 
-std::string sourceFile(const std::string& name) { return std::string(TAVO_SOURCE_DIR) + "/" + name; }
+std::string sourceFile(const std::string& name) {
+  return std::string(TAVO_SOURCE_DIR) + "/" + name;
+}
 
 // The full, busy world of the benchmarks: a long seeded run of gress.cel.
 SavedWorld savedFullWorld() {
@@ -48,12 +50,13 @@ SavedWorld growingWorld() {
   world.energy.fill(255);
   world.cycleNumber = 1;
   world.mutationFrequency = 10;
-  world.genes[std::size_t(positionAt(12, 40) - 1)] = loadCellRecord(sourceFile("examples/gress.cel"));
+  world.genes[std::size_t(positionAt(12, 40) - 1)] =
+      loadCellRecord(sourceFile("examples/gress.cel"));
   return world;
 }
 
-// The three example cells on the varied example map, breeding with many mutations, on a map that holds
-// terrain the rules leave open: the digits 8 and 9, characters that are no digit, and an end
+// The three example cells on the varied example map, breeding with many mutations, on a map that
+// holds terrain the rules leave open: the digits 8 and 9, characters that are no digit, and an end
 // 40 positions short, where a starving cell has no terrain to leave behind.
 SavedWorld mixedWorld() {
   SavedWorld world;
@@ -73,7 +76,8 @@ SavedWorld mixedWorld() {
                {20, 70, "examples/seiglivet.cel"},
                {23, 80, "examples/gress.cel"}};
   for (const auto& cell : cells) {
-    world.genes[std::size_t(positionAt(cell.row, cell.column) - 1)] = loadCellRecord(sourceFile(cell.file));
+    world.genes[std::size_t(positionAt(cell.row, cell.column) - 1)] =
+        loadCellRecord(sourceFile(cell.file));
   }
   return world;
 }
@@ -115,7 +119,8 @@ void operatorChanges(int cyclesDone, World& world, ReferenceWorld& reference) {
   if (cyclesDone == 600) {
     const SavedWorld saved = savedFullWorld();
     applySavedWorld(world, saved);
-    RandomSource random = saved.generator ? RandomSource::resumed(*saved.generator) : std::move(reference.random);
+    RandomSource random =
+        saved.generator ? RandomSource::resumed(*saved.generator) : std::move(reference.random);
     reference = reference::referenceWorldOf(saved, std::move(random));
   }
 }
@@ -129,8 +134,8 @@ struct Case {
 };
 
 std::string positionText(int position) {
-  return "position " + std::to_string(position) + " (row " + std::to_string(rowOf(position)) + ", column " +
-         std::to_string(columnOf(position)) + ")";
+  return "position " + std::to_string(position) + " (row " + std::to_string(rowOf(position)) +
+         ", column " + std::to_string(columnOf(position)) + ")";
 }
 
 std::string bytesText(const std::uint8_t* bytes, std::size_t count) {
@@ -139,13 +144,16 @@ std::string bytesText(const std::uint8_t* bytes, std::size_t count) {
   return text;
 }
 
-std::string recordDifference(const GeneStore& store, const char* generation, const ReferenceWorld& reference) {
+std::string recordDifference(const GeneStore& store, const char* generation,
+                             const ReferenceWorld& reference) {
   for (int position = 1; position <= positionCount; ++position) {
     const GeneRecord& expected = reference.currentGeneration[std::size_t(position - 1)];
-    if (store.storedLength(position) != geneCount || std::memcmp(store.genes(position), expected.data(), geneCount) != 0) {
+    if (store.storedLength(position) != geneCount ||
+        std::memcmp(store.genes(position), expected.data(), geneCount) != 0) {
       return std::string(generation) + " record of " + positionText(position) + ": length " +
-             std::to_string(store.storedLength(position)) + ", genes " + bytesText(store.genes(position), geneCount) +
-             "; the reference has " + bytesText(expected.data(), geneCount);
+             std::to_string(store.storedLength(position)) + ", genes " +
+             bytesText(store.genes(position), geneCount) + "; the reference has " +
+             bytesText(expected.data(), geneCount);
     }
   }
   return {};
@@ -154,31 +162,36 @@ std::string recordDifference(const GeneStore& store, const char* generation, con
 // The first thing in which the program's world differs from the reference's; empty when none.
 std::string differenceOf(const World& world, const ReferenceWorld& reference) {
   if (world.cycleNumber != reference.cycleNumber) {
-    return "cycle number " + std::to_string(world.cycleNumber) + ", the reference " + std::to_string(reference.cycleNumber);
+    return "cycle number " + std::to_string(world.cycleNumber) + ", the reference " +
+           std::to_string(reference.cycleNumber);
   }
   if (world.map != reference.map) {
     std::size_t n = 0;
-    while (n < world.map.size() && n < reference.map.size() && world.map[n] == reference.map[n]) ++n;
-    return "map at " + positionText(int(n) + 1) + " (lengths " + std::to_string(world.map.size()) + " and " +
-           std::to_string(reference.map.size()) + ")";
+    while (n < world.map.size() && n < reference.map.size() && world.map[n] == reference.map[n])
+      ++n;
+    return "map at " + positionText(int(n) + 1) + " (lengths " + std::to_string(world.map.size()) +
+           " and " + std::to_string(reference.map.size()) + ")";
   }
   for (int position = 1; position <= positionCount; ++position) {
     const auto index = std::size_t(position - 1);
     if (world.energy[index] != reference.energy[index]) {
-      return "energy at " + positionText(position) + ": " + std::to_string(world.energy[index]) + ", the reference " +
-             std::to_string(reference.energy[index]);
+      return "energy at " + positionText(position) + ": " + std::to_string(world.energy[index]) +
+             ", the reference " + std::to_string(reference.energy[index]);
     }
   }
   // Between cycles both generations hold the same records.
-  if (std::string d = recordDifference(world.currentGeneration, "current", reference); !d.empty()) return d;
-  if (std::string d = recordDifference(world.nextGeneration, "next", reference); !d.empty()) return d;
+  if (std::string d = recordDifference(world.currentGeneration, "current", reference); !d.empty())
+    return d;
+  if (std::string d = recordDifference(world.nextGeneration, "next", reference); !d.empty())
+    return d;
   if (world.random.generator() != reference.random.generator()) return "the generator's state";
   return {};
 }
 
 std::int16_t individualsOf(const ReferenceWorld& reference) {
   std::int16_t count = 0;
-  for (int position = 1; position <= positionCount; ++position) count += reference::geneSum(reference, position) != 0;
+  for (int position = 1; position <= positionCount; ++position)
+    count += reference::geneSum(reference, position) != 0;
   return count;
 }
 
@@ -200,7 +213,8 @@ StatisticsRecord statisticsOf(const ReferenceWorld& reference) {
   return record;
 }
 
-std::string statisticsDifference(const StatisticsRecord& program, const StatisticsRecord& expected) {
+std::string statisticsDifference(const StatisticsRecord& program,
+                                 const StatisticsRecord& expected) {
   std::string programText;
   std::string expectedText;
   appendStatisticsRecord(programText, program);
@@ -220,7 +234,8 @@ TEST_P(ReferenceTest, ProgramCycleMatchesTheReferenceByteForByte) {
   SCOPED_TRACE(testing::seedText(seed));
   const SavedWorld saved = c.world();
 
-  testing::TempFolder folder(c.front == Front::interactive ? testing::MakeCurrent::yes : testing::MakeCurrent::no);
+  testing::TempFolder folder(c.front == Front::interactive ? testing::MakeCurrent::yes
+                                                           : testing::MakeCurrent::no);
   Simulator sim;
   World batchWorld;
   World& world = c.front == Front::interactive ? sim.world : batchWorld;
@@ -247,7 +262,9 @@ TEST_P(ReferenceTest, ProgramCycleMatchesTheReferenceByteForByte) {
     std::optional<StatisticsRecord> statistics;
     switch (c.front) {
       case Front::batch: advanceCycle(world, Census::skip); break;
-      case Front::census: statistics = advanceCycle(world, counted ? Census::take : Census::skip).statistics; break;
+      case Front::census:
+        statistics = advanceCycle(world, counted ? Census::take : Census::skip).statistics;
+        break;
       case Front::interactive:
         world.statisticsOn = counted;
         runCycle(sim);
@@ -258,10 +275,12 @@ TEST_P(ReferenceTest, ProgramCycleMatchesTheReferenceByteForByte) {
     ASSERT_EQ(difference, "") << "after " << cycle << " cycles";
     ASSERT_EQ(world.individualCount, individualsOf(reference)) << "after " << cycle << " cycles";
     if (statistics) {
-      ASSERT_EQ(statisticsDifference(*statistics, statisticsOf(reference)), "") << "after " << cycle << " cycles";
+      ASSERT_EQ(statisticsDifference(*statistics, statisticsOf(reference)), "")
+          << "after " << cycle << " cycles";
     }
     if (c.front == Front::interactive && counted) {
-      ASSERT_EQ(world.speciesCount, statisticsOf(reference).species) << "after " << cycle << " cycles";
+      ASSERT_EQ(world.speciesCount, statisticsOf(reference).species)
+          << "after " << cycle << " cycles";
     }
   }
 
@@ -275,8 +294,10 @@ const Case cases[] = {
     {"growing world, batch cycle", growingWorld, Front::batch, 1},
     {"growing world, census taken", growingWorld, Front::census, 5},
     {"mixed terrain and many mutations", mixedWorld, Front::census, 6},
-    {"operator's changes between cycles, census taken", growingWorld, Front::census, 7, operatorChanges},
-    {"operator's changes between cycles, interactive", growingWorld, Front::interactive, 8, operatorChanges},
+    {"operator's changes between cycles, census taken", growingWorld, Front::census, 7,
+     operatorChanges},
+    {"operator's changes between cycles, interactive", growingWorld, Front::interactive, 8,
+     operatorChanges},
 };
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {

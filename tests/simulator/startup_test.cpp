@@ -40,7 +40,8 @@ TEST(StartUp, OldLongerDatabaseFilesGetEmptyRecordsOneTo1841) {
       empty[0] = 0x14;
       ASSERT_EQ(stored, empty) << "record " << record;
     }
-    EXPECT_EQ(bytes[std::size_t{databaseRecords} * recordBytes], 0xCD) << "record 1842 is left alone";
+    EXPECT_EQ(bytes[std::size_t{databaseRecords} * recordBytes], 0xCD)
+        << "record 1842 is left alone";
   }
 }
 
@@ -49,7 +50,8 @@ TEST(StartUp, NewDatabaseFilesHoldEveryRecord) {
   Simulator sim;
   startUntilTheConsole(sim);
   for (const char* name : {currentGenerationFile, nextGenerationFile}) {
-    EXPECT_GE(std::filesystem::file_size(name), std::size_t{positionCount} * recordBytes + 22) << name;
+    EXPECT_GE(std::filesystem::file_size(name), std::size_t{positionCount} * recordBytes + 22)
+        << name;
   }
   EXPECT_EQ(sim.world.currentGeneration.storedLength(databaseRecords), 20);
   EXPECT_EQ(sim.world.nextGeneration.storedLength(databaseRecords), 20);
@@ -68,7 +70,8 @@ TEST(StartUp, EmptyWorldWaitsInTheStartConsoleWithoutAnF1Handler) {
     EXPECT_EQ(sim.screen.rowText(row), std::string(80, ' ')) << "row " << row;
     EXPECT_EQ(sim.screen.backgroundRow(row), std::string(80, '1')) << "row " << row;
   }
-  EXPECT_EQ(sim.screen.trimmedRow(24), "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens");
+  EXPECT_EQ(sim.screen.trimmedRow(24),
+            "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens");
   EXPECT_TRUE(sim.screen.cursorVisible());
   EXPECT_EQ(sim.world.mutationFrequency, 10);
   EXPECT_EQ(sim.world.energy, World::filledEnergy());
@@ -93,8 +96,8 @@ TEST(StartUp, TitleStandsBelowTheCursorWhileTheDatabaseIsPrepared) {
   };
   sim.screen.locate(2, 1);
   startUntilTheConsole(sim);
-  const std::vector<std::string> expected = {"", "", "TAVO av Lidvang", "", "Klargj\x9Br DNA-database...", "",
-                                             "5,25"};
+  const std::vector<std::string> expected = {
+      "", "", "TAVO av Lidvang", "", "Klargj\x9Br DNA-database...", "", "5,25"};
   EXPECT_EQ(rows, expected);
 }
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "tests/support/tempfolder.h"
@@ -24,7 +24,8 @@ using testing::TmuxPane;
 // blank the program draws.
 const std::string term = "screen";
 
-const std::string menuLine = "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
+const std::string menuLine =
+    "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
 
 // The number after "Syklus nr." on row 24, or 0 while none is shown.
 int shownCycle(TmuxPane& pane) {
@@ -74,7 +75,8 @@ TEST(Terminal, SecondSimulatorInTheSameFolderReportsFailure55AndTouchesNoFile) {
   TmuxPane second(folder.path(), tavo + "\necho $? > second.tmp\nmv second.tmp second.txt\n", term);
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists(folder.path() / "second.txt"); }));
   EXPECT_EQ(fileText(folder.path() / "second.txt"), "1\n");
-  ASSERT_TRUE(eventually([&] { return second.row(1).find("Feilkode: 55") != std::string::npos; })) << second.row(1);
+  ASSERT_TRUE(eventually([&] { return second.row(1).find("Feilkode: 55") != std::string::npos; }))
+      << second.row(1);
   EXPECT_EQ(second.row(1), "En feil oppstod i programmet. Feilkode: 55");
   EXPECT_EQ(fileText(folder.path() / "currdna.dnm"), current);
   EXPECT_EQ(fileText(folder.path() / "newdna.dnm"), next);
@@ -83,17 +85,20 @@ TEST(Terminal, SecondSimulatorInTheSameFolderReportsFailure55AndTouchesNoFile) {
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists(folder.path() / "first.txt"); }));
 }
 
-
 // A seeded run in the terminal: gress.cel at row 12, column 40, the log on, then forty single
 // steps with N typed ahead. The keys wait in the queue, so the same keys give the same cycles
 // however fast the terminal is, and the same seed must give the same log.
 std::string seededRunLog(const std::string& seed) {
   testing::TempFolder folder;
-  std::filesystem::copy_file(std::string(TAVO_SOURCE_DIR) + "/examples/gress.cel", folder.path() / "gress.cel");
+  std::filesystem::copy_file(std::string(TAVO_SOURCE_DIR) + "/examples/gress.cel",
+                             folder.path() / "gress.cel");
   const std::string tavo = shellQuoted(std::string(TAVO_BIN_DIR) + "/tavo");
-  TmuxPane pane(folder.path(), tavo + " --seed " + seed + "\necho $? > status.tmp\nmv status.tmp status.txt\n", term);
+  TmuxPane pane(folder.path(),
+                tavo + " --seed " + seed + "\necho $? > status.tmp\nmv status.tmp status.txt\n",
+                term);
   EXPECT_TRUE(eventually([&] { return pane.row(24) == menuLine; })) << pane.row(24);
-  pane.sendKeys({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"});
+  pane.sendKeys(
+      {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"});
   for (int step = 0; step < 39; ++step) pane.sendKeys({"Right"});
   pane.sendText("c");
   EXPECT_TRUE(pane.waitForRowStart(1, "Filnavn:")) << pane.dump();
@@ -108,7 +113,8 @@ std::string seededRunLog(const std::string& seed) {
     const std::string log = fileText(folder.path() / "logg.txt");
     return std::count(log.begin(), log.end(), '\n');
   };
-  EXPECT_TRUE(eventually([&] { return pane.row(24) == menuLine && loggedLines() >= 40 * 12; })) << pane.dump();
+  EXPECT_TRUE(eventually([&] { return pane.row(24) == menuLine && loggedLines() >= 40 * 12; }))
+      << pane.dump();
   pane.sendKeys({"Escape"});
   EXPECT_TRUE(eventually([&] { return std::filesystem::exists(folder.path() / "status.txt"); }));
   return fileText(folder.path() / "logg.txt");
@@ -116,7 +122,8 @@ std::string seededRunLog(const std::string& seed) {
 
 TEST(Terminal, TheSameSeedAndTheSameKeysGiveTheSameRun) {
   const std::string first = seededRunLog("77");
-  ASSERT_EQ(std::count(first.begin(), first.end(), '\n'), 40 * 12) << "one record for each single step";
+  ASSERT_EQ(std::count(first.begin(), first.end(), '\n'), 40 * 12)
+      << "one record for each single step";
   EXPECT_EQ(seededRunLog("77"), first);
   EXPECT_NE(seededRunLog("78"), first);
 }
@@ -124,7 +131,8 @@ TEST(Terminal, TheSameSeedAndTheSameKeysGiveTheSameRun) {
 // A closed terminal is not the user's wish to end: the world is saved before the program goes.
 TEST(Terminal, AClosedTerminalRescuesTheWorld) {
   testing::TempFolder folder;
-  std::filesystem::copy_file(std::string(TAVO_SOURCE_DIR) + "/examples/gress.cel", folder.path() / "gress.cel");
+  std::filesystem::copy_file(std::string(TAVO_SOURCE_DIR) + "/examples/gress.cel",
+                             folder.path() / "gress.cel");
   const std::string tavo = shellQuoted(std::string(TAVO_BIN_DIR) + "/tavo");
   TmuxPane pane(folder.path(), tavo + " --seed 3 2> stderr.txt & echo $! > pid.txt; wait\n", term);
   ASSERT_TRUE(eventually([&] { return pane.row(24) == menuLine; })) << pane.row(24);
@@ -136,22 +144,26 @@ TEST(Terminal, AClosedTerminalRescuesTheWorld) {
   ASSERT_TRUE(eventually([&] { return pane.row(24) == menuLine; }));
   const std::string pid = fileText(folder.path() / "pid.txt");
   ASSERT_EQ(std::system(("kill -HUP " + pid).c_str()), 0);
-  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(folder.path() / "tavo-redning.sav"); }));
-  EXPECT_TRUE(eventually([&] { return fileText(folder.path() / "stderr.txt") == "Verden er lagret i tavo-redning.sav\n"; }))
-      << fileText(folder.path() / "stderr.txt");
-  EXPECT_EQ(fileText(folder.path() / "tavo-redning.sav").size(), std::size_t{1872 * 128 + 18}) << "with the generator";
+  ASSERT_TRUE(
+      eventually([&] { return std::filesystem::exists(folder.path() / "tavo-redning.sav"); }));
+  EXPECT_TRUE(eventually([&] {
+    return fileText(folder.path() / "stderr.txt") == "Verden er lagret i tavo-redning.sav\n";
+  })) << fileText(folder.path() / "stderr.txt");
+  EXPECT_EQ(fileText(folder.path() / "tavo-redning.sav").size(), std::size_t{1872 * 128 + 18})
+      << "with the generator";
 }
-
 
 // At a limited pace each picture stays long enough to be captured whole: the map of cycle c must
 // hold the individuals that row 24 of cycle c + 1 counts.
 TEST(Terminal, AtALimitedPaceEveryPictureIsOneCycle) {
   testing::TempFolder folder;
-  std::filesystem::copy_file(std::string(TAVO_SOURCE_DIR) + "/examples/gress.cel", folder.path() / "gress.cel");
+  std::filesystem::copy_file(std::string(TAVO_SOURCE_DIR) + "/examples/gress.cel",
+                             folder.path() / "gress.cel");
   const std::string tavo = shellQuoted(std::string(TAVO_BIN_DIR) + "/tavo");
   TmuxPane pane(folder.path(), tavo + " --seed 4 --pace 10\n", term);
   ASSERT_TRUE(eventually([&] { return pane.row(24) == menuLine; })) << pane.row(24);
-  pane.sendKeys({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"});
+  pane.sendKeys(
+      {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"});
   for (int step = 0; step < 39; ++step) pane.sendKeys({"Right"});
   pane.sendText("c");
   ASSERT_TRUE(pane.waitForRowStart(1, "Filnavn:")) << pane.dump();
@@ -175,7 +187,8 @@ TEST(Terminal, AtALimitedPaceEveryPictureIsOneCycle) {
     seen.counted = std::atoi(status.c_str() + status.find("individer:") + 10);
     for (int row = 0; row < 23; ++row) {
       const std::string& text = rows[std::size_t(row)];
-      seen.letters += static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return c >= 'Q' && c <= 'Z'; }));
+      seen.letters += static_cast<int>(
+          std::count_if(text.begin(), text.end(), [](char c) { return c >= 'Q' && c <= 'Z'; }));
     }
     const int cycle = std::atoi(status.c_str() + 10);
     if (!byCycle.emplace(cycle, seen).second) continue;

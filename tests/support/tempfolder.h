@@ -44,7 +44,8 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline void writeFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+inline void writeFileBytes(const std::filesystem::path& path,
+                           const std::vector<std::uint8_t>& bytes) {
   writeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 

@@ -35,7 +35,8 @@ inline CommandResult runCommand(const std::string& command) {
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     std::array<char, 4096> buffer{};
     std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), got);
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+      result.output.append(buffer.data(), got);
     const int status = ::pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -55,7 +56,8 @@ inline constexpr std::chrono::seconds usualDeadline{30};
 
 // Polls `condition` until it holds; false when the deadline passed first. Tests that run
 // heavier programs side by side may allow a longer one.
-inline bool eventually(const std::function<bool()>& condition, std::chrono::seconds deadline = usualDeadline) {
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::seconds deadline = usualDeadline) {
   const auto end = std::chrono::steady_clock::now() + deadline;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -84,8 +86,9 @@ class TmuxPane {
     // exit status.
     writeFile(scriptFile, "trap : INT QUIT\nexport LC_ALL=C.UTF-8 TERM=" + term + "\n" + script +
                               "\nexec sleep 600\n");
-    tmux("new-session -d -x " + std::to_string(size.columns) + " -y " + std::to_string(size.rows) + " -c " +
-         shellQuoted(folder.string()) + " " + shellQuoted("sh " + shellQuoted(scriptFile.string())));
+    tmux("new-session -d -x " + std::to_string(size.columns) + " -y " + std::to_string(size.rows) +
+         " -c " + shellQuoted(folder.string()) + " " +
+         shellQuoted("sh " + shellQuoted(scriptFile.string())));
   }
   ~TmuxPane() {
     tmux("kill-server");
@@ -109,12 +112,14 @@ class TmuxPane {
   }
   void resize(PaneSize size) {
     size_ = size;
-    tmux("resize-window -t 0 -x " + std::to_string(size.columns) + " -y " + std::to_string(size.rows));
+    tmux("resize-window -t 0 -x " + std::to_string(size.columns) + " -y " +
+         std::to_string(size.rows));
   }
 
   // The rows of the pane, one line each; with colours, the SGR sequences tmux knows for them.
   std::vector<std::string> rows(WithColours colours = WithColours::no) {
-    const std::string text = tmux(std::string("capture-pane -p -N -t 0") + (colours == WithColours::yes ? " -e" : ""));
+    const std::string text =
+        tmux(std::string("capture-pane -p -N -t 0") + (colours == WithColours::yes ? " -e" : ""));
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -156,7 +161,9 @@ class TmuxPane {
     }
     return false;
   }
-  bool rowStartsWith(int number, const std::string& start) { return row(number).rfind(start, 0) == 0; }
+  bool rowStartsWith(int number, const std::string& start) {
+    return row(number).rfind(start, 0) == 0;
+  }
 
   // The waits below give up after the usual deadline, or the one set here.
   void allowWaitsOf(std::chrono::seconds deadline) { deadline_ = deadline; }

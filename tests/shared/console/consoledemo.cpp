@@ -78,7 +78,8 @@ int main() {
     try {
       return run(screen, keyboard, session);
     } catch (const tavo::Failure& failure) {
-      session.keepAfterExit("En feil oppstod. Kode: " + std::to_string(failure.code()) + " (\x9B\x86)");
+      session.keepAfterExit("En feil oppstod. Kode: " + std::to_string(failure.code()) +
+                            " (\x9B\x86)");
       return 1;
     } catch (const tavo::Interrupted& interrupted) {
       return interrupted.status;

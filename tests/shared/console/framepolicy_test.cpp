@@ -31,7 +31,8 @@ TEST(FramePolicy, SendsTheChangedCellsOrAllOfThem) {
   picture[0].character = 'a';
   picture[81].foreground = 4;  // a colour alone is a change
   picture[1999].character = 'z';
-  EXPECT_EQ(cellsToSend(picture, shown, Repaint::changedCells), (std::vector<std::uint16_t>{0, 81, 1999}));
+  EXPECT_EQ(cellsToSend(picture, shown, Repaint::changedCells),
+            (std::vector<std::uint16_t>{0, 81, 1999}));
   EXPECT_TRUE(cellsToSend(picture, picture, Repaint::changedCells).empty());
   EXPECT_EQ(cellsToSend(picture, picture, Repaint::everything).size(), picture.size());
 }

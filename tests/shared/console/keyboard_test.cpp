@@ -141,7 +141,9 @@ TEST(Keyboard, FramesAndTimedWaitsGoToTheirPumpsAndReturnAtOnceWithout) {
   int frames = 0;
   std::vector<std::chrono::steady_clock::time_point> waits;
   keyboard.framePump = [&] { ++frames; };
-  keyboard.waitPump = [&](Keyboard&, std::chrono::steady_clock::time_point until) { waits.push_back(until); };
+  keyboard.waitPump = [&](Keyboard&, std::chrono::steady_clock::time_point until) {
+    waits.push_back(until);
+  };
   keyboard.presentFrame();
   keyboard.waitUntil(deadline);
   EXPECT_EQ(frames, 1);

@@ -20,9 +20,12 @@ std::vector<TerminalInput> bytes(std::u32string_view text) {
   return batch;
 }
 
-std::vector<TerminalInput> code(int keyCode) { return {TerminalInput::keyCode(std::uint32_t(keyCode))}; }
+std::vector<TerminalInput> code(int keyCode) {
+  return {TerminalInput::keyCode(std::uint32_t(keyCode))};
+}
 
-std::vector<TerminalInput> operator+(std::vector<TerminalInput> first, const std::vector<TerminalInput>& second) {
+std::vector<TerminalInput> operator+(std::vector<TerminalInput> first,
+                                     const std::vector<TerminalInput>& second) {
   first.insert(first.end(), second.begin(), second.end());
   return first;
 }
@@ -45,8 +48,14 @@ TEST(KeyDecoder, DecodesOneBatchOfInput) {
       {"Esc after a letter", bytes(U"a\x1B"), {Key::of('a'), esc}},
       {"Alt+x", bytes(U"\x1Bx"), {Key::extendedKey(45)}},
       {"Alt+S", bytes(U"\x1BS"), {Key::extendedKey(31)}},
-      {"Alt+1", bytes(U"\x1B" U"1"), {Key::extendedKey(120)}},
-      {"Alt+0", bytes(U"\x1B" U"0"), {Key::extendedKey(129)}},
+      {"Alt+1",
+       bytes(U"\x1B"
+             U"1"),
+       {Key::extendedKey(120)}},
+      {"Alt+0",
+       bytes(U"\x1B"
+             U"0"),
+       {Key::extendedKey(129)}},
       {"Alt+Enter", bytes(U"\x1B\r"), {Key::extendedKey(28)}},
       {"Alt+Esc", bytes(U"\x1B\x1B"), {Key::extendedKey(1)}},
       {"Alt with a code page letter", bytes(U"\x1B\u00E5"), {Key::extendedKey(0)}},
@@ -54,13 +63,15 @@ TEST(KeyDecoder, DecodesOneBatchOfInput) {
       {"Alt+F1 is no F1", bytes(U"\x1B") + code(KEY_F(1)), {Key::extendedKey(104)}},
       {"Alt+[ alone", bytes(U"\x1B["), {Key::extendedKey(26)}},
       {"Alt+O alone", bytes(U"\x1BO"), {Key::extendedKey(24)}},
-      {"arrow codes", code(KEY_UP) + code(KEY_DOWN) + code(KEY_LEFT) + code(KEY_RIGHT),
+      {"arrow codes",
+       code(KEY_UP) + code(KEY_DOWN) + code(KEY_LEFT) + code(KEY_RIGHT),
        {keys::up, keys::down, keys::left, keys::right}},
       {"F1 and F12 codes", code(KEY_F(1)) + code(KEY_F(12)), {keys::f1, Key::extendedKey(134)}},
       {"Shift+F1 as F13", code(KEY_F(13)), {Key::extendedKey(84)}},
       {"Ctrl+F2 as F26", code(KEY_F(26)), {Key::extendedKey(95)}},
       {"Alt+F10 as F58", code(KEY_F(58)), {Key::extendedKey(113)}},
-      {"Shift+arrows are the arrows", code(KEY_SR) + code(KEY_SF) + code(KEY_SLEFT) + code(KEY_SRIGHT),
+      {"Shift+arrows are the arrows",
+       code(KEY_SR) + code(KEY_SF) + code(KEY_SLEFT) + code(KEY_SRIGHT),
        {keys::up, keys::down, keys::left, keys::right}},
       {"Shift+Tab", code(KEY_BTAB), {Key::extendedKey(15)}},
       {"keypad centre", code(KEY_B2), {Key::extendedKey(76)}},
@@ -102,12 +113,14 @@ TEST(KeyDecoder, NamesTheModifiedCursorKeysAsXtermNumbersThem) {
     const char* capability;
     Key key;
   };
-  const Named cases[] = {{"kUP5", Key::extendedKey(141)}, {"kLFT5", Key::extendedKey(115)},
-                         {"kRIT2", keys::right},          {"kDN3", Key::extendedKey(160)},
+  const Named cases[] = {{"kUP5", Key::extendedKey(141)},  {"kLFT5", Key::extendedKey(115)},
+                         {"kRIT2", keys::right},           {"kDN3", Key::extendedKey(160)},
                          {"kHOM7", Key::extendedKey(119)}, {"kDC5", Key::extendedKey(147)}};
   const std::vector<NamedKey> named = modifiedKeyCapabilities();
   for (const Named& c : cases) {
-    const auto found = std::find_if(named.begin(), named.end(), [&](const NamedKey& n) { return n.capability == c.capability; });
+    const auto found = std::find_if(named.begin(), named.end(), [&](const NamedKey& n) {
+      return n.capability == c.capability;
+    });
     ASSERT_NE(found, named.end()) << c.capability;
     EXPECT_EQ(found->key, c.key) << c.capability;
   }

@@ -48,7 +48,8 @@ TEST(LineConsole, ReadsLinesUntilTheEndOfInputWhichIsAFailure) {
   } catch (const Failure& failure) {
     code = failure.code();
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"first", "", "second", " p\xC3\xA5 ", "last without end"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"first", "", "second", " p\xC3\xA5 ", "last without end"}));
   EXPECT_EQ(code, failure::inputPastEnd);
 }
 

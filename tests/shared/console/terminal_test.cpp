@@ -12,7 +12,8 @@ namespace {
 
 // The demo with its standard output in a file, as a shell command.
 std::string shellQuotedDemo() {
-  return testing::shellQuoted(testing::shellQuoted(std::string(TAVO_BIN_DIR) + "/tavo_console_demo") + " > stdout.txt");
+  return testing::shellQuoted(
+      testing::shellQuoted(std::string(TAVO_BIN_DIR) + "/tavo_console_demo") + " > stdout.txt");
 }
 
 using testing::demoPane;
@@ -21,7 +22,9 @@ using testing::TempFolder;
 using testing::TmuxPane;
 using testing::WithColours;
 
-const std::string glyphRow = "Gr\xC3\xB8nn \xC3\xA5 \xE2\x98\xBA\xE2\x98\xBB\xE2\x99\xA5 \xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88";
+const std::string glyphRow =
+    "Gr\xC3\xB8nn \xC3\xA5 \xE2\x98\xBA\xE2\x98\xBB\xE2\x99\xA5 "
+    "\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88";
 
 struct ColourCase {
   const char* term;
@@ -51,7 +54,8 @@ TEST(Terminal, ShowsCodePageGlyphsInTheTerminalsColours) {
           << c.term << " row 2 lacks " << sequence.substr(1) << " in " << rows[1].substr(1, 40);
     }
     // The demo shows its cursor at row 10, column 5, on the alternate screen.
-    EXPECT_EQ(pane.format("#{cursor_y},#{cursor_x} #{cursor_flag} #{alternate_on}"), "9,4 1 1") << c.term;
+    EXPECT_EQ(pane.format("#{cursor_y},#{cursor_x} #{cursor_flag} #{alternate_on}"), "9,4 1 1")
+        << c.term;
     pane.sendKeys({"Escape"});
     EXPECT_TRUE(pane.waitForText("status 0")) << c.term;
   }
@@ -64,17 +68,38 @@ struct KeyCase {
 
 TEST(Terminal, DecodesExtendedKeysAndCodePageCharacters) {
   const KeyCase cases[] = {
-      {"Up", "key 0,72"},     {"Down", "key 0,80"},   {"Left", "key 0,75"},   {"Right", "key 0,77"},
-      {"Home", "key 0,71"},   {"End", "key 0,79"},    {"PPage", "key 0,73"},  {"NPage", "key 0,81"},
-      {"IC", "key 0,82"},     {"DC", "key 0,83"},     {"F2", "key 0,60"},     {"F10", "key 0,68"},
-      {"Enter", "key 13"},    {"BSpace", "key 8"},    {"C-h", "key 8"},       {"Tab", "key 9"},
-      {"Space", "key 32"},    {"a", "key 97"},
+      {"Up", "key 0,72"},
+      {"Down", "key 0,80"},
+      {"Left", "key 0,75"},
+      {"Right", "key 0,77"},
+      {"Home", "key 0,71"},
+      {"End", "key 0,79"},
+      {"PPage", "key 0,73"},
+      {"NPage", "key 0,81"},
+      {"IC", "key 0,82"},
+      {"DC", "key 0,83"},
+      {"F2", "key 0,60"},
+      {"F10", "key 0,68"},
+      {"Enter", "key 13"},
+      {"BSpace", "key 8"},
+      {"C-h", "key 8"},
+      {"Tab", "key 9"},
+      {"Space", "key 32"},
+      {"a", "key 97"},
       // Alt with a key is that key with Alt, an extended key, never Esc and the key.
-      {"M-x", "key 0,45"},    {"M-s", "key 0,31"},    {"M-Enter", "key 0,28"},
+      {"M-x", "key 0,45"},
+      {"M-s", "key 0,31"},
+      {"M-Enter", "key 0,28"},
       // Shift leaves the cursor keys as they are; Ctrl makes keys of their own.
-      {"S-Up", "key 0,72"},   {"S-Left", "key 0,75"}, {"C-Up", "key 0,141"},  {"C-Down", "key 0,145"},
-      {"C-Left", "key 0,115"}, {"C-Right", "key 0,116"}, {"M-Up", "key 0,152"},
-      {"S-F1", "key 0,84"},   {"C-F1", "key 0,94"},
+      {"S-Up", "key 0,72"},
+      {"S-Left", "key 0,75"},
+      {"C-Up", "key 0,141"},
+      {"C-Down", "key 0,145"},
+      {"C-Left", "key 0,115"},
+      {"C-Right", "key 0,116"},
+      {"M-Up", "key 0,152"},
+      {"S-F1", "key 0,84"},
+      {"C-F1", "key 0,94"},
   };
   // tmux's own description, and one that lacks the keys tmux sends for Home and End.
   for (const char* term : {"tmux-256color", "xterm-256color"}) {
@@ -83,7 +108,8 @@ TEST(Terminal, DecodesExtendedKeysAndCodePageCharacters) {
     ASSERT_TRUE(pane.waitForRow(1, glyphRow)) << term;
     for (const KeyCase& c : cases) {
       pane.sendKeys({c.tmuxKey});
-      EXPECT_TRUE(pane.waitForRow(3, c.shown)) << term << " " << c.tmuxKey << " shows " << pane.row(3);
+      EXPECT_TRUE(pane.waitForRow(3, c.shown))
+          << term << " " << c.tmuxKey << " shows " << pane.row(3);
       // A marker between keys, so that two equal codes in a row are told apart.
       pane.sendKeys({"z"});
       ASSERT_TRUE(pane.waitForRow(3, "key 122")) << term << " after " << c.tmuxKey;
@@ -114,10 +140,10 @@ struct WayOut {
 
 TEST(Terminal, GivesTheTerminalBackOnEveryWayOut) {
   const WayOut cases[] = {
-      {"Esc", "keys:Escape", "status 0"},        {"failure", "keys:f", "status 1"},
-      {"Ctrl-C", "keys:C-c", "status 130"},      {"SIGINT", "signal:INT", "status 130"},
-      {"SIGTERM", "signal:TERM", "status 143"},  {"SIGHUP", "signal:HUP", "status 129"},
-      {"SIGQUIT", "signal:QUIT", "status 131"},  {"crash", "keys:k", "status 134"},
+      {"Esc", "keys:Escape", "status 0"},       {"failure", "keys:f", "status 1"},
+      {"Ctrl-C", "keys:C-c", "status 130"},     {"SIGINT", "signal:INT", "status 130"},
+      {"SIGTERM", "signal:TERM", "status 143"}, {"SIGHUP", "signal:HUP", "status 129"},
+      {"SIGQUIT", "signal:QUIT", "status 131"}, {"crash", "keys:k", "status 134"},
   };
   for (const WayOut& c : cases) {
     TempFolder folder;
@@ -130,12 +156,11 @@ TEST(Terminal, GivesTheTerminalBackOnEveryWayOut) {
       testing::commandOutput("kill -" + action.substr(7) + " " + testing::demoPid(folder));
     }
     ASSERT_TRUE(pane.waitForText(c.status)) << c.name << ": " << pane.row(1);
-    ASSERT_TRUE(testing::eventually([&] { return !folder.read("stty.after").empty(); }))
-        << c.name;
-    EXPECT_EQ(folder.read("stty.after"), folder.read("stty.before"))
-        << c.name;
+    ASSERT_TRUE(testing::eventually([&] { return !folder.read("stty.after").empty(); })) << c.name;
+    EXPECT_EQ(folder.read("stty.after"), folder.read("stty.before")) << c.name;
     EXPECT_EQ(pane.format("#{cursor_flag} #{alternate_on}"), "1 0") << c.name;
-    EXPECT_EQ(pane.rows()[0].find("Gr\xC3\xB8nn"), std::string::npos) << c.name << ": the demo's screen stayed";
+    EXPECT_EQ(pane.rows()[0].find("Gr\xC3\xB8nn"), std::string::npos)
+        << c.name << ": the demo's screen stayed";
   }
 }
 
@@ -207,12 +232,14 @@ TEST(Terminal, ShapesTheCursorOnTheTerminalOnlyAndGivesItsShapeBack) {
   TmuxPane pane(folder.path(),
                 "script -qfec " + shellQuotedDemo() + " typescript.bin\necho \"status $?\"");
   ASSERT_TRUE(pane.waitForRow(1, glyphRow)) << pane.dump();
-  ASSERT_TRUE(testing::eventually([&] { return folder.read("typescript.bin").find("\033[4 q") != std::string::npos; }))
-      << "no underline cursor while the demo runs";
+  ASSERT_TRUE(testing::eventually([&] {
+    return folder.read("typescript.bin").find("\033[4 q") != std::string::npos;
+  })) << "no underline cursor while the demo runs";
   pane.sendKeys({"Escape"});
   ASSERT_TRUE(pane.waitForText("status 0"));
   const std::string sent = folder.read("typescript.bin");
-  EXPECT_GT(sent.rfind("\033[0 q"), sent.rfind("\033[4 q")) << "the terminal's own shape is not given back";
+  EXPECT_GT(sent.rfind("\033[0 q"), sent.rfind("\033[4 q"))
+      << "the terminal's own shape is not given back";
   EXPECT_EQ(folder.read("stdout.txt"), "");
 }
 

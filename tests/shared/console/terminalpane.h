@@ -10,9 +10,11 @@
 
 namespace tavo::testing {
 
-inline TmuxPane demoPane(const TempFolder& folder, const std::string& term = "tmux-256color", PaneSize size = {}) {
+inline TmuxPane demoPane(const TempFolder& folder, const std::string& term = "tmux-256color",
+                         PaneSize size = {}) {
   return TmuxPane(folder.path(),
-                  "stty -g > stty.before\n" + shellQuoted(std::string(TAVO_BIN_DIR) + "/tavo_console_demo") +
+                  "stty -g > stty.before\n" +
+                      shellQuoted(std::string(TAVO_BIN_DIR) + "/tavo_console_demo") +
                       "\necho \"status $?\"\nstty -g > stty.after",
                   term, size);
 }

@@ -42,7 +42,8 @@ TEST(TextScreen, PlacesAndColoursOutOfRangeAreIllegal) {
     screen.locate(3, 4);
     screen.setColours(2, 1);
     EXPECT_EQ(failureCodeOf([&] { screen.locate(c.first, c.second); }), c.locateCode) << c.name;
-    EXPECT_EQ(failureCodeOf([&] { screen.setColours(c.first, c.second); }), c.coloursCode) << c.name;
+    EXPECT_EQ(failureCodeOf([&] { screen.setColours(c.first, c.second); }), c.coloursCode)
+        << c.name;
     if (c.locateCode != 0) {
       EXPECT_EQ(screen.row(), 3) << c.name;
       EXPECT_EQ(screen.column(), 4) << c.name;

@@ -36,8 +36,8 @@ struct BatchTest : ::testing::Test {
   }
 
   Finished tavo(const std::string& arguments) const {
-    const std::string command = "cd " + shellQuoted(folder.path().string()) + " && " + TAVO_BIN_DIR +
-                                "/tavo " + arguments + " 2>stderr.txt";
+    const std::string command = "cd " + shellQuoted(folder.path().string()) + " && " +
+                                TAVO_BIN_DIR + "/tavo " + arguments + " 2>stderr.txt";
     const CommandResult result = runCommand(command);
     return {result.status, result.output, folder.read("stderr.txt")};
   }
@@ -137,7 +137,8 @@ TEST_F(BatchTest, TheSameSeedGivesTheSameRunAndTheSummarySaysWhatHappened) {
   EXPECT_NE(folder.read("a.log"), folder.read("c.log"));
   const std::string log = folder.read("a.log");
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 200 * 12) << "a record for every cycle";
-  const std::regex summary(R"(cycles=200 seconds=[0-9.]+ rate=[0-9.]+ individuals=[0-9]+ species=[0-9]+ seed=11\n)");
+  const std::regex summary(
+      R"(cycles=200 seconds=[0-9.]+ rate=[0-9.]+ individuals=[0-9]+ species=[0-9]+ seed=11\n)");
   EXPECT_TRUE(std::regex_match(first.out, summary)) << first.out;
   EXPECT_EQ(first.err, "") << "no progress bar when stderr is not a terminal";
   EXPECT_FALSE(folder.exists("currdna.dnm")) << "the records live in memory";
@@ -147,7 +148,8 @@ TEST_F(BatchTest, WithoutASeedTheSeedUsedIsPrintedAndRepeatsTheRun) {
   const Finished first = tavo("batch --cycles 100 --log a.log " + grass);
   std::smatch found;
   ASSERT_TRUE(std::regex_search(first.out, found, std::regex(R"(seed=([0-9]+))"))) << first.out;
-  const Finished again = tavo("batch --cycles 100 --log b.log --seed " + found[1].str() + " " + grass);
+  const Finished again =
+      tavo("batch --cycles 100 --log b.log --seed " + found[1].str() + " " + grass);
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(folder.read("a.log"), folder.read("b.log"));
 }
@@ -169,27 +171,32 @@ TEST_F(BatchTest, ARunKilledBetweenCheckpointsResumesIntoOneContinuousLog) {
   const std::string total = "6000";
   ASSERT_EQ(tavo("batch --cycles " + total + " --seed 5 --log whole.log " + grass).status, 0);
 
-  const pid_t child = start({"--cycles", total, "--seed", "5", "--log", "killed.log", "--save", "ck.sav",
-                             "--every", "250", "--cell", "12,40=gress.cel", "--mutation", "20"});
-  ASSERT_TRUE(eventually([&] { return savedCycle("ck.sav") > 1000; })) << "a checkpoint after some cycles";
+  const pid_t child =
+      start({"--cycles", total, "--seed", "5", "--log", "killed.log", "--save", "ck.sav", "--every",
+             "250", "--cell", "12,40=gress.cel", "--mutation", "20"});
+  ASSERT_TRUE(eventually([&] { return savedCycle("ck.sav") > 1000; }))
+      << "a checkpoint after some cycles";
   ::kill(child, SIGKILL);
   waitFor(child);
   const double cycle = savedCycle("ck.sav");
   ASSERT_GT(cycle, 1000);
   if (cycle >= 6001) GTEST_SKIP() << "the run ended before it could be killed";
   const auto left = static_cast<long long>(6001 - cycle);
-  const Finished rest = tavo("batch --cycles " + std::to_string(left) + " --load ck.sav --log killed.log --append");
+  const Finished rest =
+      tavo("batch --cycles " + std::to_string(left) + " --load ck.sav --log killed.log --append");
   ASSERT_EQ(rest.status, 0) << rest.err;
   EXPECT_EQ(folder.read("killed.log"), folder.read("whole.log"));
   for (const auto& entry : fs::directory_iterator(folder.path())) {
-    EXPECT_EQ(entry.path().filename().string().rfind(".tavo-save-", 0), std::string::npos) << "a temporary file left";
+    EXPECT_EQ(entry.path().filename().string().rfind(".tavo-save-", 0), std::string::npos)
+        << "a temporary file left";
   }
 }
 
 TEST_F(BatchTest, SigtermFinishesTheCycleThenSavesAndLogs) {
-  const pid_t child = start({"--cycles", "9007199254740992", "--seed", "1", "--log", "l.log", "--save", "end.sav",
-                             "--cell", "12,40=gress.cel"});
-  ASSERT_TRUE(eventually([&] { return fs::exists(folder / "l.log") && fs::file_size(folder / "l.log") > 0; }));
+  const pid_t child = start({"--cycles", "9007199254740992", "--seed", "1", "--log", "l.log",
+                             "--save", "end.sav", "--cell", "12,40=gress.cel"});
+  ASSERT_TRUE(eventually(
+      [&] { return fs::exists(folder / "l.log") && fs::file_size(folder / "l.log") > 0; }));
   ::kill(child, SIGTERM);
   EXPECT_EQ(waitFor(child), 143);
   const double cycle = savedCycle("end.sav");
@@ -197,7 +204,8 @@ TEST_F(BatchTest, SigtermFinishesTheCycleThenSavesAndLogs) {
   // The log and the save stand at the same cycle: the last record is the saved world's.
   std::vector<std::string> lines;
   const std::string log = folder.read("l.log");
-  for (std::size_t start = 0, end = 0; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+  for (std::size_t start = 0, end = 0; (end = log.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
     lines.push_back(log.substr(start, end - start));
   }
   ASSERT_EQ(lines.size() % 12, 0u);

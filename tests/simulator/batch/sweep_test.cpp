@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 CommandResult sweep(const TempFolder& folder, const std::string& out) {
   const std::string script = std::string(TAVO_SOURCE_DIR) + "/examples/sweep/sweep.sh";
   return runCommand("cd " + shellQuoted(folder.path().string()) + " && TAVO=" + TAVO_BIN_DIR +
-                    "/tavo TAVOSTAT=" + TAVO_BIN_DIR + "/tavostat " + script + " -r 2 -m '10 40' -c 300 -o " +
-                    out + " 2>&1");
+                    "/tavo TAVOSTAT=" + TAVO_BIN_DIR + "/tavostat " + script +
+                    " -r 2 -m '10 40' -c 300 -o " + out + " 2>&1");
 }
 
 TEST(Sweep, ReplicatesRunInParallelAndMergeIntoOneTable) {
@@ -31,7 +31,8 @@ TEST(Sweep, ReplicatesRunInParallelAndMergeIntoOneTable) {
   ASSERT_EQ(second.status, 0) << second.output;
 
   const std::string log = "seed-1_mutation-10_map-variert.log";
-  EXPECT_EQ(folder.read("a/logs/" + log), folder.read("b/logs/" + log)) << "the same seed, the same run";
+  EXPECT_EQ(folder.read("a/logs/" + log), folder.read("b/logs/" + log))
+      << "the same seed, the same run";
   EXPECT_NE(folder.read("a/logs/" + log), folder.read("a/logs/seed-2_mutation-10_map-variert.log"))
       << "another seed, another run";
   EXPECT_EQ(folder.read("a/sweep.csv"), folder.read("b/sweep.csv"));
@@ -39,8 +40,9 @@ TEST(Sweep, ReplicatesRunInParallelAndMergeIntoOneTable) {
   std::istringstream table(folder.read("a/sweep.csv"));
   std::string line;
   std::getline(table, line);
-  EXPECT_EQ(line, "seed,mutation,map,cycle,individuals,mutation_frequency,terrain0,terrain1,terrain2,"
-                  "terrain3,terrain4,terrain5,terrain6,terrain7,species");
+  EXPECT_EQ(line,
+            "seed,mutation,map,cycle,individuals,mutation_frequency,terrain0,terrain1,terrain2,"
+            "terrain3,terrain4,terrain5,terrain6,terrain7,species");
   int rows = 0;
   bool sawSecondSeedAtRate40 = false;
   while (std::getline(table, line)) {

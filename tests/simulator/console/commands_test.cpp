@@ -8,8 +8,10 @@
 namespace tavo::testing {
 namespace {
 
-const std::string topMenu = "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
-const std::string shortBottomMenu = "L - Lagre status         H - Hent status         F - Fortsett sekvens";
+const std::string topMenu =
+    "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
+const std::string shortBottomMenu =
+    "L - Lagre status         H - Hent status         F - Fortsett sekvens";
 
 GeneRecord genesFrom(std::initializer_list<int> values) {
   GeneRecord genes{};
@@ -215,9 +217,9 @@ TEST_F(CommandsTest, MutationAnswersAreReadAsTheirLeadingNumberRoundedHalfToEven
     const char* answer;
     int value;
   };
-  const Case cases[] = {{"25", 25},  {"25abc", 25}, {"2.5", 2},  {"3.5", 4},       {"abc", 0},
-                        {"", 0},     {"  12", 12},  {"-7", -7},  {"1e3", 1000},    {"32767", 32767},
-                        {"0", 0},    {"1500", 1500}};
+  const Case cases[] = {{"25", 25},    {"25abc", 25},    {"2.5", 2},   {"3.5", 4},
+                        {"abc", 0},    {"", 0},          {"  12", 12}, {"-7", -7},
+                        {"1e3", 1000}, {"32767", 32767}, {"0", 0},     {"1500", 1500}};
   for (const Case& c : cases) {
     cursorAt(4, 4);
     typeInConsole({std::string("m") + c.answer + enter});

@@ -16,20 +16,23 @@
 namespace tavo::testing {
 namespace {
 
-const std::string menuLine = "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
+const std::string menuLine =
+    "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
 
-bool startsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+bool startsWith(const std::string& text, const std::string& start) {
+  return text.rfind(start, 0) == 0;
+}
 
 // The cell designer writes the cell when it is there; otherwise the test writes the same bytes.
 void makeCell(const std::filesystem::path& folder) {
-  const std::string genes[] = {"0", "2", "2", "0", "0", "0", "0", "0", "1", "40",
+  const std::string genes[] = {"0", "2", "2",  "0", "0", "0",  "0",  "0",  "1",  "40",
                                "3", "2", "15", "5", "8", "15", "15", "15", "15", "15"};
   const std::string designer = std::string(TAVO_BIN_DIR) + "/tavodyr";
   if (std::filesystem::exists(designer)) {
     std::string replies = "celle.cel\n";
     for (const std::string& gene : genes) replies += gene + "\n";
-    commandOutput("cd " + shellQuoted(folder.string()) + " && printf %s " + shellQuoted(replies) + " | " +
-                  shellQuoted(designer) + " >/dev/null");
+    commandOutput("cd " + shellQuoted(folder.string()) + " && printf %s " + shellQuoted(replies) +
+                  " | " + shellQuoted(designer) + " >/dev/null");
   } else {
     std::string bytes;
     for (const std::string& gene : genes) bytes += static_cast<char>(std::stoi(gene));
@@ -42,7 +45,8 @@ TEST(ConsoleTerminal, TheRoadOfOneCell) {
   makeCell(folder.path());
   ASSERT_EQ(fileText("celle.cel").size(), 20u);
   const std::string tavo = std::string(TAVO_BIN_DIR) + "/tavo";
-  TmuxPane pane(folder.path(), shellQuoted(tavo) + "\necho $? > status.tmp\nmv status.tmp status.txt\n", "xterm");
+  TmuxPane pane(folder.path(),
+                shellQuoted(tavo) + "\necho $? > status.tmp\nmv status.tmp status.txt\n", "xterm");
 
   ASSERT_TRUE(eventually([&] { return pane.row(24) == menuLine; })) << pane.row(24);
   // Into the middle of the map, place the cell there, switch statistics on, continue.
@@ -57,10 +61,12 @@ TEST(ConsoleTerminal, TheRoadOfOneCell) {
   ASSERT_TRUE(eventually([&] { return startsWith(pane.row(1), "Statistikkfil:"); })) << pane.row(1);
   pane.sendText("logg.txt");
   pane.sendKeys({"Enter"});
-  ASSERT_TRUE(eventually([&] { return std::filesystem::exists("logg.txt") && pane.row(1).empty(); }));
+  ASSERT_TRUE(
+      eventually([&] { return std::filesystem::exists("logg.txt") && pane.row(1).empty(); }));
   pane.sendText("f");
   ASSERT_TRUE(eventually([&] { return startsWith(pane.row(24), "Syklus nr."); })) << pane.row(24);
-  ASSERT_TRUE(eventually([&] { return pane.row(24).find("Arter:") != std::string::npos; })) << pane.row(24);
+  ASSERT_TRUE(eventually([&] { return pane.row(24).find("Arter:") != std::string::npos; }))
+      << pane.row(24);
 
   // F1 during the cycles: the console opens again once the running cycle has ended.
   pane.sendKeys({"F1"});
@@ -97,7 +103,8 @@ TEST(ConsoleTerminal, TheRoadOfOneCell) {
   // The save after the last cycle holds the cycle number the next record would carry.
   const std::string saved = fileText("status.sav");
   ASSERT_EQ(saved.size(), std::size_t(statusFileLength));
-  const auto world = decodeStatus(std::span(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size()));
+  const auto world =
+      decodeStatus(std::span(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size()));
   ASSERT_TRUE(world.has_value());
   const std::size_t records = lines.size() / 12;
   EXPECT_EQ(world->cycleNumber, 1.0 + double(records));

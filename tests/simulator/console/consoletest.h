@@ -45,7 +45,8 @@ class ConsoleTest : public ::testing::Test {
 
   // Keys for the program to read; each is delivered only when the program waits for one.
   void script(const std::vector<Typed>& steps) {
-    for (const Typed& step : steps) pending_.insert(pending_.end(), step.keys.begin(), step.keys.end());
+    for (const Typed& step : steps)
+      pending_.insert(pending_.end(), step.keys.begin(), step.keys.end());
   }
   bool scriptDone() const { return pending_.empty() && !sim.keyboard.hasKey(); }
 

@@ -10,7 +10,9 @@
 namespace tavo::testing {
 namespace {
 
-std::string example(const std::string& name) { return fileText(std::string(TAVO_SOURCE_DIR) + "/examples/" + name); }
+std::string example(const std::string& name) {
+  return fileText(std::string(TAVO_SOURCE_DIR) + "/examples/" + name);
+}
 
 TEST(Examples, CellFilesHoldTwentyGenes) {
   for (const char* name : {"gress.cel", "vandrer.cel", "seiglivet.cel"}) {

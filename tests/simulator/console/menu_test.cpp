@@ -18,8 +18,10 @@ std::string screenDump(const TextScreen& screen) {
   return dump;
 }
 
-const std::string topMenu = "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
-const std::string fullBottomMenu = "L - Lagre status H - Hent status S - Statistikk  F - Fortsett sekvens";
+const std::string topMenu =
+    "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
+const std::string fullBottomMenu =
+    "L - Lagre status H - Hent status S - Statistikk  F - Fortsett sekvens";
 
 TEST(MoveCursor, FollowsTheCursorTable) {
   struct Case {
@@ -108,8 +110,8 @@ TEST_F(MenuTest, OtherKeysRunNoCommand) {
   const std::string before = screenDump(sim.screen);
   const ConsoleState state = sim.console;
   // F1 without a handler attached is dropped by the keyboard, like any key it does not know.
-  typeInConsole({std::string("x"), Key::of(enter), Key::of(keys::tab), keys::f2, keys::f1, keys::home,
-                 std::string(" ?")});
+  typeInConsole({std::string("x"), Key::of(enter), Key::of(keys::tab), keys::f2, keys::f1,
+                 keys::home, std::string(" ?")});
   EXPECT_EQ(screenDump(sim.screen), before);
   EXPECT_EQ(sim.console.cursorPosition(), state.cursorPosition());
   EXPECT_EQ(sim.world.mutationFrequency, 10);
@@ -148,7 +150,8 @@ TEST_F(MenuTest, EscClearsInGreyOnBlackClosesTheLogAndEndsWithStatusZero) {
   EXPECT_FALSE(sim.world.statisticsOn);
   // Nothing is saved: the folder holds the database and the (still empty) log only.
   int files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++files;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    ++files;
   EXPECT_EQ(files, 3);
   EXPECT_EQ(fileText("log.txt"), "");
 }

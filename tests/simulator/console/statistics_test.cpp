@@ -44,14 +44,16 @@ TEST_F(StatisticsTest, AnExistingLogIsContinuedOnlyAfterJ) {
     const char* answer;
     bool continued;
   };
-  const Case cases[] = {{"j", true}, {"J", true}, {"N", false}, {"", false}, {"ja", false}, {"x", false}};
+  const Case cases[] = {{"j", true}, {"J", true},   {"N", false},
+                        {"", false}, {"ja", false}, {"x", false}};
   const std::string old = " 7 \r\n";
   for (const Case& c : cases) {
     const std::string name = std::string("gammel-") + (c.continued ? "ja-" : "nei-") + c.answer;
     writeFile(name, old);
     cursorAt(9, 9);
     typeInConsole({std::string("s") + name + enter});
-    EXPECT_EQ(fullRow(1).substr(0, 51), "Filen eksisterer. Vil du fortsette p\x86 denne (J/N)? ") << c.answer;
+    EXPECT_EQ(fullRow(1).substr(0, 51), "Filen eksisterer. Vil du fortsette p\x86 denne (J/N)? ")
+        << c.answer;
     typeInConsole({std::string("s") + name + enter, std::string(c.answer) + enter});
     EXPECT_EQ(sim.world.statisticsOn, c.continued) << '"' << c.answer << '"';
     EXPECT_EQ(sim.statisticsLog.isOpen(), c.continued) << '"' << c.answer << '"';
@@ -95,7 +97,8 @@ TEST_F(StatisticsTest, OffAndOnAgainContinuesTheSameLogAfterTheQuestion) {
   sim.world.cycleNumber = 1;
   runCycle(sim);
   sim.keyboard.spaceRaisesF1 = false;
-  runConsole({std::string("s"), std::string("slogg") + enter, std::string("j") + enter, std::string("f")});
+  runConsole(
+      {std::string("s"), std::string("slogg") + enter, std::string("j") + enter, std::string("f")});
   EXPECT_TRUE(sim.world.statisticsOn);
   sim.world.cycleNumber = 1;
   runCycle(sim);

@@ -246,7 +246,8 @@ TEST_F(StatusFileTest, ALoadOfSomethingElseChangesNothingAndSaysSo) {
     sim.console.cursorRow = 8;
     sim.console.cursorColumn = 8;
     typeInConsole({std::string("h") + c.typed + enter});
-    EXPECT_EQ(fullRow(1).substr(0, 50), "Filen er ikke en gyldig statusfil. Trykk en tast. ") << c.name;
+    EXPECT_EQ(fullRow(1).substr(0, 50), "Filen er ikke en gyldig statusfil. Trykk en tast. ")
+        << c.name;
     // The key that ends the notice is taken: this V does not show the gene view.
     typeInConsole({std::string("h") + c.typed + enter, std::string("v")});
     EXPECT_EQ(fullRow(1), topRow) << c.name;
@@ -277,9 +278,11 @@ TEST_F(StatusFileTest, ASaveOverAFileTheProgramHoldsOpenIsWrittenInPlace) {
   EXPECT_EQ(sim.world.currentGeneration.read(1000), sim.world.nextGeneration.read(1000));
   EXPECT_EQ(sim.world.currentGeneration.read(1000)[0], static_cast<std::uint8_t>(1000));
   EXPECT_EQ(fileText("currdna.dnm").substr(recordAt(1872), 2), std::string("\x0A\x00", 2));
-  EXPECT_EQ(fileText("logg").size(), std::size_t(statusFileLength)) << "an empty log is written without a question";
+  EXPECT_EQ(fileText("logg").size(), std::size_t(statusFileLength))
+      << "an empty log is written without a question";
   TakeCensus(sim);
-  EXPECT_GT(fileText("logg").size(), std::size_t(statusFileLength)) << "the census still reaches the log";
+  EXPECT_GT(fileText("logg").size(), std::size_t(statusFileLength))
+      << "the census still reaches the log";
 }
 
 // Whether the target is one of the database's files must be known before it is replaced: a
@@ -352,7 +355,8 @@ TEST(StatusLayout, TheSeededGeneratorIsRecord1873) {
   EXPECT_EQ(classic.size(), std::size_t(statusFileLength));
   encodeStatus(saved, image);
   EXPECT_EQ(image.size(), std::size_t(1872 * 128 + 18)) << "the old tail stays";
-  EXPECT_EQ(hex(std::string(image.begin() + recordAt(1873), image.begin() + recordAt(1873) + 3)), "00 00 EF");
+  EXPECT_EQ(hex(std::string(image.begin() + recordAt(1873), image.begin() + recordAt(1873) + 3)),
+            "00 00 EF");
   EXPECT_FALSE(decodeStatus(image)->generator.has_value());
 }
 
@@ -378,8 +382,14 @@ TEST(StatusLayout, TheCycleNumberIsAWholeNumberFrom0To2To53) {
   const struct {
     double cycleNumber;
     bool valid;
-  } cases[] = {{0, true}, {1, true}, {9007199254740992.0, true}, {9007199254740994.0, false},
-               {1e308, false}, {0.5, false}, {-1, false}, {-0.0, true}};
+  } cases[] = {{0, true},
+               {1, true},
+               {9007199254740992.0, true},
+               {9007199254740994.0, false},
+               {1e308, false},
+               {0.5, false},
+               {-1, false},
+               {-0.0, true}};
   for (const auto& c : cases) {
     SavedWorld saved;
     saved.map = std::string(1840, '1');
@@ -406,7 +416,8 @@ TEST(StatusLayout, ALoadedGeneratorIsTakenOnlyByASeededRun) {
   EXPECT_EQ(drawsAfterLoad(RandomSource::seeded(5), std::nullopt),
             std::make_pair(DrawSource::seeded, RandomSource::seeded(5).generator()))
       << "a file without one keeps the run's own";
-  EXPECT_EQ(drawsAfterLoad(RandomSource{}, someGenerator), std::make_pair(DrawSource::timeSeeded, std::optional<GeneratorState>()))
+  EXPECT_EQ(drawsAfterLoad(RandomSource{}, someGenerator),
+            std::make_pair(DrawSource::timeSeeded, std::optional<GeneratorState>()))
       << "a run without a seed ignores it";
 }
 
@@ -448,7 +459,8 @@ TEST_F(StatusFileTest, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended by itself";
     const std::string file = fileText("drept.sav");
     ASSERT_EQ(file.size(), std::size_t(statusFileLength)) << "round " << round;
-    const auto back = decodeStatus(std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()));
+    const auto back =
+        decodeStatus(std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()));
     ASSERT_TRUE(back.has_value()) << "round " << round;
     const int k = static_cast<int>(back->cycleNumber) - 1000;
     const auto fill = static_cast<std::uint8_t>(k % 2 == 0 ? 0x11 : 0xEE);
@@ -496,7 +508,8 @@ TEST_F(StatusFileTest, ASaveClearsAwayTheTemporaryFilesOfSavesThatWereKilled) {
   const std::filesystem::path other = folder.path() / "tavo-save-ikke";
   for (const auto& path : {abandoned, locked, recent, other}) writeFile(path.string(), "halv");
   const auto minutesAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
-  for (const auto& path : {abandoned, locked, other}) std::filesystem::last_write_time(path, minutesAgo);
+  for (const auto& path : {abandoned, locked, other})
+    std::filesystem::last_write_time(path, minutesAgo);
   const int held = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
