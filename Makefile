@@ -6,7 +6,7 @@ RUN_PACKAGES := g++ cmake make pkg-config libncurses-dev libsdl2-dev libpng-dev 
 # What the tests need besides: GoogleTest, the real-terminal and window tests, the sweep, and
 # the man pages with the tools that check them.
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libbenchmark-dev tmux xvfb xdotool parallel \
-                 scdoc man-db groff-base bsdextrautils dpkg-dev file
+                 scdoc man-db groff-base bsdextrautils dpkg-dev file clang-format clang-tidy
 # Installing adds the man pages; the package also needs dpkg-shlibdeps, which uses file.
 INSTALL_PACKAGES := $(RUN_PACKAGES) scdoc
 DEB_PACKAGES := $(INSTALL_PACKAGES) dpkg-dev file

@@ -153,6 +153,9 @@ bool isCharacter(const TerminalInput& input) {
 
 // "ESC [ params final": parameters and intermediates up to the final byte. A sequence cut off
 // by the end of the batch is dropped whole, so that its bytes never arrive as letters.
+// One reading of the sequence grammar from its first byte to its final one: split up, its
+// cases would be harder to check against the sequences terminals send.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 Decoded controlSequence(std::span<const TerminalInput> rest) {
   // The Linux console's F1 to F5: "ESC [ [ A" to "ESC [ [ E".
   if (!rest.empty() && isCharacter(rest[0]) && rest[0].value == U'[') {

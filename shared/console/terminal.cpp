@@ -250,6 +250,8 @@ void TerminalSession::State::open() {
   }
 }
 
+// The start-up steps in the order ncurses needs them, each with its own way out.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void TerminalSession::State::openCurses() {
   const int outputFd = ::fcntl(terminalFd, F_DUPFD_CLOEXEC, 0);
   const int inputFd = outputFd < 0 ? -1 : ::fcntl(terminalFd, F_DUPFD_CLOEXEC, 0);

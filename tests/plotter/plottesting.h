@@ -57,6 +57,7 @@ inline Font codeFont() {
 
 // The bytes of a text row, each cell matched against the glyphs of `font` in its foreground
 // and background colours; a cell that matches no glyph reads as '~'. Trailing blanks dropped.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one pass over the cells, as read.
 inline std::string rowText(const Framebuffer& frame, const Font& font, int row) {
   std::string text;
   for (int column = 1; column <= 80; ++column) {
