@@ -8,13 +8,16 @@
 
 namespace tavo {
 
-#define TAVO_SDL_FUNCTIONS(X)                                                                  \
-  X(SetHint)                                                                                   \
-  X(InitSubSystem) X(QuitSubSystem) X(Quit) X(GetError) X(GetCurrentVideoDriver)               \
-      X(GetDesktopDisplayMode) X(CreateWindow) X(DestroyWindow) X(ShowWindow) X(RaiseWindow)   \
-          X(CreateRenderer) X(DestroyRenderer) X(RenderSetLogicalSize) X(SetRenderDrawColor)   \
-              X(RenderClear) X(RenderCopy) X(RenderPresent) X(CreateTexture) X(DestroyTexture) \
-                  X(UpdateTexture) X(PollEvent) X(WaitEvent) X(GetTicks64)
+// clang-format does not settle on a layout for this list: it is kept as written.
+// clang-format off
+#define TAVO_SDL_FUNCTIONS(X)                                                             \
+  X(SetHint) X(InitSubSystem) X(QuitSubSystem) X(Quit) X(GetError)                        \
+  X(GetCurrentVideoDriver) X(GetDesktopDisplayMode) X(CreateWindow) X(DestroyWindow)      \
+  X(ShowWindow) X(RaiseWindow) X(CreateRenderer) X(DestroyRenderer)                       \
+  X(RenderSetLogicalSize) X(SetRenderDrawColor) X(RenderClear) X(RenderCopy)              \
+  X(RenderPresent) X(CreateTexture) X(DestroyTexture) X(UpdateTexture) X(PollEvent)       \
+  X(WaitEvent) X(GetTicks64)
+// clang-format on
 
 // The SDL functions the window uses, by their names without the "SDL_" prefix.
 struct SdlLibrary {
