@@ -19,9 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tavoMenuLine =
-    "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
-const std::string editorHelpLine = "KARTTEGNER - TAB = Lagre            Enter = Hente fil.";
 const std::string tavoReport = "En feil oppstod i programmet. Feilkode: ";
 const std::string editorReport = "En feil oppstod i programmet. Kode: ";
 

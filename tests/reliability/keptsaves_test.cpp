@@ -18,9 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tavoMenuLine =
-    "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
-const std::string editorHelpLine = "KARTTEGNER - TAB = Lagre            Enter = Hente fil.";
 const std::string oldMap(1840, '3');
 const std::string typedMap = "77" + std::string(1838, '0');
 const std::string oldStatus(statusFileLength, '\x14');

@@ -25,6 +25,11 @@ using testing::writeFile;
 // than the usual deadline, which still only bounds a program that hangs.
 inline constexpr std::chrono::seconds longDeadline{60};
 
+// What each program shows once it waits for its first key: tavo's console, the editor's help line.
+inline const std::string tavoMenuLine =
+    "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
+inline const std::string editorHelpLine = "KARTTEGNER - TAB = Lagre            Enter = Hente fil.";
+
 inline std::string program(const std::string& name) {
   return std::string(TAVO_BIN_DIR) + "/" + name;
 }

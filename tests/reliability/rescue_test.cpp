@@ -16,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string editorHelpLine = "KARTTEGNER - TAB = Lagre            Enter = Hente fil.";
 const std::string report52 = "En feil oppstod i programmet. Kode: 52";
 const std::string rescueFile = "tavoedit-redning.kart";
 

@@ -16,9 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tavoMenuLine =
-    "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
-const std::string editorHelpLine = "KARTTEGNER - TAB = Lagre            Enter = Hente fil.";
 const std::string someMap(1840, '3');
 const std::string someStatus(239490, '\x14');
 

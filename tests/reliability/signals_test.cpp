@@ -22,8 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tavoMenuLine =
-    "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
 const std::string shellBack = "skallet er tilbake";
 
 // One program as the cases drive it: how it starts, when it is ready, how it ends by itself
