@@ -4,15 +4,13 @@
 //   offset  size  content
 //   0       20    gene byte k at offset k - 1, raw values (13 is the byte 0x0D)
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-namespace tavo {
+#include "shared/basictypes.h"
 
-inline constexpr int geneCount = 20;
-using GeneRecord = std::array<std::uint8_t, geneCount>;
+namespace tavo {
 
 // Opens the file for writing (an existing one is replaced) and appends one byte per gene as
 // valueOfGene(1), ..., valueOfGene(20) deliver them. When valueOfGene throws, the file is closed

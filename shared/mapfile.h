@@ -10,16 +10,11 @@
 #include <cstddef>
 #include <string>
 
+#include "shared/basictypes.h"
+
 namespace tavo {
 
-inline constexpr int mapLength = 1840;
-inline constexpr int mapColumns = 80;
-
-// Position n (1 to 1840) lies on row (n - 1) div 80 + 1, column (n - 1) mod 80 + 1: the map's 23
-// rows are the screen's first 23.
-constexpr int rowOf(int position) { return (position - 1) / mapColumns + 1; }
-constexpr int columnOf(int position) { return (position - 1) % mapColumns + 1; }
-constexpr int positionAt(int row, int column) { return (row - 1) * mapColumns + column; }
+inline constexpr int mapLength = positionCount;
 
 // A map line keeps at most the characters a status file can store of a map (15 pieces of 126),
 // and reading stops at the line end or after 1 MiB of bytes, whichever comes first: a device

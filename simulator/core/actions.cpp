@@ -98,9 +98,9 @@ GeneRecord makeChild(World& world, const GeneRecord& parent) {
     const std::size_t index = std::size_t(exists ? neighbour : 0);
     return (exists && occupancy[index] == 0) ? neighbour : 0;
   };
-  return {freeAt(column > 1, position - 1), freeAt(column < 80, position + 1),
-          freeAt(position > 80, position - 80),
-          freeAt(position <= positionCount - 80, position + 80)};
+  return {freeAt(column > 1, position - 1), freeAt(column < mapColumns, position + 1),
+          freeAt(position > mapColumns, position - mapColumns),
+          freeAt(position <= positionCount - mapColumns, position + mapColumns)};
 }
 
 }  // namespace

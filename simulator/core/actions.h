@@ -1,7 +1,7 @@
 #pragma once
 // What a cell does in its turn, as its genes dictate.
 
-#include "shared/cellfile.h"
+#include "shared/basictypes.h"
 #include "simulator/core/world.h"
 
 namespace tavo {

@@ -17,9 +17,9 @@ void noticeBetweenSteps(const World& world) {
 // Turns read the terrain in force and write terrain changes to the next map only, so that they
 // take effect together in the next cycle.
 void processAllPositions(World& world) {
-  for (int row = 0; row < 23; ++row) {
-    const int first = row * 80 + 1;
-    processPositions(world, first, first + 79);
+  for (int row = 1; row <= mapRows; ++row) {
+    const int first = positionAt(row, 1);
+    processPositions(world, first, positionAt(row, mapColumns));
     noticeBetweenSteps(world);
   }
 }

@@ -15,13 +15,12 @@
 #include <memory>
 #include <string>
 
-#include "shared/cellfile.h"
+#include "shared/basictypes.h"
 #include "shared/littleendian.h"
 #include "shared/posixfile.h"
 
 namespace tavo {
 
-inline constexpr int positionCount = 1840;
 inline constexpr int databaseRecords = 1841;
 inline constexpr int recordBytes = 128;
 

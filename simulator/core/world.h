@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/mapfile.h"
+#include "shared/basictypes.h"
 #include "shared/random.h"
 #include "simulator/core/genestore.h"
 #include "simulator/core/speciestally.h"

@@ -1,0 +1,24 @@
+#pragma once
+// The types every part of the suite shares: a cell's 20 genes and the map's 23 x 80 geometry.
+// Header only, so that the engine, the editors and the file formats can all use them without
+// linking anything.
+
+#include <array>
+#include <cstdint>
+
+namespace tavo {
+
+inline constexpr int geneCount = 20;
+using GeneRecord = std::array<std::uint8_t, geneCount>;
+
+// The map fills the screen's first 23 rows of 80 columns; positions run 1 to 1840, row by row.
+inline constexpr int mapRows = 23;
+inline constexpr int mapColumns = 80;
+inline constexpr int positionCount = mapRows * mapColumns;
+
+// Position n (1 to 1840) lies on row (n - 1) div 80 + 1, column (n - 1) mod 80 + 1.
+constexpr int rowOf(int position) { return (position - 1) / mapColumns + 1; }
+constexpr int columnOf(int position) { return (position - 1) % mapColumns + 1; }
+constexpr int positionAt(int row, int column) { return (row - 1) * mapColumns + column; }
+
+}  // namespace tavo
