@@ -38,7 +38,7 @@
 #include <variant>
 #include <vector>
 
-#include "shared/cellfile.h"
+#include "shared/basictypes.h"
 
 namespace tavo {
 
