@@ -47,7 +47,7 @@ void interactiveCycle(benchmark::State& state) {
   openGeneDatabase(world);
   clearGeneDatabase(world);
   loadSavedWorld(world);
-  world.statisticsOn = true;
+  sim.statisticsOn = true;
   sim.statisticsLog = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
   sim.screen.clear();
   double living = 0;

@@ -26,7 +26,7 @@ struct SteadyWorld {
     clearGeneDatabase(world);
     loadSavedWorld(world);
     world.random = RandomSource::seeded(1);
-    world.statisticsOn = true;
+    sim.statisticsOn = true;
     sim.statisticsLog = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
   }
 };
@@ -40,7 +40,7 @@ void wholeCycle(benchmark::State& state) {
 // a cycle as the program runs it.
 void wholeCycleWithoutStatistics(benchmark::State& state) {
   SteadyWorld steady;
-  steady.sim.world.statisticsOn = false;
+  steady.sim.statisticsOn = false;
   for (auto _ : state) runCycle(steady.sim);
 }
 

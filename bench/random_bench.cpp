@@ -49,7 +49,7 @@ void interactiveCycle(benchmark::State& state) {
   openGeneDatabase(sim.world);
   clearGeneDatabase(sim.world);
   loadSavedWorld(sim.world);
-  sim.world.statisticsOn = true;
+  sim.statisticsOn = true;
   sim.statisticsLog = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
   for (auto _ : state) runCycle(sim);
   state.counters["draws/cycle"] = drawsPerCycle();

@@ -36,7 +36,7 @@ void writeCycleStatusLine(Simulator& sim) {
   screen.write(numberText(world.cycleNumber));
   screen.write("            Antall individer:");
   screen.write(numberText(world.individualCount));
-  if (world.statisticsOn) {
+  if (sim.statisticsOn) {
     screen.write("   Arter:");
     screen.write(numberText(world.speciesCount));
   }
@@ -55,7 +55,7 @@ void runCycle(Simulator& sim) {
   paintMap(sim);
   endOfCycleFrame(sim);
   TakeCensus(sim);
-  if (world.menuRequested) openMenu(sim);
+  if (sim.menuRequested) openMenu(sim);
 }
 
 void startUp(Simulator& sim) {

@@ -26,7 +26,7 @@ void closeFiles(tavo::Simulator& sim) {
     sim.statisticsLog.close();
   } catch (const tavo::Failure&) {
   }
-  sim.world.statisticsOn = false;
+  sim.statisticsOn = false;
   sim.world.currentGeneration.close();
   sim.world.nextGeneration.close();
 }

@@ -38,7 +38,7 @@ void endOfCycleFrame(Simulator& sim) {
   constexpr auto reofferEvery = std::chrono::milliseconds(50);
   for (;;) {
     const auto now = Clock::now();
-    if (sim.pace.cyclesPerSecond == 0 || sim.world.menuRequested) break;
+    if (sim.pace.cyclesPerSecond == 0 || sim.menuRequested) break;
     const auto due =
         sim.lastBeat + std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
                            sim.pace.cyclesPerSecond;

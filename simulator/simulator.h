@@ -25,7 +25,11 @@ struct Simulator {
   Keyboard keyboard;
   World world;
   ConsoleState console;
-  PosixFile statisticsLog;  // open exactly while world.statisticsOn
+  bool statisticsOn = false;
+  PosixFile statisticsLog;  // open exactly while statisticsOn
+  // F1 (or the space bar) was pressed, or a single step is due: the console opens once the
+  // cycle in progress has ended.
+  bool menuRequested = false;
   Pace pace;
   std::chrono::steady_clock::time_point lastBeat{};  // when the last cycle at a limited pace ended
   bool paceShown = false;                            // row 25 ends in the "Tempo" text

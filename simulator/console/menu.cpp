@@ -30,7 +30,7 @@ std::uint8_t lowerCase(std::uint8_t character) {
   sim.screen.setColours(7, 0);
   sim.screen.clear();
   if (sim.statisticsLog.isOpen()) {
-    sim.world.statisticsOn = false;
+    sim.statisticsOn = false;
     sim.statisticsLog.close();
   }
   throw ProgramEnd{0};
@@ -113,7 +113,7 @@ CursorPlace moveCursor(CursorPlace place, Key key) {
 }
 
 void openMenu(Simulator& sim) {
-  sim.world.menuRequested = false;
+  sim.menuRequested = false;
   // While the console is open the space bar, + and - are ordinary keys.
   sim.keyboard.spaceRaisesF1 = false;
   releasePaceKeys(sim);
@@ -135,7 +135,7 @@ void openMenu(Simulator& sim) {
       takePaceKeys(sim);
       if (console.singleStep) {
         console.singleStep = false;
-        sim.world.menuRequested = true;
+        sim.menuRequested = true;
       }
       return;
     }
@@ -145,7 +145,7 @@ void openMenu(Simulator& sim) {
 void onF1Pressed(Simulator& sim) {
   // The terminal bell stands in for the PC speaker's short tone.
   sim.screen.bell();
-  sim.world.menuRequested = true;
+  sim.menuRequested = true;
 }
 
 }  // namespace tavo

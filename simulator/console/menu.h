@@ -7,7 +7,7 @@ namespace tavo {
 
 // Opens the console and runs commands until F; Esc ends the program (ProgramEnd).
 void openMenu(Simulator& sim);
-// The F1 handler: a tone and menuRequested.
+// The F1 handler: a tone and the front end's menuRequested.
 void onF1Pressed(Simulator& sim);
 // 80 blanks on rows 24 and 25 in 15 on 0.
 void blankBottomRows(TextScreen& screen);

@@ -19,7 +19,6 @@ namespace {
 
 void switchOn(Simulator& sim) {
   TextScreen& screen = sim.screen;
-  World& world = sim.world;
   screen.locate(1, 1);
   screen.setColours(15, 0);
   const std::string name = lineInput(screen, sim.keyboard, "Statistikkfil: ");
@@ -36,7 +35,7 @@ void switchOn(Simulator& sim) {
   }
   if (keep) {
     sim.statisticsLog = std::move(log);
-    world.statisticsOn = true;
+    sim.statisticsOn = true;
   } else {
     log.close();
   }
@@ -45,7 +44,7 @@ void switchOn(Simulator& sim) {
 
 void switchOff(Simulator& sim) {
   TextScreen& screen = sim.screen;
-  sim.world.statisticsOn = false;
+  sim.statisticsOn = false;
   screen.locate(1, 1);
   screen.setColours(15, 0);
   sim.statisticsLog.close();
@@ -58,7 +57,7 @@ void switchOff(Simulator& sim) {
 }  // namespace
 
 void toggleStatistics(Simulator& sim) {
-  if (sim.world.statisticsOn) {
+  if (sim.statisticsOn) {
     switchOff(sim);
   } else {
     switchOn(sim);
@@ -67,7 +66,7 @@ void toggleStatistics(Simulator& sim) {
 }
 
 void TakeCensus(Simulator& sim) {
-  if (!sim.world.statisticsOn) return;
+  if (!sim.statisticsOn) return;
   sim.screen.setColours(15, 0);
   sim.screen.locate(25, 1);
   sim.screen.write("Status: Genererer statistikk             ...");

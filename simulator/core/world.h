@@ -36,8 +36,6 @@ struct World {
   double cycleNumber = 0;
   std::int16_t individualCount = 0;
   std::int16_t speciesCount = 0;
-  bool statisticsOn = false;
-  bool menuRequested = false;
   RandomSource random;
   WorldSeam seam;
   // The positions written to the next generation in this cycle: the commit copies only these,

@@ -27,7 +27,7 @@ struct CensusTest : ::testing::Test {
 
   void switchLogOn() {
     sim.statisticsLog = PosixFile("stat.log", OpenMode::appendCreate);
-    sim.world.statisticsOn = true;
+    sim.statisticsOn = true;
   }
 
   testing::TempFolder folder{testing::MakeCurrent::yes};

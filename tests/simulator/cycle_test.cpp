@@ -45,7 +45,7 @@ TEST_F(CycleTest, StatusLineShowsTheSpeciesOnlyWhileTheLogIsOn) {
     sim.world.cycleNumber = 12;
     sim.world.individualCount = 37;
     sim.world.speciesCount = 4;
-    sim.world.statisticsOn = c.statisticsOn;
+    sim.statisticsOn = c.statisticsOn;
     writeCycleStatusLine(sim);
     // The rest of the row is left as it was.
     const std::string line = c.line;
@@ -108,8 +108,8 @@ TEST_F(CycleTest, CycleCommitsTheNextGenerationAndDrawsIt) {
 TEST_F(CycleTest, ProgressTextsAndF1DuringTheTurnsOpenTheConsoleAfterTheDraw) {
   putCell(sim.world, 1, starvingCell);
   sim.world.energy[0] = 150;
-  sim.world.statisticsOn = false;
-  sim.keyboard.onF1 = [this] { sim.world.menuRequested = true; };
+  sim.statisticsOn = false;
+  sim.keyboard.onF1 = [this] { sim.menuRequested = true; };
   sim.keyboard.pollInterval = std::chrono::microseconds(0);
   std::string progressDuringTurns;
   std::string mapCellDuringTurns;
@@ -128,7 +128,7 @@ TEST_F(CycleTest, ProgressTextsAndF1DuringTheTurnsOpenTheConsoleAfterTheDraw) {
   EXPECT_EQ(progressDuringTurns.substr(0, 50),
             "Status: Behandler individer...                    ");
   EXPECT_EQ(mapCellDuringTurns, "Q") << "the old map stays on screen while the turns run";
-  EXPECT_FALSE(sim.world.menuRequested) << "the console opened and was left with F";
+  EXPECT_FALSE(sim.menuRequested) << "the console opened and was left with F";
   EXPECT_FALSE(sim.keyboard.hasKey());
   EXPECT_EQ(sim.screen.trimmedRow(24), "") << "the console blanks its rows when it closes";
   EXPECT_EQ(sim.screen.cell(1, 1).character, ' ');
@@ -138,7 +138,7 @@ TEST_F(CycleTest, ProgressTextsAndF1DuringTheTurnsOpenTheConsoleAfterTheDraw) {
 TEST_F(CycleTest, StatisticsAfterCycleKCarryKPlusOneAndTheNewCount) {
   testing::TempFolder folder{testing::MakeCurrent::yes};
   sim.statisticsLog = PosixFile("stat.log", OpenMode::appendCreate);
-  sim.world.statisticsOn = true;
+  sim.statisticsOn = true;
   sim.world.cycleNumber = 58;
   putCell(sim.world, 100, starvingCell);
   sim.world.energy[99] = 150;

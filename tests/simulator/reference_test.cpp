@@ -242,7 +242,7 @@ TEST_P(ReferenceTest, ProgramCycleMatchesTheReferenceByteForByte) {
   if (c.front == Front::interactive) {
     openGeneDatabase(world);
     clearGeneDatabase(world);
-    world.statisticsOn = true;
+    sim.statisticsOn = true;
     sim.statisticsLog = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
   } else {
     useMemoryDatabase(world);
@@ -266,7 +266,7 @@ TEST_P(ReferenceTest, ProgramCycleMatchesTheReferenceByteForByte) {
         statistics = advanceCycle(world, counted ? Census::take : Census::skip).statistics;
         break;
       case Front::interactive:
-        world.statisticsOn = counted;
+        sim.statisticsOn = counted;
         runCycle(sim);
         break;
     }

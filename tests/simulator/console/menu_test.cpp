@@ -119,16 +119,16 @@ TEST_F(MenuTest, OtherKeysRunNoCommand) {
 
 TEST_F(MenuTest, F1InTheConsoleSoundsAtOnceAndAsksForTheConsoleAfterTheNextCycle) {
   sim.keyboard.onF1 = [this] { onF1Pressed(sim); };
-  sim.world.menuRequested = true;
+  sim.menuRequested = true;
   // While the console is open the space bar is an ordinary key, and raises nothing.
   script({std::string(" ")});
   typeInConsole({});
-  EXPECT_FALSE(sim.world.menuRequested) << "opening the console clears the request";
+  EXPECT_FALSE(sim.menuRequested) << "opening the console clears the request";
   EXPECT_FALSE(sim.keyboard.spaceRaisesF1);
   EXPECT_EQ(sim.screen.bellCount(), 0u);
   runConsole({keys::f1, std::string("f")});
   EXPECT_EQ(sim.screen.bellCount(), 1u);
-  EXPECT_TRUE(sim.world.menuRequested);
+  EXPECT_TRUE(sim.menuRequested);
 }
 
 TEST_F(MenuTest, EscClearsInGreyOnBlackClosesTheLogAndEndsWithStatusZero) {
@@ -147,7 +147,7 @@ TEST_F(MenuTest, EscClearsInGreyOnBlackClosesTheLogAndEndsWithStatusZero) {
     EXPECT_EQ(sim.screen.backgroundRow(r), std::string(80, '0')) << "row " << r;
   }
   EXPECT_FALSE(sim.statisticsLog.isOpen());
-  EXPECT_FALSE(sim.world.statisticsOn);
+  EXPECT_FALSE(sim.statisticsOn);
   // Nothing is saved: the folder holds the database and the (still empty) log only.
   int files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path()))
@@ -180,7 +180,7 @@ TEST_F(MenuTest, NRunsOneCycleAndOpensTheConsoleAgainWhereTheCursorWas) {
   // Two steps right, N, and the console of the next cycle waits for a key.
   script({Key(keys::right), Key(keys::right), std::string("n")});
   runConsole({});
-  EXPECT_TRUE(sim.world.menuRequested) << "the console opens at the end of the next cycle";
+  EXPECT_TRUE(sim.menuRequested) << "the console opens at the end of the next cycle";
   const auto bells = sim.screen.bellCount();
   EXPECT_THROW(runCycle(sim), ScriptEnded);
   EXPECT_EQ(sim.world.cycleNumber, 8);

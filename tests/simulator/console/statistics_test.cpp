@@ -29,7 +29,7 @@ TEST_F(StatisticsTest, SwitchingOnANewNameMakesAnEmptyLogThatTheNextCycleWrites)
   EXPECT_EQ(cursor(), std::make_pair(1, 16));
   cursorAt(4, 5);
   runConsole({std::string("Slogg.txt") + enter, std::string("f")});
-  EXPECT_TRUE(sim.world.statisticsOn);
+  EXPECT_TRUE(sim.statisticsOn);
   EXPECT_TRUE(sim.statisticsLog.isOpen());
   EXPECT_EQ(fileText("logg.txt"), "") << "nothing is written when the log opens";
   sim.world.cycleNumber = 1;
@@ -55,7 +55,7 @@ TEST_F(StatisticsTest, AnExistingLogIsContinuedOnlyAfterJ) {
     EXPECT_EQ(fullRow(1).substr(0, 51), "Filen eksisterer. Vil du fortsette p\x86 denne (J/N)? ")
         << c.answer;
     typeInConsole({std::string("s") + name + enter, std::string(c.answer) + enter});
-    EXPECT_EQ(sim.world.statisticsOn, c.continued) << '"' << c.answer << '"';
+    EXPECT_EQ(sim.statisticsOn, c.continued) << '"' << c.answer << '"';
     EXPECT_EQ(sim.statisticsLog.isOpen(), c.continued) << '"' << c.answer << '"';
     EXPECT_EQ(row(1), "") << "top row redrawn";
     EXPECT_EQ(cursor(), std::make_pair(9, 9));
@@ -64,7 +64,7 @@ TEST_F(StatisticsTest, AnExistingLogIsContinuedOnlyAfterJ) {
       runCycle(sim);
       EXPECT_EQ(fileText(name), old + firstRecord) << "the first new line follows the old content";
       sim.statisticsLog.close();
-      sim.world.statisticsOn = false;
+      sim.statisticsOn = false;
     } else {
       EXPECT_EQ(fileText(name), old);
     }
@@ -77,15 +77,15 @@ TEST_F(StatisticsTest, SwitchingOffShowsANoticeWhoseKeyStaysForTheCommandLoop) {
   cursorAt(6, 70);
   typeInConsole({std::string("s")});
   EXPECT_EQ(row(1), "Statistikk avsl\x86tt. Trykk en tast.");
-  EXPECT_FALSE(sim.world.statisticsOn);
+  EXPECT_FALSE(sim.statisticsOn);
   EXPECT_FALSE(sim.statisticsLog.isOpen());
   // On again, then off with an F as the key that ends the notice: the command loop then reads
   // that F as its command, and the console closes.
   typeInConsole({std::string("slogg") + enter});
-  ASSERT_TRUE(sim.world.statisticsOn);
+  ASSERT_TRUE(sim.statisticsOn);
   cursorAt(6, 70);
   runConsole({std::string("s"), std::string("F")});
-  EXPECT_FALSE(sim.world.statisticsOn);
+  EXPECT_FALSE(sim.statisticsOn);
   EXPECT_EQ(row(1), "");
   EXPECT_EQ(row(24), "");
   EXPECT_EQ(sim.console.cursorRow, 6);
@@ -99,7 +99,7 @@ TEST_F(StatisticsTest, OffAndOnAgainContinuesTheSameLogAfterTheQuestion) {
   sim.keyboard.spaceRaisesF1 = false;
   runConsole(
       {std::string("s"), std::string("slogg") + enter, std::string("j") + enter, std::string("f")});
-  EXPECT_TRUE(sim.world.statisticsOn);
+  EXPECT_TRUE(sim.statisticsOn);
   sim.world.cycleNumber = 1;
   runCycle(sim);
   EXPECT_EQ(fileText("logg"), firstRecord + firstRecord);
