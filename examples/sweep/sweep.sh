@@ -32,7 +32,7 @@ while getopts "r:m:k:c:e:o:j:S:h" option; do
     o) out=$OPTARG ;;
     j) jobs=$OPTARG ;;
     S) sshlogin=$OPTARG ;;
-    h) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    h) sed -n '2,${/^#/!q;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
     *) echo "Try '$0 -h'." >&2; exit 2 ;;
   esac
 done
