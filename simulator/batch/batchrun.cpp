@@ -40,6 +40,12 @@ struct NonEmptyLog {
   std::string file;
 };
 
+// A file the run will not use as asked: "tavo batch: FILE: TEXT".
+struct Refusal {
+  std::string file;
+  std::string text;
+};
+
 template <typename Work>
 auto withFile(const std::string& file, Work work) {
   try {
@@ -64,23 +70,29 @@ void placeCell(World& world, const CellPlacement& cell) {
   world.nextGeneration.write(position, genes);
 }
 
+// What a loaded status file brings besides its world.
+struct LoadedGenerator {
+  std::optional<GeneratorState> state;
+  bool damaged = false;
+};
+
 // The start-up world, then the inputs in the order a user would give them in the console.
-std::optional<GeneratorState> prepareWorld(World& world, const BatchOptions& options) {
+LoadedGenerator prepareWorld(World& world, const BatchOptions& options) {
   useMemoryDatabase(world);
-  std::optional<GeneratorState> loadedGenerator;
+  LoadedGenerator loaded;
   if (options.load) {
     const std::optional<SavedWorld> saved =
         withFile(*options.load, [&] { return readStatusFile(*options.load); });
     if (!saved) throw InvalidStatusFile{*options.load};
     applySavedWorld(world, *saved);
-    loadedGenerator = saved->generator;
+    loaded = {saved->generator, saved->generatorDamaged};
   }
   if (options.map) world.map = withFile(*options.map, [&] { return loadMapLine(*options.map); });
   for (const CellPlacement& cell : options.cells) placeCell(world, cell);
   if (options.mutation) world.mutationFrequency = *options.mutation;
   if (world.cycleNumber == 0) world.cycleNumber = 1;
   world.individualCount = countIndividuals(world);
-  return loadedGenerator;
+  return loaded;
 }
 
 struct SeedChoice {
@@ -89,13 +101,35 @@ struct SeedChoice {
 };
 
 // --seed wins; a checkpoint's own generator resumes its run; else a seed from the clock, shown
-// so that the run can be repeated.
-SeedChoice chooseGenerator(const BatchOptions& options,
-                           const std::optional<GeneratorState>& loaded) {
+// so that the run can be repeated. A checkpoint whose generator is damaged cannot resume its
+// run: that is said, and a log it was to continue is left alone.
+SeedChoice chooseGenerator(const BatchOptions& options, const LoadedGenerator& loaded) {
   if (options.seed) return {RandomSource::seeded(*options.seed), std::to_string(*options.seed)};
-  if (loaded) return {RandomSource::resumed(*loaded), "resumed"};
+  if (loaded.state) return {RandomSource::resumed(*loaded.state), "resumed"};
+  if (loaded.damaged && options.append) {
+    throw Refusal{*options.load,
+                  "the generator record is damaged; a run seeded anew would not "
+                  "continue " +
+                      *options.log};
+  }
   const std::uint64_t seed = seedFromClock();
+  if (loaded.damaged) {
+    std::fprintf(stderr, "tavo batch: %s: the generator record is damaged; seeded anew with %s\n",
+                 options.load->c_str(), std::to_string(seed).c_str());
+  }
   return {RandomSource::seeded(seed), std::to_string(seed)};
+}
+
+// The cycle number must be able to count every cycle asked for (see the status file's limit).
+void requireCountableCycles(const World& world, const BatchOptions& options) {
+  constexpr double firstUncountableCycle = 9007199254740992.0;
+  const double room = firstUncountableCycle - world.cycleNumber;
+  if (static_cast<double>(options.cycles) > room) {
+    throw Refusal{options.load.value_or("--cycles"),
+                  "from cycle " + std::to_string(static_cast<std::uint64_t>(world.cycleNumber)) +
+                      " at most " + std::to_string(static_cast<std::uint64_t>(room)) +
+                      " cycles can be counted"};
+  }
 }
 
 BatchLog openLog(const BatchOptions& options, double loadedCycle) {
@@ -164,7 +198,8 @@ Outcome runCycles(World& world, const BatchOptions& options, BatchLog& log,
 int runOrFail(const BatchOptions& options) {
   const TerminationHandlers handlers;
   World world;
-  const std::optional<GeneratorState> loaded = prepareWorld(world, options);
+  const LoadedGenerator loaded = prepareWorld(world, options);
+  requireCountableCycles(world, options);
   SeedChoice seed = chooseGenerator(options, loaded);
   world.random = std::move(seed.random);
   BatchLog log;
@@ -195,6 +230,8 @@ int runBatch(const BatchOptions& options) {
                  failureText(failure.code).c_str());
   } catch (const InvalidStatusFile& invalid) {
     std::fprintf(stderr, "tavo batch: %s: not a valid status file\n", invalid.file.c_str());
+  } catch (const Refusal& refusal) {
+    std::fprintf(stderr, "tavo batch: %s: %s\n", refusal.file.c_str(), refusal.text.c_str());
   } catch (const NonEmptyLog& log) {
     std::fprintf(stderr, "tavo batch: %s: the log is not empty; give --append to add to it\n",
                  log.file.c_str());

@@ -23,9 +23,9 @@ constexpr int cycleRecord = 1871;
 constexpr int frequencyRecord = 1872;
 constexpr int generatorRecord = 1873;
 constexpr std::uint16_t generatorLength = 16;
-// The largest whole number a double counts to without a gap; a cycle number beyond it (or a
-// fraction) would show and log wrongly.
-constexpr double largestCycleNumber = 9007199254740992.0;
+// From 2^53 on a double has gaps between its whole numbers: a cycle there could not advance the
+// count, so the last cycle number a file may hold is one below.
+constexpr double firstUncountableCycle = 9007199254740992.0;
 
 constexpr std::size_t offsetOf(int record) {
   return static_cast<std::size_t>(record - 1) * recordBytes;
@@ -80,15 +80,28 @@ void putGenerator(std::vector<std::uint8_t>& image,
   }
 }
 
-std::optional<GeneratorState> generatorAt(std::span<const std::uint8_t> bytes) {
+// What record 1873 holds: nothing (the file ends before it, or its length word is 0), a
+// generator, or something that is neither: a length word of another value or a record cut short.
+enum class GeneratorRecord { none, whole, damaged };
+
+GeneratorRecord generatorRecordIn(std::span<const std::uint8_t> bytes) {
   const std::size_t offset = offsetOf(generatorRecord);
-  if (bytes.size() < offset + 2 + generatorLength || wordAt(bytes, offset) != generatorLength)
-    return std::nullopt;
+  if (bytes.size() <= offset) return GeneratorRecord::none;
+  if (bytes.size() < offset + 2) return GeneratorRecord::damaged;
+  const std::uint16_t length = wordAt(bytes, offset);
+  if (length == 0) return GeneratorRecord::none;
+  if (length != generatorLength || bytes.size() < offset + 2 + generatorLength)
+    return GeneratorRecord::damaged;
+  return GeneratorRecord::whole;
+}
+
+GeneratorState generatorAt(std::span<const std::uint8_t> bytes) {
+  const std::size_t offset = offsetOf(generatorRecord);
   return GeneratorState{word64At(bytes, offset + 2), word64At(bytes, offset + 10)};
 }
 
 bool isCycleNumber(double value) {
-  return value >= 0 && value <= largestCycleNumber && std::floor(value) == value;
+  return value >= 0 && value < firstUncountableCycle && std::floor(value) == value;
 }
 
 double doubleAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
@@ -184,7 +197,16 @@ std::optional<SavedWorld> decodeStatus(std::span<const std::uint8_t> bytes) {
   saved.cycleNumber = doubleAt(bytes, offsetOf(cycleRecord));
   if (!isCycleNumber(saved.cycleNumber)) return std::nullopt;
   saved.mutationFrequency = static_cast<std::int16_t>(wordAt(bytes, offsetOf(frequencyRecord)));
-  saved.generator = generatorAt(bytes);
+  switch (generatorRecordIn(bytes)) {
+    case GeneratorRecord::none: break;
+    case GeneratorRecord::damaged: saved.generatorDamaged = true; break;
+    case GeneratorRecord::whole:
+      saved.generator = generatorAt(bytes);
+      // PCG32's increment is always odd; with an even one its draws can repeat one value for
+      // ever, and a draw that waits for another value never ends.
+      if (saved.generator->increment % 2 == 0) return std::nullopt;
+      break;
+  }
   return saved;
 }
 

@@ -13,9 +13,9 @@
 // Record n begins at (n - 1) x 128. A new file is 1871 x 128 + 2 bytes long, or 1872 x 128 +
 // 18 with the generator. Piece k holds characters 126 k - 125 to 126 k; the bytes of a record
 // after its value are never written. Readers of the 1872 records ignore record 1873; it counts
-// only when its length word is exactly 16, and a save without a generator over a file that
-// reaches it writes the length word 0 there, so that a stale generator is never resumed with
-// another world.
+// only when its length word is exactly 16 (0 means none; any other word, or a record cut short,
+// is a damaged generator), and a save without a generator over a file that reaches it writes
+// the length word 0 there, so that a stale generator is never resumed with another world.
 
 #include <cstdint>
 #include <optional>
@@ -40,6 +40,9 @@ struct SavedWorld {
   double cycleNumber = 0;
   std::int16_t mutationFrequency = 0;
   std::optional<GeneratorState> generator;  // only from a seeded run
+  // Record 1873 is there but holds no whole generator (a file cut inside it, say): the world
+  // loads, but a run that meant to resume its draws cannot.
+  bool generatorDamaged = false;
 };
 
 SavedWorld savedWorldOf(const World& world);
@@ -56,8 +59,9 @@ void encodeStatus(const SavedWorld& saved, std::vector<std::uint8_t>& image);
 std::optional<SavedWorld> readStatusFile(const std::string& path);
 
 // Nothing when the bytes are not a whole status file: shorter than the layout, a gene record
-// whose length word is not 20, a piece longer than 126, energies that are not 1840 bytes, or a
-// cycle number that is not a whole number from 0 to 2^53.
+// whose length word is not 20, a piece longer than 126, energies that are not 1840 bytes, a
+// cycle number that is not a whole number from 0 to 2^53 - 1, or a generator whose increment
+// is even (PCG32's never is).
 std::optional<SavedWorld> decodeStatus(std::span<const std::uint8_t> bytes);
 
 }  // namespace tavo

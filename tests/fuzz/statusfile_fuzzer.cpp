@@ -76,9 +76,11 @@ std::vector<std::uint8_t> changedSave(InputBytes& input) {
     SavedWorld expected = world;
     expected.map.resize(std::min<std::size_t>(expected.map.size(), 15 * 126));
     const double cycle = world.cycleNumber;
-    const bool whole = cycle >= 0 && cycle <= 9007199254740992.0 && std::floor(cycle) == cycle;
-    check(back.has_value() == whole,
-          "a save reads back exactly when its cycle number is whole, 0 to 2^53");
+    const bool whole = cycle >= 0 && cycle < 9007199254740992.0 && std::floor(cycle) == cycle;
+    const bool oddIncrement = !world.generator || world.generator->increment % 2 == 1;
+    check(back.has_value() == (whole && oddIncrement),
+          "a save reads back exactly when its cycle number is whole, 0 to 2^53 - 1, and a "
+          "generator's increment is odd");
     if (back) check(same(*back, expected), "a save reads back as the world it holds");
   }
   // Then changes: three bytes of offset and a value each; a last short group cuts the file.
@@ -106,9 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(file.size() >= static_cast<std::size_t>(tavo::statusFileLength),
         "a whole file is as long as the layout");
   check(saved->map.size() <= 15 * 126, "the map comes from fifteen pieces");
-  check(saved->cycleNumber >= 0 && saved->cycleNumber <= 9007199254740992.0 &&
+  check(saved->cycleNumber >= 0 && saved->cycleNumber < 9007199254740992.0 &&
             std::floor(saved->cycleNumber) == saved->cycleNumber,
-        "the cycle number is a whole number from 0 to 2^53");
+        "the cycle number is a whole number from 0 to 2^53 - 1");
+  check(!saved->generator || saved->generator->increment % 2 == 1,
+        "a generator's increment is odd");
   // Saving what was read over the same file and reading it again changes nothing.
   std::vector<std::uint8_t> again = file;
   tavo::encodeStatus(*saved, again);

@@ -128,6 +128,91 @@ TEST_F(BatchTest, AMissingOrInvalidInputIsAFailureNamingTheFile) {
   EXPECT_EQ(folder.read("logg.txt"), " 1 \r\n");
 }
 
+constexpr std::size_t generatorAt = 1872 * 128;  // record 1873
+constexpr std::size_t cycleAt = 1870 * 128;      // record 1871
+
+// `bytes` with `count` bytes at `offset` replaced by `value`'s little-endian bytes.
+std::string patched(std::string bytes, std::size_t offset, std::uint64_t value, int count) {
+  for (int k = 0; k < count; ++k) bytes[offset + std::size_t(k)] = char(value >> (8 * k) & 0xFF);
+  return bytes;
+}
+
+// A status file is taken whole or refused: one whose generator could never end a draw, or
+// whose cycle number could not count on, is not one.
+TEST_F(BatchTest, ACheckpointThatCannotRunIsNoStatusFile) {
+  ASSERT_EQ(tavo("batch --cycles 5 --seed 3 --save ck.sav " + grass).status, 0);
+  const std::string good = folder.read("ck.sav");
+  ASSERT_EQ(good.size(), generatorAt + 18);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* cycles;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"a zeroed generator", patched(patched(good, generatorAt + 2, 0, 8), generatorAt + 10, 0, 8),
+       "9", 1, "z.sav: not a valid status file"},
+      {"an even increment", patched(good, generatorAt + 10, 0x1234, 8), "9", 1,
+       "z.sav: not a valid status file"},
+      {"cycle 2^53", patched(good, cycleAt, 0x4340000000000000u, 8), "1", 1,
+       "z.sav: not a valid status file"},
+      {"cycle 2^53 - 1, one cycle", patched(good, cycleAt, 0x433FFFFFFFFFFFFFu, 8), "1", 0, ""},
+      {"cycle 2^53 - 1, two cycles", patched(good, cycleAt, 0x433FFFFFFFFFFFFFu, 8), "2", 1,
+       "z.sav: from cycle 9007199254740991 at most 1 cycles can be counted"},
+  };
+  for (const auto& c : cases) {
+    folder.make("z.sav", c.bytes);
+    const Finished run = tavo(std::string("batch --load z.sav --cycles ") + c.cycles);
+    EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+    if (c.status == 0) {
+      EXPECT_NE(run.out.find("seed=resumed"), std::string::npos) << c.name;
+    }
+  }
+  EXPECT_EQ(tavo("batch --cycles 9007199254740991 --quiet --stop-on-extinction").status, 0)
+      << "from cycle 1 every count up to 2^53 - 1 fits";
+}
+
+// A checkpoint whose generator record is damaged still holds its world, but cannot resume its
+// run: the run says so and shows the new seed, and refuses to continue a log with it.
+TEST_F(BatchTest, ADamagedGeneratorIsSaidAndNeverContinuesALog) {
+  ASSERT_EQ(tavo("batch --cycles 5 --seed 3 --save ck.sav --log run.log " + grass).status, 0);
+  const std::string good = folder.read("ck.sav");
+  const std::string log = folder.read("run.log");
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"cut in the length word", good.substr(0, generatorAt + 1)},
+      {"cut after the length word", good.substr(0, generatorAt + 2)},
+      {"cut in the increment", good.substr(0, generatorAt + 17)},
+      {"length 15", patched(good, generatorAt, 15, 2)},
+      {"length 17", patched(good, generatorAt, 17, 2)},
+      {"length 0xffff", patched(good, generatorAt, 0xFFFF, 2)},
+  };
+  for (const auto& c : cases) {
+    folder.make("d.sav", c.bytes);
+    const Finished run = tavo("batch --load d.sav --cycles 3");
+    EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+    std::smatch seed;
+    ASSERT_TRUE(std::regex_search(run.out, seed, std::regex("seed=([0-9]+)"))) << run.out;
+    EXPECT_EQ(run.err, "tavo batch: d.sav: the generator record is damaged; seeded anew with " +
+                           seed[1].str() + "\n")
+        << c.name;
+
+    const Finished appended = tavo("batch --load d.sav --cycles 3 --log run.log --append");
+    EXPECT_EQ(appended.status, 1) << c.name;
+    EXPECT_NE(appended.err.find("d.sav: the generator record is damaged"), std::string::npos)
+        << c.name << ": " << appended.err;
+    EXPECT_EQ(folder.read("run.log"), log) << c.name;
+  }
+  // An empty record is no generator at all, and a seed given makes the record not matter.
+  folder.make("d.sav", patched(good, generatorAt, 0, 2));
+  EXPECT_EQ(tavo("batch --load d.sav --cycles 3").err, "");
+  folder.make("d.sav", patched(good, generatorAt, 15, 2));
+  EXPECT_EQ(tavo("batch --load d.sav --cycles 3 --seed 4 --log run.log --append").status, 0);
+}
+
 TEST_F(BatchTest, TheSameSeedGivesTheSameRunAndTheSummarySaysWhatHappened) {
   const Finished first = tavo("batch --cycles 200 --seed 11 --log a.log " + grass);
   const Finished again = tavo("batch --cycles 200 --seed 11 --log b.log " + grass);
@@ -193,7 +278,7 @@ TEST_F(BatchTest, ARunKilledBetweenCheckpointsResumesIntoOneContinuousLog) {
 }
 
 TEST_F(BatchTest, SigtermFinishesTheCycleThenSavesAndLogs) {
-  const pid_t child = start({"--cycles", "9007199254740992", "--seed", "1", "--log", "l.log",
+  const pid_t child = start({"--cycles", "9007199254740991", "--seed", "1", "--log", "l.log",
                              "--save", "end.sav", "--cell", "12,40=gress.cel"});
   ASSERT_TRUE(eventually(
       [&] { return fs::exists(folder / "l.log") && fs::file_size(folder / "l.log") > 0; }));

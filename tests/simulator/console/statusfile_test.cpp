@@ -216,6 +216,12 @@ TEST_F(StatusFileTest, ALoadOfSomethingElseChangesNothingAndSaysSo) {
     bytes[recordAt(record) + 1] = static_cast<char>(word >> 8);
     return bytes;
   };
+  // A generator record with length 16, a zero state and a zero increment.
+  std::string evenGenerator = good;
+  evenGenerator.resize(recordAt(1873), '\0');
+  evenGenerator += std::string("\x10\x00", 2) + std::string(16, '\0');
+  std::string lastCycle = good;
+  for (int k = 0; k < 8; ++k) lastCycle[recordAt(1871) + k] = "\0\0\0\0\0\0\x40\x43"[k];
   std::filesystem::create_directory("mappe");
   struct Case {
     const char* name;
@@ -234,6 +240,8 @@ TEST_F(StatusFileTest, ALoadOfSomethingElseChangesNothingAndSaysSo) {
       {"a map piece of 127", "kart127", withWord(1843, 127)},
       {"an energy piece of 127", "energi127", withWord(1856, 127)},
       {"energies one short", "energi75", withWord(1870, 75)},
+      {"a generator with an even increment", "jevn", evenGenerator},
+      {"cycle number 2^53", "syklus", lastCycle},
   };
   writeFile("tom", "");
   for (const Case& c : cases) {
@@ -360,31 +368,63 @@ TEST(StatusLayout, TheSeededGeneratorIsRecord1873) {
   EXPECT_FALSE(decodeStatus(image)->generator.has_value());
 }
 
-TEST(StatusLayout, OnlyALengthWordOf16MakesAGenerator) {
+TEST(StatusLayout, OnlyALengthWordOf16MakesAGeneratorAndAnyOtherButZeroIsDamaged) {
   SavedWorld saved;
   saved.map = std::string(1840, '1');
   saved.generator = someGenerator;
   std::vector<std::uint8_t> good;
   encodeStatus(saved, good);
-  for (const int word : {0, 15, 17, 0x1000}) {
+  const struct {
+    int word;
+    bool damaged;
+  } words[] = {{0, false}, {15, true}, {17, true}, {0x1000, true}, {0xFFFF, true}};
+  for (const auto& c : words) {
     std::vector<std::uint8_t> image = good;
-    image[recordAt(1873)] = static_cast<std::uint8_t>(word & 0xFF);
-    image[recordAt(1873) + 1] = static_cast<std::uint8_t>(word >> 8);
+    image[recordAt(1873)] = static_cast<std::uint8_t>(c.word & 0xFF);
+    image[recordAt(1873) + 1] = static_cast<std::uint8_t>(c.word >> 8);
     const auto back = decodeStatus(image);
-    ASSERT_TRUE(back.has_value()) << "the world itself stays loadable, word " << word;
-    EXPECT_FALSE(back->generator.has_value()) << "word " << word;
+    ASSERT_TRUE(back.has_value()) << "the world itself stays loadable, word " << c.word;
+    EXPECT_FALSE(back->generator.has_value()) << "word " << c.word;
+    EXPECT_EQ(back->generatorDamaged, c.damaged) << "word " << c.word;
   }
-  good.pop_back();
-  EXPECT_FALSE(decodeStatus(good)->generator.has_value()) << "a cut record";
+  // Cut anywhere inside the record; a file that ends before it has no generator.
+  for (const std::size_t length : {recordAt(1873) + 17, recordAt(1873) + 2, recordAt(1873) + 1,
+                                   recordAt(1873), std::size_t(statusFileLength)}) {
+    const std::vector<std::uint8_t> image(good.begin(),
+                                          good.begin() + static_cast<std::ptrdiff_t>(length));
+    const auto back = decodeStatus(image);
+    ASSERT_TRUE(back.has_value()) << "cut at " << length;
+    EXPECT_FALSE(back->generator.has_value()) << "cut at " << length;
+    EXPECT_EQ(back->generatorDamaged, length > recordAt(1873)) << "cut at " << length;
+  }
+  EXPECT_FALSE(decodeStatus(good)->generatorDamaged);
 }
 
-TEST(StatusLayout, TheCycleNumberIsAWholeNumberFrom0To2To53) {
+// PCG32's increment is odd; one that is not would repeat a draw for ever.
+TEST(StatusLayout, AGeneratorWithAnEvenIncrementIsNoStatusFile) {
+  SavedWorld saved;
+  saved.map = std::string(1840, '1');
+  for (const GeneratorState& generator :
+       {GeneratorState{0, 0}, GeneratorState{0x0123456789ABCDEFu, 0xFEDCBA9876543210u}}) {
+    saved.generator = generator;
+    std::vector<std::uint8_t> image;
+    encodeStatus(saved, image);
+    EXPECT_FALSE(decodeStatus(image).has_value()) << generator.increment;
+  }
+  saved.generator = GeneratorState{0, 1};
+  std::vector<std::uint8_t> image;
+  encodeStatus(saved, image);
+  EXPECT_EQ(decodeStatus(image)->generator, saved.generator) << "a zero state is fine";
+}
+
+TEST(StatusLayout, TheCycleNumberIsAWholeNumberBelow2To53) {
   const struct {
     double cycleNumber;
     bool valid;
   } cases[] = {{0, true},
                {1, true},
-               {9007199254740992.0, true},
+               {9007199254740991.0, true},
+               {9007199254740992.0, false},
                {9007199254740994.0, false},
                {1e308, false},
                {0.5, false},
