@@ -1,0 +1,116 @@
+// The sweeps on the engines they are written for: GNU parallel logging in over a real sshd, and a
+// job array on a real Slurm cluster of one node, both on loopback with keys, ports and state of
+// their own. Each must give the same merged table as the same sweep on this machine's cores.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/tempfolder.h"
+#include "tests/support/tmuxpane.h"
+
+namespace tavo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string support = std::string(TAVO_SOURCE_DIR) + "/tests/support/";
+
+// Why the engine cannot be started here, or empty when it can.
+std::string missingFor(std::initializer_list<const char*> programs) {
+  if (::geteuid() != 0) return "the daemons need root";
+  for (const char* program : programs)
+    if (runCommand(std::string("command -v ") + program + " >/dev/null").status != 0)
+      return std::string(program) + " is not installed";
+  return "";
+}
+
+// A daemon set started by one of the support scripts, stopped again however the test ends.
+class Daemons {
+ public:
+  Daemons(std::string script, std::string folder)
+      : script_(std::move(script)), folder_(std::move(folder)) {
+    const CommandResult started = runCommand(script_ + " start " + shellQuoted(folder_) + " 2>&1");
+    if (started.status == 0)
+      output_ = started.output.substr(0, started.output.find('\n'));
+    else
+      failure_ = started.output;
+  }
+  ~Daemons() { runCommand(script_ + " stop " + shellQuoted(folder_) + " 2>&1"); }
+  Daemons(const Daemons&) = delete;
+  Daemons& operator=(const Daemons&) = delete;
+
+  const std::string& output() const { return output_; }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  std::string script_;
+  std::string folder_;
+  std::string output_;
+  std::string failure_;
+};
+
+// The sources as cloned, with the programs where `make test` builds them.
+std::string cloneIn(const TempFolder& folder) {
+  const std::string copy = folder.file("tavo");
+  fs::create_directories(copy + "/build");
+  fs::copy(std::string(TAVO_SOURCE_DIR) + "/examples", copy + "/examples",
+           fs::copy_options::recursive);
+  fs::create_directory_symlink(TAVO_BIN_DIR, copy + "/build/bin");
+  return copy;
+}
+
+// sweep.sh with the given words, its results in the folder `out`; the merged table.
+std::string sweepTable(const std::string& copy, const std::string& arguments,
+                       const std::string& out, const std::string& environment = "") {
+  const CommandResult result =
+      runCommand("cd " + shellQuoted(copy) + " && " + environment + " examples/sweep/sweep.sh " +
+                 arguments + " -o " + out + " >/dev/null 2>&1 && cat " + out + "/sweep.csv");
+  EXPECT_EQ(result.status, 0) << result.output;
+  return result.output;
+}
+
+TEST(SweepEngines, ParallelOverSshGivesTheLocalTable) {
+  const std::string missing = missingFor({"/usr/sbin/sshd", "ssh", "ssh-keygen", "parallel"});
+  if (!missing.empty()) GTEST_SKIP() << "no sweep over ssh: " << missing;
+  TempFolder folder;
+  const Daemons server(support + "ssh-server", folder.file("sshd"));
+  ASSERT_TRUE(server.failure().empty()) << server.failure();
+  const std::string copy = cloneIn(folder);
+  const std::string sweep = "-r 3 -m '10 40' -c 400";
+
+  const std::string local = sweepTable(copy, sweep, "local");
+  const std::string remote = sweepTable(copy, sweep + " -S 2/tavo-loopback", "remote",
+                                        "PARALLEL_SSH=" + shellQuoted("ssh -F " + server.output()));
+  EXPECT_EQ(remote, local);
+  EXPECT_EQ(std::count(local.begin(), local.end(), '\n'), 1 + 3 * 2 * 400) << local.substr(0, 200);
+}
+
+TEST(SweepEngines, SlurmArrayGivesTheLocalTable) {
+  const std::string missing = missingFor({"munged", "slurmctld", "slurmd", "sbatch", "sinfo"});
+  if (!missing.empty()) GTEST_SKIP() << "no sweep on Slurm: " << missing;
+  TempFolder folder;
+  const Daemons cluster(support + "slurm-cluster", folder.file("slurm"));
+  ASSERT_TRUE(cluster.failure().empty()) << cluster.failure();
+  const std::string copy = cloneIn(folder);
+
+  // sweep.slurm's own sweep: seeds 1 to 4, rates 5, 10 and 20, two maps, 1000 cycles.
+  const CommandResult submitted =
+      runCommand("cd " + shellQuoted(copy) + " && " + cluster.output() +
+                 " examples/sweep/sweep.slurm --wait 2>&1 && examples/sweep/merge.sh "
+                 "sweep-out/logs >slurm.csv");
+  ASSERT_EQ(submitted.status, 0) << submitted.output;
+  const std::string local =
+      sweepTable(copy,
+                 "-r 4 -m '5 10 20' -k 'examples/variert.kart examples/liten.kart' -c 1000 "
+                 "-e examples/vandrer.cel",
+                 "local");
+  EXPECT_EQ(folder.read("tavo/slurm.csv"), local);
+  EXPECT_EQ(std::count(local.begin(), local.end(), '\n'), 1 + 24 * 1000) << local.substr(0, 200);
+}
+
+}  // namespace
+}  // namespace tavo::testing
