@@ -55,7 +55,7 @@ class Daemons {
 
 // The sources as cloned, with the programs where `make test` builds them.
 std::string cloneIn(const TempFolder& folder) {
-  const std::string copy = folder.file("tavo");
+  std::string copy = folder.file("tavo");
   fs::create_directories(copy + "/build");
   fs::copy(std::string(TAVO_SOURCE_DIR) + "/examples", copy + "/examples",
            fs::copy_options::recursive);
