@@ -91,6 +91,16 @@ CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
   return run;
 }
 
+// An option given with an empty value ("--save ''") would otherwise pass as one not given.
+void refuseEmptyValues(const CLI::App& app) {
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_type_size_min() == 0) continue;  // a flag
+    for (const std::string& value : option->results()) {
+      if (value.empty()) throw BadValue(option->get_name(), value);
+    }
+  }
+}
+
 void checkInteractive(const RawOptions& raw, InteractiveOptions& interactive) {
   if (!raw.seed.empty())
     interactive.seed = numberFor("--seed", raw.seed, 0, std::numeric_limits<std::uint64_t>::max());
@@ -120,6 +130,7 @@ void checkBatch(const RawOptions& raw, BatchOptions& batch) {
   batch.log = named(raw.log);
   batch.save = named(raw.save);
   if (batch.every && !batch.save) throw UsageError("--every needs --save");
+  if (!raw.logEvery.empty() && !batch.log) throw UsageError("--log-every needs --log");
   if (batch.append && !batch.log) throw UsageError("--append needs --log");
 }
 
@@ -166,7 +177,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
       result.mode = Mode::done;
       return result;
     }
+    refuseEmptyValues(app);
     if (batch->parsed()) {
+      refuseEmptyValues(*batch);
       checkBatch(raw, result.batch);
       result.mode = Mode::batch;
     } else {

@@ -96,6 +96,18 @@ TEST_F(BatchTest, BadArgumentsAreAUsageErrorNamingTheBadOne) {
       {"--cycles 5 --every 5", "--every"},
       {"--cycles 5 --frobnicate", "--frobnicate"},
       {"", "--cycles"},
+      {"--cycles ''", "--cycles"},
+      {"--cycles 5 --save ''", "--save"},
+      {"--cycles 5 --save= ", "--save"},
+      {"--cycles 5 --load ''", "--load"},
+      {"--cycles 5 --log ''", "--log"},
+      {"--cycles 5 --map ''", "--map"},
+      {"--cycles 5 --cell ''", "--cell"},
+      {"--cycles 5 --seed ''", "--seed"},
+      {"--cycles 5 --mutation ''", "--mutation"},
+      {"--cycles 5 --log x --log-every ''", "--log-every"},
+      {"--cycles 5 --save x --every ''", "--every"},
+      {"--cycles 5 --log-every 5", "--log-every"},
   };
   for (const auto& c : cases) {
     const Finished run = tavo(std::string("batch ") + c.arguments);
@@ -103,7 +115,13 @@ TEST_F(BatchTest, BadArgumentsAreAUsageErrorNamingTheBadOne) {
     EXPECT_NE(run.err.find(c.named), std::string::npos) << c.arguments << ": " << run.err;
     EXPECT_EQ(run.out, "") << c.arguments;
   }
+  for (const char* arguments : {"--seed ''", "--pace ''"}) {
+    const Finished run = tavo(arguments);
+    EXPECT_EQ(run.status, 2) << arguments;
+    EXPECT_NE(run.err.find(std::string(arguments).substr(0, 6)), std::string::npos) << run.err;
+  }
   EXPECT_FALSE(folder.exists("currdna.dnm")) << "nothing of the interactive program";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 3) << "nothing written";
 }
 
 TEST_F(BatchTest, AMissingOrInvalidInputIsAFailureNamingTheFile) {
