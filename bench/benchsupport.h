@@ -103,16 +103,16 @@ inline std::vector<int> benchmarkDraws() {
 
 inline GeneStore openStore(Storage storage, const TempFolder& folder, const char* name,
                            FileLock lock) {
-  return storage == Storage::file ? GeneStore::openFile(folder.file(name), lock)
-                                  : GeneStore::inMemory();
+  return storage == Storage::file ? openGeneFile(folder.file(name), lock) : GeneStore::inMemory();
 }
 
 // Every position holds a cell of one of the species, in bands across the map; statistics go to
 // a log in `folder`. No terminal and no console: the cycles run back to back.
 inline void makeFullWorld(Simulator& sim, Storage storage, const TempFolder& folder) {
   World& world = sim.world;
-  world.currentGeneration = openStore(storage, folder, currentGenerationFile, FileLock::exclusive);
-  world.nextGeneration = openStore(storage, folder, nextGenerationFile, FileLock::none);
+  GeneStore current = openStore(storage, folder, currentGenerationFile, FileLock::exclusive);
+  useGenerations(world, std::move(current),
+                 openStore(storage, folder, nextGenerationFile, FileLock::none));
   for (int record = 1; record <= databaseRecords; ++record) {
     world.currentGeneration.write(record, GeneRecord{});
     world.nextGeneration.write(record, GeneRecord{});

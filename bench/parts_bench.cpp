@@ -20,9 +20,9 @@ struct SteadyWorld {
   Simulator sim;
   SteadyWorld() {
     World& world = sim.world;
-    world.currentGeneration =
-        GeneStore::openFile(folder.file(currentGenerationFile), FileLock::exclusive);
-    world.nextGeneration = GeneStore::openFile(folder.file(nextGenerationFile), FileLock::none);
+    GeneStore current = openGeneFile(folder.file(currentGenerationFile), FileLock::exclusive);
+    useGenerations(world, std::move(current),
+                   openGeneFile(folder.file(nextGenerationFile), FileLock::none));
     clearGeneDatabase(world);
     loadSavedWorld(world);
     world.random = RandomSource::seeded(1);

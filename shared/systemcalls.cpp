@@ -1,6 +1,7 @@
 #include "shared/systemcalls.h"
 
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace tavo {
@@ -30,6 +31,8 @@ SystemCalls realSystemCalls() {
   calls.ftruncate = ::ftruncate;
   calls.fallocate = ::posix_fallocate;
   calls.flock = ::flock;
+  calls.mmap = ::mmap;
+  calls.munmap = ::munmap;
   return calls;
 }
 
@@ -49,6 +52,8 @@ ReplacedSystemCalls::ReplacedSystemCalls(const SystemCalls& calls) : previous_(c
   inUse.ftruncate = calls.ftruncate != nullptr ? calls.ftruncate : previous_.ftruncate;
   inUse.fallocate = calls.fallocate != nullptr ? calls.fallocate : previous_.fallocate;
   inUse.flock = calls.flock != nullptr ? calls.flock : previous_.flock;
+  inUse.mmap = calls.mmap != nullptr ? calls.mmap : previous_.mmap;
+  inUse.munmap = calls.munmap != nullptr ? calls.munmap : previous_.munmap;
 }
 
 ReplacedSystemCalls::~ReplacedSystemCalls() { callsInUse() = previous_; }

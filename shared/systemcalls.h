@@ -32,6 +32,9 @@ struct SystemCalls {
   // Gives the error number itself, as posix_fallocate does; 0 when done.
   int (*fallocate)(int descriptor, off_t offset, off_t length) = nullptr;
   int (*flock)(int descriptor, int operation) = nullptr;
+  void* (*mmap)(void* address, std::size_t length, int protection, int flags, int descriptor,
+                off_t offset) = nullptr;
+  int (*munmap)(void* address, std::size_t length) = nullptr;
 };
 
 // The system's own calls.

@@ -10,6 +10,7 @@
 #include "shared/posixfile.h"
 #include "simulator/console/consolestate.h"
 #include "simulator/core/world.h"
+#include "simulator/genefiles.h"
 #include "simulator/pace.h"
 
 namespace tavo {

@@ -1,23 +1,15 @@
 #include "simulator/core/genestore.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/mman.h>
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "shared/failures.h"
-#include "shared/signals.h"
-#include "simulator/core/lostpages.h"
 
 namespace tavo {
 
 namespace {
 
-constexpr std::size_t storeBytes = std::size_t{databaseRecords} * recordBytes;
 constexpr int lengthWordBytes = 2;
 
 std::size_t recordOffset(const std::uint8_t* bytes, int position) {
@@ -26,82 +18,21 @@ std::size_t recordOffset(const std::uint8_t* bytes, int position) {
   return std::size_t(position - 1) * recordBytes;
 }
 
-// A second simulator in the same folder must fail before it writes anything, so the lock is
-// taken before the file is grown or mapped.
-void lockExclusively(const PosixFile& file) {
-  int result = 0;
-  for (;;) {
-    result = ::flock(file.descriptor(), LOCK_EX | LOCK_NB);
-    if (result == 0 || errno != EINTR) break;
-    throwIfTerminated();
-  }
-  if (result == 0) return;
-  if (errno == EWOULDBLOCK) throw Failure(failure::fileAlreadyOpen);
-  throwErrno(errno, file.name());
-}
+class MemorySpace final : public RecordSpace {
+ public:
+  std::uint8_t* bytes() override { return bytes_.data(); }
+  bool shortened() const override { return false; }
 
-// Reserving the blocks now makes a full disk a failure at start-up instead of a SIGBUS on
-// some later write through the mapping. An existing longer file keeps its length.
-void reserveRecords(const PosixFile& file) {
-  int result = 0;
-  for (;;) {
-    result = ::posix_fallocate(file.descriptor(), 0, off_t(storeBytes));
-    if (result != EINTR) break;
-    throwIfTerminated();
-  }
-  if (result != 0) throwErrno(result, file.name());
-}
+ private:
+  std::vector<std::uint8_t> bytes_ = std::vector<std::uint8_t>(databaseBytes, 0);
+};
 
 }  // namespace
 
-struct GeneStore::Mapping {
-  PosixFile file;
-  std::uint64_t version = 0;
-  volatile std::sig_atomic_t lost = 0;
-  std::vector<std::uint8_t> memory;
-  void* address = nullptr;
+GeneStore::GeneStore(std::shared_ptr<RecordSpace> space)
+    : held_(std::make_shared<Held>(Held{std::move(space)})), bytes_(held_->space->bytes()) {}
 
-  Mapping() = default;
-  Mapping(const Mapping&) = delete;
-  Mapping& operator=(const Mapping&) = delete;
-  ~Mapping() {
-    if (address == nullptr) return;
-    unguardMapping(address);
-    ::munmap(address, storeBytes);
-  }
-};
-
-GeneStore GeneStore::openFile(const std::string& name, FileLock lock) {
-  auto mapping = std::make_shared<Mapping>();
-  mapping->file = PosixFile(name, OpenMode::readWriteCreate);
-  if (lock == FileLock::exclusive) lockExclusively(mapping->file);
-  reserveRecords(mapping->file);
-  void* address = ::mmap(nullptr, storeBytes, PROT_READ | PROT_WRITE, MAP_SHARED,
-                         mapping->file.descriptor(), 0);
-  if (address == MAP_FAILED) throwErrno(errno, name);
-  mapping->address = address;
-  guardMapping(address, storeBytes, &mapping->lost);
-
-  GeneStore store;
-  store.bytes_ = static_cast<std::uint8_t*>(address);
-  store.version_ = &mapping->version;
-  *store.version_ = ++versionsGiven;
-  store.mapping_ = std::move(mapping);
-  return store;
-}
-
-GeneStore GeneStore::inMemory() {
-  auto mapping = std::make_shared<Mapping>();
-  mapping->memory.assign(storeBytes, 0);
-  GeneStore store;
-  store.bytes_ = mapping->memory.data();
-  store.version_ = &mapping->version;
-  *store.version_ = ++versionsGiven;
-  store.mapping_ = std::move(mapping);
-  return store;
-}
-
-bool GeneStore::shortened() const { return mapping_ != nullptr && mapping_->lost != 0; }
+GeneStore GeneStore::inMemory() { return GeneStore(std::make_shared<MemorySpace>()); }
 
 int GeneStore::storedLength(int position) const {
   const std::uint8_t* record = bytes_ + recordOffset(bytes_, position);
@@ -140,9 +71,8 @@ void GeneStore::copyRecordsFrom(const GeneStore& source) {
 }
 
 void GeneStore::close() {
-  mapping_.reset();
+  held_.reset();
   bytes_ = nullptr;
-  version_ = nullptr;
 }
 
 }  // namespace tavo

@@ -1,43 +1,55 @@
 #pragma once
-// One gene database file: 1841 records of 128 bytes, record n for position n.
+// One generation of the gene database: 1841 records of 128 bytes, record n for position n.
 //
 //   offset  size  content
 //   0       2     length of the gene string, 16-bit little-endian, always 20 (14 00)
 //   2       20    gene bytes 1 to 20
 //   22      106   never written by the simulator (zero in a new file), never read
 //
-// A file-backed store is preallocated and mapped shared, so every record lives in the file
-// while a cycle runs at memory speed. An in-memory store has the same bytes without a file
-// (benchmarks compare the two).
+// The records lie in a RecordSpace: memory of the store's own (batch runs, tests), or a file
+// that the interactive front end maps (simulator/genefiles.h), so that every record lives in
+// the file while a cycle runs at memory speed. The store reads and writes the same bytes either
+// way; the cycle never knows which.
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string>
 
 #include "shared/basictypes.h"
 #include "shared/littleendian.h"
-#include "shared/posixfile.h"
 
 namespace tavo {
 
-inline constexpr int databaseRecords = 1841;
+inline constexpr int databaseRecords = positionCount + 1;
 inline constexpr int recordBytes = 128;
+inline constexpr std::size_t databaseBytes = std::size_t{databaseRecords} * recordBytes;
 
-enum class FileLock { none, exclusive };
+// Where a store's records lie: the databaseBytes bytes of 1841 records, in place for as long as
+// the space lives.
+class RecordSpace {
+ public:
+  RecordSpace() = default;
+  RecordSpace(const RecordSpace&) = delete;
+  RecordSpace& operator=(const RecordSpace&) = delete;
+  virtual ~RecordSpace() = default;
+
+  virtual std::uint8_t* bytes() = 0;
+  // Whether some of the bytes were taken away from under the store (another program shortened
+  // the file): they read as zeros, and what is written there is kept nowhere.
+  virtual bool shortened() const = 0;
+};
 
 class GeneStore {
  public:
+  // A store that holds nothing: every access is Failure 52.
   GeneStore() = default;
-  // Opens or creates the file without truncating it, grows it to hold 1841 records and maps
-  // it. With FileLock::exclusive a file that another process holds is Failure 55.
-  static GeneStore openFile(const std::string& name, FileLock lock);
+  // The records in `space`, as they stand there.
+  explicit GeneStore(std::shared_ptr<RecordSpace> space);
+  // Records in memory of the store's own, every byte 0.
   static GeneStore inMemory();
 
   bool isOpen() const { return bytes_ != nullptr; }
-  // Whether another program shortened the file under the mapping: the records it took away
-  // read as zeros, and what is written there reaches the file no more.
-  bool shortened() const;
+  bool shortened() const { return held_ != nullptr && held_->space->shortened(); }
 
   // The stored length word of record n.
   int storedLength(int position) const;
@@ -63,22 +75,25 @@ class GeneStore {
     std::memcpy(bytes_ + offset, source.bytes_ + offset, 2 + geneCount);
     noteWrite();
   }
-  // Changes with every write through this store (or its copies), and differs between stores:
-  // what is derived from the records stays valid while the version stays the same.
-  std::uint64_t version() const { return version_ != nullptr ? *version_ : 0; }
+  // Counts the writes through this store (and its copies), from 1 for a store just opened, 0
+  // for one that holds nothing: what is derived from the records stays valid while the version
+  // stays the same. A world whose generation is replaced forgets what it derived
+  // (useGenerations in simulator/core/world.h).
+  std::uint64_t version() const { return held_ != nullptr ? held_->version : 0; }
   // Copies records 1 to 1840 of `source` (length word and genes).
   void copyRecordsFrom(const GeneStore& source);
-  // Unmaps and closes the file.
+  // Lets go of the records (a file's space unmaps and closes it when its last store goes).
   void close();
 
  private:
-  struct Mapping;
-  void noteWrite() { *version_ = ++versionsGiven; }
-  static inline std::uint64_t versionsGiven = 0;
+  struct Held {
+    std::shared_ptr<RecordSpace> space;
+    std::uint64_t version = 1;
+  };
+  void noteWrite() { ++held_->version; }
 
-  std::shared_ptr<Mapping> mapping_;
+  std::shared_ptr<Held> held_;
   std::uint8_t* bytes_ = nullptr;
-  std::uint64_t* version_ = nullptr;
 };
 
 inline bool GeneStore::anyGene(int position) const {

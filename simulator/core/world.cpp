@@ -1,6 +1,7 @@
 #include "simulator/core/world.h"
 
 #include <cstring>
+#include <utility>
 
 #include "shared/failures.h"
 
@@ -53,15 +54,16 @@ std::int16_t countIndividuals(World& world) {
   return static_cast<std::int16_t>(world.occupiedPositions);
 }
 
-void openGeneDatabase(World& world) {
-  // The current generation first: its lock keeps a second simulator from touching either file.
-  world.currentGeneration = GeneStore::openFile(currentGenerationFile, FileLock::exclusive);
-  world.nextGeneration = GeneStore::openFile(nextGenerationFile, FileLock::none);
+void useGenerations(World& world, GeneStore current, GeneStore next) {
+  world.currentGeneration = std::move(current);
+  world.nextGeneration = std::move(next);
+  // Version 0 belongs to no open store.
+  world.occupancyVersion = 0;
+  world.speciesVersion = 0;
 }
 
 void useMemoryDatabase(World& world) {
-  world.currentGeneration = GeneStore::inMemory();
-  world.nextGeneration = GeneStore::inMemory();
+  useGenerations(world, GeneStore::inMemory(), GeneStore::inMemory());
   clearGeneDatabase(world);
 }
 

@@ -30,8 +30,9 @@ struct World {
   std::string map = std::string(positionCount, '1');  // TerrainMap in force, drawn
   std::string nextMap;                                // terrain being built during a cycle
   EnergyMap energy = filledEnergy();
-  GeneStore currentGeneration;  // "currdna.dnm", or records in memory
-  GeneStore nextGeneration;     // "newdna.dnm", or records in memory
+  // Replaced only through useGenerations, which forgets what was derived from the old ones.
+  GeneStore currentGeneration;
+  GeneStore nextGeneration;
   std::int16_t mutationFrequency = 10;
   double cycleNumber = 0;
   std::int16_t individualCount = 0;
@@ -61,9 +62,6 @@ struct World {
     return e;
   }
 };
-
-inline constexpr const char* currentGenerationFile = "currdna.dnm";
-inline constexpr const char* nextGenerationFile = "newdna.dnm";
 
 // The terrain character's value: its digit ("0" to "9"), 0 for any other character and for a
 // position beyond the end of a shorter map.
@@ -97,8 +95,9 @@ inline bool occupied(World& world, int position) {
 // The number of positions whose current record holds a cell.
 std::int16_t countIndividuals(World& world);
 
-// Opens "currdna.dnm" (locked for the run) and then "newdna.dnm" in the current folder.
-void openGeneDatabase(World& world);
+// The world's generations from now on. The occupancy and the species tally are made anew from
+// them when next asked for.
+void useGenerations(World& world, GeneStore current, GeneStore next);
 // Both generations as records in memory, every record empty (batch runs).
 void useMemoryDatabase(World& world);
 // Writes the empty record as records 1 to 1841 of both generations.

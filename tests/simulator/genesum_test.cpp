@@ -46,7 +46,7 @@ TEST(GeneSum, ReadsThePositionsCurrentRecord) {
 TEST(GeneSum, ShortRecordShowsTheFirstMissingByteWaitsForAKeyThenFails) {
   testing::TempFolder folder{testing::MakeCurrent::yes};
   Simulator sim;
-  sim.world.currentGeneration = GeneStore::openFile("currdna.dnm", FileLock::none);
+  useGenerations(sim.world, openGeneFile("currdna.dnm", FileLock::none), GeneStore());
   sim.world.currentGeneration.write(10, genesOf({1, 2, 3, 4, 5, 6, 7}));
   const int descriptor = ::open("currdna.dnm", O_WRONLY);
   ASSERT_GE(descriptor, 0);

@@ -13,8 +13,7 @@ namespace tavo::testing {
 
 // A simulator whose two generations are in-memory stores, as after start-up.
 inline void useMemoryDatabase(Simulator& sim) {
-  sim.world.currentGeneration = GeneStore::inMemory();
-  sim.world.nextGeneration = GeneStore::inMemory();
+  useGenerations(sim.world, GeneStore::inMemory(), GeneStore::inMemory());
   for (int position = 1; position <= databaseRecords; ++position) {
     sim.world.currentGeneration.write(position, GeneRecord{});
     sim.world.nextGeneration.write(position, GeneRecord{});

@@ -282,7 +282,7 @@ TEST_F(StatusFileTest, ASaveOverAFileTheProgramHoldsOpenIsWrittenInPlace) {
   struct stat after {};
   ASSERT_EQ(::stat("currdna.dnm", &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_THROW(GeneStore::openFile("currdna.dnm", FileLock::exclusive), Failure) << "still locked";
+  EXPECT_THROW(openGeneFile("currdna.dnm", FileLock::exclusive), Failure) << "still locked";
   EXPECT_EQ(sim.world.currentGeneration.read(1000), sim.world.nextGeneration.read(1000));
   EXPECT_EQ(sim.world.currentGeneration.read(1000)[0], static_cast<std::uint8_t>(1000));
   EXPECT_EQ(fileText("currdna.dnm").substr(recordAt(1872), 2), std::string("\x0A\x00", 2));

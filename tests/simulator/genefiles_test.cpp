@@ -1,4 +1,4 @@
-#include "simulator/core/genestore.h"
+#include "simulator/genefiles.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "shared/failures.h"
@@ -27,7 +28,7 @@ const GeneRecord distinctGenes =
 TEST(GeneStore, RecordLaysOutLengthWordAndGenesAtItsOffset) {
   testing::TempFolder folder{testing::MakeCurrent::yes};
   {
-    GeneStore store = GeneStore::openFile("genes.dnm", FileLock::none);
+    GeneStore store = openGeneFile("genes.dnm", FileLock::none);
     store.write(3, distinctGenes);
   }
   const auto bytes = fileBytes("genes.dnm");
@@ -48,7 +49,7 @@ TEST(GeneStore, ExistingLongerFileKeepsItsLengthAndUnwrittenBytes) {
   std::vector<std::uint8_t> old(oldLength, 0xAB);
   writeFileBytes("genes.dnm", old);
   {
-    GeneStore store = GeneStore::openFile("genes.dnm", FileLock::none);
+    GeneStore store = openGeneFile("genes.dnm", FileLock::none);
     EXPECT_EQ(store.storedLength(1), 0xABAB);
     store.write(1, distinctGenes);
   }
@@ -62,7 +63,7 @@ TEST(GeneStore, ExistingLongerFileKeepsItsLengthAndUnwrittenBytes) {
 TEST(GeneStore, ShortFileGrowsToHoldEveryRecord) {
   testing::TempFolder folder{testing::MakeCurrent::yes};
   writeFileBytes("genes.dnm", {0x14, 0x00, 7});
-  GeneStore store = GeneStore::openFile("genes.dnm", FileLock::none);
+  GeneStore store = openGeneFile("genes.dnm", FileLock::none);
   EXPECT_EQ(std::filesystem::file_size("genes.dnm"), std::size_t{databaseRecords} * recordBytes);
   EXPECT_EQ(store.read(1)[0], 7);
   EXPECT_EQ(store.storedLength(databaseRecords), 0) << "grown records read as length 0";
@@ -71,12 +72,12 @@ TEST(GeneStore, ShortFileGrowsToHoldEveryRecord) {
 TEST(GeneStore, LockedFileRefusesASecondOpenWithoutChangingAByte) {
   testing::TempFolder folder{testing::MakeCurrent::yes};
   writeFileBytes("genes.dnm", std::vector<std::uint8_t>(100, 0x5A));
-  GeneStore first = GeneStore::openFile("genes.dnm", FileLock::exclusive);
+  GeneStore first = openGeneFile("genes.dnm", FileLock::exclusive);
   first.write(1, distinctGenes);
   const auto before = fileBytes("genes.dnm");
 
   try {
-    GeneStore::openFile("genes.dnm", FileLock::exclusive);
+    openGeneFile("genes.dnm", FileLock::exclusive);
     FAIL() << "the second open succeeded";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.code(), failure::fileAlreadyOpen);
@@ -84,13 +85,12 @@ TEST(GeneStore, LockedFileRefusesASecondOpenWithoutChangingAByte) {
   EXPECT_EQ(fileBytes("genes.dnm"), before);
 
   first.close();
-  EXPECT_NO_THROW(GeneStore::openFile("genes.dnm", FileLock::exclusive))
-      << "closing releases the lock";
+  EXPECT_NO_THROW(openGeneFile("genes.dnm", FileLock::exclusive)) << "closing releases the lock";
 }
 
 TEST(GeneStore, ShortStoredLengthReadsMissingGenesAsZero) {
   testing::TempFolder folder{testing::MakeCurrent::yes};
-  GeneStore store = GeneStore::openFile("genes.dnm", FileLock::none);
+  GeneStore store = openGeneFile("genes.dnm", FileLock::none);
   store.write(5, distinctGenes);
   // A record as another program might leave it: only 3 genes stored.
   const int descriptor = ::open("genes.dnm", O_WRONLY);
@@ -105,7 +105,7 @@ TEST(GeneStore, ShortStoredLengthReadsMissingGenesAsZero) {
 
 TEST(GeneStore, FileAndMemoryStoresHoldTheSameBytes) {
   testing::TempFolder folder{testing::MakeCurrent::yes};
-  GeneStore file = GeneStore::openFile("genes.dnm", FileLock::none);
+  GeneStore file = openGeneFile("genes.dnm", FileLock::none);
   GeneStore memory = GeneStore::inMemory();
   for (GeneStore* store : {&file, &memory}) {
     store->write(1, distinctGenes);
@@ -147,7 +147,7 @@ TEST(GeneStore, RecordNumberBelowOneIsFailure63) {
 // as zeros, writes there do no harm, and the store says it was shortened. Never SIGBUS.
 TEST(GeneStore, AFileCutShortFromOutsideReadsAsZerosAndSaysSo) {
   testing::TempFolder folder;
-  GeneStore store = GeneStore::openFile(folder.file("currdna.dnm"), FileLock::none);
+  GeneStore store = openGeneFile(folder.file("currdna.dnm"), FileLock::none);
   store.write(1, genesOf({1, 2, 3}));
   store.write(1840, genesOf({9, 9}));
   EXPECT_FALSE(store.shortened());
@@ -158,6 +158,21 @@ TEST(GeneStore, AFileCutShortFromOutsideReadsAsZerosAndSaysSo) {
   store.write(1839, genesOf({7}));
   EXPECT_EQ(store.read(1839), genesOf({7}));
   EXPECT_TRUE(store.shortened());
+}
+
+// Every mapped file is guarded, however many are open at once.
+TEST(GeneStore, EachOfManyFilesCutShortReadsAsZerosAndSaysSo) {
+  testing::TempFolder folder;
+  std::vector<GeneStore> stores;
+  for (int k = 0; k < 12; ++k) {
+    stores.push_back(openGeneFile(folder.file("genes" + std::to_string(k)), FileLock::none));
+    stores.back().write(positionCount, genesOf({9, 9}));
+  }
+  for (int k = 0; k < 12; ++k) {
+    ASSERT_EQ(::truncate(folder.file("genes" + std::to_string(k)).c_str(), 1000), 0);
+    EXPECT_EQ(stores[std::size_t(k)].read(positionCount), GeneRecord{}) << "file " << k;
+    EXPECT_TRUE(stores[std::size_t(k)].shortened()) << "file " << k;
+  }
 }
 
 TEST(GeneStore, ACycleOnAShortenedDatabaseIsFailure62) {
