@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "shared/failures.h"
-#include "shared/signals.h"
+#include "shared/retry.h"
 #include "shared/systemcalls.h"
 
 namespace tavo {
@@ -37,13 +37,9 @@ int flagsOf(OpenMode mode) {
 // that would wait; once open, the descriptor blocks again so that reads and writes are whole.
 int openWithoutWaiting(const std::string& name, int flags) {
   constexpr mode_t newFilePermissions = 0666;  // narrowed by the user's umask
-  int descriptor =
-      systemCalls().open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFilePermissions);
-  while (descriptor < 0 && errno == EINTR) {
-    throwIfTerminated();
-    descriptor =
-        systemCalls().open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFilePermissions);
-  }
+  const int descriptor = retryInterrupted([&] {
+    return systemCalls().open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFilePermissions);
+  });
   if (descriptor < 0) return -1;
   const int status = ::fcntl(descriptor, F_GETFL);
   if (status < 0 || ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0) {
@@ -95,74 +91,51 @@ PosixFile::~PosixFile() {
 }
 
 std::size_t PosixFile::readAt(std::span<std::uint8_t> buffer, off_t offset) const {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t got = systemCalls().pread(descriptor_, buffer.data() + done, buffer.size() - done,
-                                            offset + static_cast<off_t>(done));
-    if (got < 0) {
-      if (errno == EINTR) {
-        throwIfTerminated();
-        continue;
-      }
-      failOn(descriptor_, errno, name_);
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+  return transferAll(
+      buffer.size(),
+      [&](std::size_t done) {
+        return systemCalls().pread(descriptor_, buffer.data() + done, buffer.size() - done,
+                                   offset + static_cast<off_t>(done));
+      },
+      [&](int error) { failOn(descriptor_, error, name_); });
 }
 
 std::size_t PosixFile::readSome(std::span<std::uint8_t> buffer) {
-  for (;;) {
-    const ssize_t got = systemCalls().read(descriptor_, buffer.data(), buffer.size());
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) failOn(descriptor_, errno, name_);
-    throwIfTerminated();
-  }
+  const ssize_t got = retryInterrupted(
+      [&] { return systemCalls().read(descriptor_, buffer.data(), buffer.size()); });
+  if (got < 0) failOn(descriptor_, errno, name_);
+  return static_cast<std::size_t>(got);
 }
 
 std::size_t PosixFile::read(std::span<std::uint8_t> buffer) {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const std::size_t got = readSome(buffer.subspan(done));
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
+  return transferAll(
+      buffer.size(),
+      [&](std::size_t done) {
+        return systemCalls().read(descriptor_, buffer.data() + done, buffer.size() - done);
+      },
+      [&](int error) { failOn(descriptor_, error, name_); });
 }
 
+// A write that takes nothing and reports no error would loop for ever: the disk is full.
 void PosixFile::writeAt(std::span<const std::uint8_t> bytes, off_t offset) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = systemCalls().pwrite(descriptor_, bytes.data() + done, bytes.size() - done,
-                                             offset + static_cast<off_t>(done));
-    if (put < 0) {
-      if (errno == EINTR) {
-        throwIfTerminated();
-        continue;
-      }
-      failOn(descriptor_, errno, name_);
-    }
-    // A write that takes nothing and reports no error would loop for ever: the disk is full.
-    if (put == 0) throw Failure(failure::diskFull);
-    done += static_cast<std::size_t>(put);
-  }
+  const std::size_t done = transferAll(
+      bytes.size(),
+      [&](std::size_t from) {
+        return systemCalls().pwrite(descriptor_, bytes.data() + from, bytes.size() - from,
+                                    offset + static_cast<off_t>(from));
+      },
+      [&](int error) { failOn(descriptor_, error, name_); });
+  if (done < bytes.size()) throw Failure(failure::diskFull);
 }
 
 void PosixFile::append(std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = systemCalls().write(descriptor_, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) {
-        throwIfTerminated();
-        continue;
-      }
-      failOn(descriptor_, errno, name_);
-    }
-    if (put == 0) throw Failure(failure::diskFull);
-    done += static_cast<std::size_t>(put);
-  }
+  const std::size_t done = transferAll(
+      bytes.size(),
+      [&](std::size_t from) {
+        return systemCalls().write(descriptor_, bytes.data() + from, bytes.size() - from);
+      },
+      [&](int error) { failOn(descriptor_, error, name_); });
+  if (done < bytes.size()) throw Failure(failure::diskFull);
 }
 
 off_t PosixFile::length() const {
