@@ -4,10 +4,12 @@
 RUN_PACKAGES := g++ cmake make pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev \
                 console-setup-linux libpcg-cpp-dev libcli11-dev libchafa-dev
 # What the tests need besides: GoogleTest, the real-terminal and window tests, the sweep (and the
-# sshd and one-node Slurm it is spread over), and the man pages with the tools that check them.
+# sshd and one-node Slurm it is spread over), the man pages with the tools that check them, and
+# the Python modules that read the lineage's files.
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libbenchmark-dev tmux xvfb xdotool parallel \
                  scdoc man-db groff-base bsdextrautils dpkg-dev file clang-format clang-tidy \
-                 openssh-server openssh-client slurm-wlm munge
+                 openssh-server openssh-client slurm-wlm munge \
+                 python3-networkx python3-pandas python3-dendropy
 # Installing adds the man pages; the package also needs dpkg-shlibdeps, which uses file.
 INSTALL_PACKAGES := $(RUN_PACKAGES) scdoc
 DEB_PACKAGES := $(INSTALL_PACKAGES) dpkg-dev file

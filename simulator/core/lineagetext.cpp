@@ -1,0 +1,242 @@
+#include "simulator/core/lineagetext.h"
+
+#include "shared/mapfile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace tavo {
+
+namespace {
+
+void appendInteger(std::string& text, std::int64_t value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, result.ptr);
+}
+
+// Cycle numbers are whole numbers; one beyond what a 64-bit integer holds exactly is printed
+// without decimals all the same.
+void appendTime(std::string& text, double time) {
+  if (std::isinf(time)) {
+    text += time > 0 ? "inf" : "-inf";
+    return;
+  }
+  if (std::fabs(time) < 9007199254740992.0) {
+    appendInteger(text, static_cast<std::int64_t>(std::nearbyint(time)));
+    return;
+  }
+  char digits[400];
+  const int length = std::snprintf(digits, sizeof digits, "%.0f", time);
+  text.append(digits, std::size_t(length));
+}
+
+void appendFixed(std::string& text, double value) {
+  char digits[400];
+  const int length = std::snprintf(digits, sizeof digits, "%.6f", value);
+  text.append(digits, std::size_t(length));
+}
+
+const Taxon& taxonOf(const Lineage& lineage, std::int32_t slot) {
+  return lineage.taxa[std::size_t(slot)];
+}
+
+}  // namespace
+
+void appendGenomeHex(std::string& text, const GeneRecord& genome) {
+  static constexpr char hex[] = "0123456789abcdef";
+  for (const std::uint8_t byte : genome) {
+    text += hex[byte >> 4];
+    text += hex[byte & 15];
+  }
+}
+
+std::string phylogenyCsv(const Lineage& lineage) {
+  std::string text =
+      "id,ancestor_list,origin_time,destruction_time,num_orgs,tot_orgs,num_offspring,depth,"
+      "genome\n";
+  for (const std::int32_t slot : taxaInOrder(lineage)) {
+    const Taxon& taxon = taxonOf(lineage, slot);
+    appendInteger(text, std::int64_t(taxon.id));
+    text += ",[";
+    if (taxon.ancestor != noTaxon)
+      appendInteger(text, std::int64_t(taxonOf(lineage, taxon.ancestor).id));
+    text += "],";
+    appendTime(text, taxon.originTime);
+    text += ',';
+    appendTime(text, taxon.destructionTime);
+    for (const std::int64_t count :
+         {taxon.numOrgs, taxon.totOrgs, taxon.numOffspring, taxon.depth}) {
+      text += ',';
+      appendInteger(text, count);
+    }
+    text += ',';
+    appendGenomeHex(text, taxon.genome);
+    text += '\n';
+  }
+  return text;
+}
+
+namespace {
+
+// Walks a tree without recursion: a line of descent can be far deeper than the stack.
+void appendNewickTree(std::string& text, const Lineage& lineage,
+                      const std::vector<std::vector<std::int32_t>>& children, std::int32_t root) {
+  struct Frame {
+    std::int32_t slot = noTaxon;
+    std::size_t next = 0;
+  };
+  std::vector<Frame> stack;
+  const auto enter = [&](std::int32_t slot) {
+    if (!children[std::size_t(slot)].empty()) text += '(';
+    stack.push_back({slot, 0});
+  };
+  enter(root);
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    const auto& below = children[std::size_t(frame.slot)];
+    if (frame.next < below.size()) {
+      if (frame.next > 0) text += ',';
+      enter(below[frame.next++]);
+      continue;
+    }
+    const Taxon& taxon = taxonOf(lineage, frame.slot);
+    if (!below.empty()) text += ')';
+    appendInteger(text, std::int64_t(taxon.id));
+    if (taxon.ancestor != noTaxon) {
+      text += ':';
+      appendTime(text, taxon.originTime - taxonOf(lineage, taxon.ancestor).originTime);
+    }
+    stack.pop_back();
+  }
+  text += ";\n";
+}
+
+}  // namespace
+
+std::string newickText(const Lineage& lineage) {
+  const std::vector<std::int32_t> slots = taxaInOrder(lineage);
+  std::vector<std::vector<std::int32_t>> children(lineage.taxa.size());
+  for (const std::int32_t slot : slots) {
+    const std::int32_t ancestor = taxonOf(lineage, slot).ancestor;
+    if (ancestor != noTaxon) children[std::size_t(ancestor)].push_back(slot);
+  }
+  std::string text;
+  for (const std::int32_t slot : slots)
+    if (taxonOf(lineage, slot).ancestor == noTaxon) appendNewickTree(text, lineage, children, slot);
+  return text;
+}
+
+double shannonIndex(std::vector<std::int64_t> counts) {
+  std::sort(counts.begin(), counts.end());
+  std::int64_t total = 0;
+  for (const std::int64_t count : counts) total += count;
+  if (counts.size() < 2) return 0;
+  double sum = 0;
+  for (const std::int64_t count : counts) {
+    const double share = double(count) / double(total);
+    sum -= share * std::log(share);
+  }
+  return sum;
+}
+
+double simpsonIndex(const std::vector<std::int64_t>& counts) {
+  std::int64_t total = 0;
+  std::int64_t squares = 0;
+  for (const std::int64_t count : counts) {
+    total += count;
+    squares += count * count;
+  }
+  if (total == 0) return 0;
+  return 1 - double(squares) / (double(total) * double(total));
+}
+
+SpeciesFigures speciesFigures(const Lineage& lineage) {
+  std::vector<std::pair<GeneRecord, std::int64_t>> taxa;
+  taxa.reserve(lineage.living.size());
+  for (const std::int32_t slot : lineage.living) {
+    const Taxon& taxon = taxonOf(lineage, slot);
+    taxa.emplace_back(taxon.genome, taxon.numOrgs);
+  }
+  std::sort(taxa.begin(), taxa.end());
+  // Equal genomes of different taxa are one species.
+  std::vector<std::int64_t> counts;
+  SpeciesFigures figures;
+  for (std::size_t k = 0; k < taxa.size();) {
+    std::int64_t cells = 0;
+    std::size_t end = k;
+    for (; end < taxa.size() && taxa[end].first == taxa[k].first; ++end) cells += taxa[end].second;
+    if (cells > figures.dominantCount) {
+      figures.dominantCount = cells;
+      figures.dominantGenome = taxa[k].first;
+    }
+    counts.push_back(cells);
+    k = end;
+  }
+  figures.species = std::int64_t(counts.size());
+  figures.simpson = simpsonIndex(counts);
+  figures.shannon = shannonIndex(std::move(counts));
+  return figures;
+}
+
+std::string diversityHeaderLine() {
+  return "cycle,individuals,species,shannon,simpson,taxa,phylogenetic_diversity,"
+         "mean_pairwise_distance,mrca_depth,dominant_genome,dominant_count\n";
+}
+
+void appendDiversityRow(std::string& text, const Lineage& lineage, double cycle) {
+  const SpeciesFigures species = speciesFigures(lineage);
+  const TreeFigures tree = treeFigures(lineage);
+  appendTime(text, cycle);
+  text += ',';
+  appendInteger(text, lineage.individuals);
+  text += ',';
+  appendInteger(text, species.species);
+  text += ',';
+  appendFixed(text, species.shannon);
+  text += ',';
+  appendFixed(text, species.simpson);
+  text += ',';
+  appendInteger(text, tree.taxa);
+  text += ',';
+  appendInteger(text, tree.phylogeneticDiversity);
+  text += ',';
+  if (tree.meanPairwiseDistance) appendFixed(text, *tree.meanPairwiseDistance);
+  text += ',';
+  if (tree.mrcaDepth) appendInteger(text, *tree.mrcaDepth);
+  text += ',';
+  if (species.dominantGenome) appendGenomeHex(text, *species.dominantGenome);
+  text += ',';
+  appendInteger(text, species.dominantCount);
+  text += '\n';
+}
+
+std::string populationHeaderLine() { return "row,column,terrain,energy,taxon,genome\n"; }
+
+void appendPopulationRows(std::string& text, const Lineage& lineage, const std::string& map,
+                          const std::array<std::uint8_t, positionCount>& energy) {
+  for (int position = 1; position <= positionCount; ++position) {
+    const std::int32_t slot = lineage.taxonAt[std::size_t(position)];
+    if (slot == noTaxon) continue;
+    const Taxon& taxon = taxonOf(lineage, slot);
+    // A character that is no digit, or a position past a shorter map, is terrain 0.
+    const char terrain = std::size_t(position) <= map.size() ? map[std::size_t(position - 1)] : '0';
+    appendInteger(text, rowOf(position));
+    text += ',';
+    appendInteger(text, columnOf(position));
+    text += ',';
+    appendInteger(text, terrain >= '0' && terrain <= '9' ? terrain - '0' : 0);
+    text += ',';
+    appendInteger(text, energy[std::size_t(position - 1)]);
+    text += ',';
+    appendInteger(text, std::int64_t(taxon.id));
+    text += ',';
+    appendGenomeHex(text, taxon.genome);
+    text += '\n';
+  }
+}
+
+}  // namespace tavo

@@ -1,0 +1,242 @@
+#include "simulator/core/taxa.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace tavo {
+
+Lineage emptyLineage(TaxaKept kept) {
+  Lineage lineage;
+  lineage.kept = kept;
+  return lineage;
+}
+
+namespace {
+
+Taxon& taxon(Lineage& lineage, std::int32_t slot) { return lineage.taxa[std::size_t(slot)]; }
+
+std::int32_t newSlot(Lineage& lineage) {
+  if (!lineage.freeSlots.empty()) {
+    const std::int32_t slot = lineage.freeSlots.back();
+    lineage.freeSlots.pop_back();
+    lineage.taxa[std::size_t(slot)] = Taxon{};
+    return slot;
+  }
+  lineage.taxa.emplace_back();
+  return static_cast<std::int32_t>(lineage.taxa.size() - 1);
+}
+
+std::int32_t foundTaxon(Lineage& lineage, std::int32_t ancestor, const GeneRecord& genome,
+                        double world) {
+  const std::int32_t slot = newSlot(lineage);
+  Taxon& founded = taxon(lineage, slot);
+  founded.inUse = true;
+  founded.id = lineage.nextId++;
+  founded.ancestor = ancestor;
+  founded.originTime = world;
+  founded.genome = genome;
+  if (ancestor == noTaxon) {
+    founded.root = slot;
+    return slot;
+  }
+  Taxon& parent = taxon(lineage, ancestor);
+  parent.keptChildren += 1;
+  parent.numOffspring += 1;
+  founded.root = parent.root;
+  founded.depth = parent.depth + 1;
+  return slot;
+}
+
+// One more or one fewer living taxon below the edge from `slot` to its ancestor.
+void changeEdge(Lineage& lineage, std::int32_t slot, int delta) {
+  Taxon& below = taxon(lineage, slot);
+  const std::int64_t before = below.livingBelow;
+  below.livingBelow += delta;
+  const std::int64_t after = below.livingBelow;
+  lineage.sumK += delta;
+  lineage.sumKSquared += after * after - before * before;
+  if ((before == 0) == (after == 0)) return;
+  Taxon& parent = taxon(lineage, below.ancestor);
+  parent.livingChildren += after > 0 ? 1 : -1;
+  parent.livingChildXor ^= slot;
+  lineage.countedEdges += after > 0 ? 1 : -1;
+}
+
+// The edges from `slot` up to its tree's common ancestor.
+void changePathToMrca(Lineage& lineage, std::int32_t slot, int delta) {
+  const std::int32_t mrca = taxon(lineage, taxon(lineage, slot).root).treeMrca;
+  for (std::int32_t at = slot; at != mrca && taxon(lineage, at).ancestor != noTaxon;
+       at = taxon(lineage, at).ancestor)
+    changeEdge(lineage, at, delta);
+}
+
+// While the common ancestor has died and all the living lie below one of its children, that
+// child is the common ancestor; its edge holds all of them and leaves the counted ones.
+void lowerMrca(Lineage& lineage, std::int32_t root) {
+  for (;;) {
+    const std::int32_t mrca = taxon(lineage, root).treeMrca;
+    const Taxon& ancestor = taxon(lineage, mrca);
+    if (ancestor.lives() || ancestor.livingChildren != 1) return;
+    const std::int32_t child = ancestor.livingChildXor;
+    const std::int64_t k = taxon(lineage, child).livingBelow;
+    lineage.countedEdges -= 1;
+    lineage.sumK -= k;
+    lineage.sumKSquared -= k * k;
+    lineage.mrcaDepthSum += 1;
+    taxon(lineage, root).treeMrca = child;
+  }
+}
+
+void startLiving(Lineage& lineage, std::int32_t slot) {
+  Taxon& started = taxon(lineage, slot);
+  started.livingIndex = static_cast<std::int32_t>(lineage.living.size());
+  lineage.living.push_back(slot);
+  Taxon& root = taxon(lineage, started.root);
+  root.treeLiving += 1;
+  if (root.treeLiving == 1) {
+    root.treeMrca = slot;
+    lineage.livingTrees += 1;
+    lineage.mrcaDepthSum += started.depth;
+    return;
+  }
+  changePathToMrca(lineage, slot, +1);
+}
+
+void stopLiving(Lineage& lineage, std::int32_t slot) {
+  Taxon& stopped = taxon(lineage, slot);
+  const std::int32_t last = lineage.living.back();
+  lineage.living[std::size_t(stopped.livingIndex)] = last;
+  taxon(lineage, last).livingIndex = stopped.livingIndex;
+  lineage.living.pop_back();
+  stopped.livingIndex = -1;
+  const std::int32_t rootSlot = stopped.root;
+  Taxon& root = taxon(lineage, rootSlot);
+  root.treeLiving -= 1;
+  if (root.treeLiving == 0) {
+    lineage.livingTrees -= 1;
+    lineage.mrcaDepthSum -= taxon(lineage, root.treeMrca).depth;
+    root.treeMrca = noTaxon;
+    return;
+  }
+  if (slot != root.treeMrca) changePathToMrca(lineage, slot, -1);
+  lowerMrca(lineage, rootSlot);
+}
+
+// A taxon that neither lives nor has a descendant in the lineage leaves it, and so may its
+// ancestors after it.
+void prune(Lineage& lineage, std::int32_t slot) {
+  if (lineage.kept == TaxaKept::all) return;
+  while (slot != noTaxon) {
+    Taxon& gone = taxon(lineage, slot);
+    if (gone.lives() || gone.keptChildren > 0) return;
+    const std::int32_t ancestor = gone.ancestor;
+    gone.inUse = false;
+    lineage.freeSlots.push_back(slot);
+    if (ancestor != noTaxon) taxon(lineage, ancestor).keptChildren -= 1;
+    slot = ancestor;
+  }
+}
+
+void addCell(Lineage& lineage, std::int32_t slot, int position) {
+  lineage.taxonAt[std::size_t(position)] = slot;
+  lineage.individuals += 1;
+  Taxon& gained = taxon(lineage, slot);
+  gained.numOrgs += 1;
+  gained.totOrgs += 1;
+  if (gained.numOrgs == 1) startLiving(lineage, slot);
+}
+
+void removeCellAt(Lineage& lineage, int position, double world) {
+  const std::int32_t slot = lineage.taxonAt[std::size_t(position)];
+  lineage.taxonAt[std::size_t(position)] = noTaxon;
+  lineage.individuals -= 1;
+  Taxon& lost = taxon(lineage, slot);
+  lost.numOrgs -= 1;
+  if (lost.numOrgs > 0) return;
+  lost.destructionTime = world;
+  stopLiving(lineage, slot);
+  prune(lineage, slot);
+}
+
+GeneRecord genesAt(const GeneStore& store, int position) {
+  GeneRecord genes;
+  std::memcpy(genes.data(), store.genes(position), geneCount);
+  return genes;
+}
+
+void bear(Lineage& lineage, int position, const GeneRecord& genes, double world) {
+  const int parentPosition = lineage.parentOf[std::size_t(position)];
+  lineage.parentOf[std::size_t(position)] = 0;
+  const std::int32_t parent =
+      parentPosition > 0 ? lineage.taxonAt[std::size_t(parentPosition)] : noTaxon;
+  if (parent != noTaxon && taxon(lineage, parent).genome == genes) {
+    addCell(lineage, parent, position);
+    return;
+  }
+  addCell(lineage, foundTaxon(lineage, parent, genes, world), position);
+}
+
+}  // namespace
+
+void commitLineage(Lineage& lineage, const std::vector<int>& changedPositions,
+                   const GeneStore& next, double world) {
+  std::vector<int> positions = changedPositions;
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  // Births first: a parent that dies in the same cycle still holds its taxon for its child.
+  for (const int position : positions) {
+    if (lineage.taxonAt[std::size_t(position)] == noTaxon && next.anyGene(position))
+      bear(lineage, position, genesAt(next, position), world);
+  }
+  for (const int position : positions) {
+    if (lineage.taxonAt[std::size_t(position)] != noTaxon && !next.anyGene(position))
+      removeCellAt(lineage, position, world);
+  }
+}
+
+void placeInLineage(Lineage& lineage, int position, const GeneRecord& genes, double world) {
+  if (lineage.taxonAt[std::size_t(position)] != noTaxon) removeCellAt(lineage, position, world);
+  if (genes == GeneRecord{}) return;
+  addCell(lineage, foundTaxon(lineage, noTaxon, genes, world), position);
+}
+
+void rootLineage(Lineage& lineage, const GeneStore& current, double world) {
+  lineage = emptyLineage(lineage.kept);
+  std::map<GeneRecord, std::int32_t> roots;
+  for (int position = 1; position <= positionCount; ++position) {
+    if (!current.anyGene(position)) continue;
+    const GeneRecord genes = genesAt(current, position);
+    auto found = roots.find(genes);
+    if (found == roots.end())
+      found = roots.emplace(genes, foundTaxon(lineage, noTaxon, genes, world)).first;
+    addCell(lineage, found->second, position);
+  }
+}
+
+TreeFigures treeFigures(const Lineage& lineage) {
+  TreeFigures figures;
+  const auto n = static_cast<std::int64_t>(lineage.living.size());
+  figures.taxa = n;
+  figures.phylogeneticDiversity = lineage.countedEdges + lineage.mrcaDepthSum;
+  if (lineage.livingTrees != 1) return figures;
+  figures.mrcaDepth = lineage.mrcaDepthSum;
+  if (n >= 2) {
+    const std::int64_t pairDistances = n * lineage.sumK - lineage.sumKSquared;
+    const std::int64_t pairs = n * (n - 1) / 2;
+    figures.meanPairwiseDistance = double(pairDistances) / double(pairs);
+  }
+  return figures;
+}
+
+std::vector<std::int32_t> taxaInOrder(const Lineage& lineage) {
+  std::vector<std::int32_t> slots;
+  for (std::size_t slot = 0; slot < lineage.taxa.size(); ++slot)
+    if (lineage.taxa[slot].inUse) slots.push_back(static_cast<std::int32_t>(slot));
+  std::sort(slots.begin(), slots.end(), [&](std::int32_t a, std::int32_t b) {
+    return lineage.taxa[std::size_t(a)].id < lineage.taxa[std::size_t(b)].id;
+  });
+  return slots;
+}
+
+}  // namespace tavo
