@@ -6,11 +6,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "plotter/deviceattributes.h"
 #include "plotter/graphics/framebuffer.h"
 #include "plotter/graphics/terminalpicture.h"
 #include "shared/failures.h"
@@ -25,6 +29,11 @@ namespace {
 // Drawing asks for F1 between its steps; the terminal is looked at only every so many steps,
 // which keeps a plot of a million records from spending its time in system calls.
 constexpr unsigned stepsBetweenLooks = 256;
+// How long the terminal is given to answer whether it shows sixels. Terminals answer at once;
+// one that does not answer costs no more than this.
+constexpr std::chrono::milliseconds answerWait{200};
+// The rest of an answer whose start came: a lone Esc typed by the user is a key after this.
+constexpr int answerRestMs = 100;
 
 volatile sig_atomic_t resized = 0;
 void noteResize(int) { resized = 1; }
@@ -98,8 +107,31 @@ class TerminalSession {
   // Waits for typed bytes; empty when the wait ended for a resize.
   std::string waitForTyped() { return readTyped(-1); }
 
+  // Asks the terminal whether it shows sixels, waiting a moment for the answer. Keys typed
+  // meanwhile are kept in `typed`; an answer that comes later is taken out of the keys then.
+  bool asksForSixel(std::string& typed) {
+    writeAll(deviceAttributesQuery);
+    const auto deadline = std::chrono::steady_clock::now() + answerWait;
+    while (!answers_.answer()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      typed += readTyped(static_cast<int>(left.count()));
+    }
+    return answers_.answer() && saysSixel(*answers_.answer());
+  }
+
  private:
   std::string readTyped(int timeoutMs) {
+    std::string keys = answers_.keysOf(readBytes(timeoutMs));
+    while (answers_.holding()) {
+      const std::string rest = readBytes(answerRestMs);
+      keys += rest.empty() ? answers_.release() : answers_.keysOf(rest);
+    }
+    return keys;
+  }
+
+  std::string readBytes(int timeoutMs) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     const int ready = ::poll(&input, 1, timeoutMs);
     throwIfTerminated();
@@ -115,14 +147,52 @@ class TerminalSession {
   }
 
   TerminationHandlers handlers_;
+  AnswerSeparator answers_;
   TerminalGraphics graphics_;
   termios saved_{};
   struct sigaction savedResize_ {};
 };
 
-void showPicture(const Framebuffer& frame, const PictureForm& form,
+// Whether the form was asked for on the command line, which is then named on the last row: a
+// terminal that cannot show it leaves the screen blank, and the row says what to do instead.
+enum class FormChoice { terminal, asked };
+
+constexpr std::array<std::pair<TerminalGraphics, std::string_view>, 4> formNames = {{
+    {TerminalGraphics::symbols, "symbols"},
+    {TerminalGraphics::sixel, "sixel"},
+    {TerminalGraphics::kitty, "kitty"},
+    {TerminalGraphics::iterm2, "iterm2"},
+}};
+
+// "Vist som sixel; en annen form: --graphics symbols, kitty eller iterm2"
+std::string formNote(TerminalGraphics shown) {
+  std::string note = "Vist som ";
+  std::vector<std::string_view> others;
+  for (const auto& [graphics, name] : formNames) {
+    if (graphics == shown) {
+      note += name;
+    } else {
+      others.push_back(name);
+    }
+  }
+  note += "; en annen form: --graphics ";
+  for (std::size_t k = 0; k < others.size(); ++k) {
+    if (k > 0) note += k + 1 == others.size() ? " eller " : ", ";
+    note += others[k];
+  }
+  return note;
+}
+
+void showPicture(const Framebuffer& frame, const PictureForm& form, FormChoice choice,
                  const std::vector<std::string>& environment) {
-  writeAll("\x1b[0m\x1b[H\x1b[2J" + pictureText(frame, form, terminalSize(), environment));
+  const TerminalSize size = terminalSize();
+  std::string text = "\x1b[0m\x1b[H\x1b[2J" + pictureText(frame, form, size, environment);
+  if (choice == FormChoice::asked) {
+    const std::string note = formNote(form.graphics);
+    text += "\x1b[0m\x1b[" + std::to_string(size.rows) + ";1H\x1b[2K" +
+            note.substr(0, static_cast<std::size_t>(std::max(0, size.columns - 1)));
+  }
+  writeAll(text);
 }
 
 }  // namespace
@@ -139,9 +209,17 @@ bool holdsF1(std::string_view typed) {
 PlotEnd plotInTerminal(const Font& font, const std::string& logPath, const LogExtent& extent,
                        HorizontalAxis axis, std::optional<TerminalGraphics> graphics) {
   const std::vector<std::string> environment = environmentTexts();
-  const PictureForm form = pictureFormFor(environment, graphics);
+  PictureForm form = pictureFormFor(environment, graphics);
   TerminalSession session(form.graphics);
-  bool keyPressed = false;
+  // What the environment does not tell, the terminal may: keys typed while it answers count
+  // as keys typed while the plot is drawn.
+  std::string typedMeanwhile;
+  if (!graphics && form.graphics == TerminalGraphics::symbols &&
+      session.asksForSixel(typedMeanwhile)) {
+    form.graphics = TerminalGraphics::sixel;
+  }
+  if (holdsF1(typedMeanwhile)) return PlotEnd::interrupted;
+  bool keyPressed = !typedMeanwhile.empty();
   unsigned steps = 0;
   PlotDisplay display;
   display.f1Pressed = [&] {
@@ -153,12 +231,13 @@ PlotEnd plotInTerminal(const Font& font, const std::string& logPath, const LogEx
   Framebuffer frame;
   if (drawPlot(frame, font, logPath, extent, axis, display) == PlotEnd::interrupted)
     return PlotEnd::interrupted;
-  showPicture(frame, form, environment);
+  const FormChoice choice = graphics ? FormChoice::asked : FormChoice::terminal;
+  showPicture(frame, form, choice, environment);
   // A key typed while the plot was drawn ends the wait, as it does in the window.
   while (!keyPressed) {
     resized = 0;
     keyPressed = !session.waitForTyped().empty();
-    if (resized != 0) showPicture(frame, form, environment);
+    if (resized != 0) showPicture(frame, form, choice, environment);
   }
   return PlotEnd::finished;
 }

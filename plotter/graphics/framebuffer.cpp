@@ -45,6 +45,7 @@ void Framebuffer::plot(std::int64_t x, std::int64_t y, int colour) {
   if (x < clip_.left || x > clip_.right || y < clip_.top || y > clip_.bottom) return;
   pixels_[static_cast<std::size_t>(y) * frameWidth + static_cast<std::size_t>(x)] =
       static_cast<std::uint8_t>(colour & 0x0F);
+  texts_[static_cast<std::size_t>(y / cellHeight * textColumns + x / cellWidth)].written = false;
 }
 
 void Framebuffer::drawLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
@@ -85,6 +86,9 @@ void Framebuffer::drawText(int row, int column, std::string_view text, int foreg
     if (column > 80) break;
     drawGlyph((column - 1) * cellWidth, (row - 1) * cellHeight,
               static_cast<std::uint8_t>(character), foreground, background, font);
+    texts_[static_cast<std::size_t>((row - 1) * textColumns + column - 1)] = {
+        static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(foreground & 0x0F),
+        static_cast<std::uint8_t>(background & 0x0F), true};
     ++column;
   }
 }
@@ -101,6 +105,15 @@ void Framebuffer::drawGlyph(int left, int top, std::uint8_t character, int foreg
   }
 }
 
-void Framebuffer::clear() { std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0}); }
+const TextCell& Framebuffer::textCell(int row, int column) const {
+  if (row < 1 || row > textRows || column < 1 || column > textColumns)
+    throw Failure(failure::illegalFunctionCall);
+  return texts_[static_cast<std::size_t>((row - 1) * textColumns + column - 1)];
+}
+
+void Framebuffer::clear() {
+  std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
+  std::fill(texts_.begin(), texts_.end(), TextCell{});
+}
 
 }  // namespace tavo

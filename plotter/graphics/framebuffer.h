@@ -15,6 +15,17 @@ inline constexpr int frameWidth = 640;
 inline constexpr int frameHeight = 350;
 inline constexpr int cellWidth = 8;
 inline constexpr int cellHeight = 14;
+inline constexpr int textRows = 25;
+inline constexpr int textColumns = 80;
+
+// A cell of the text grid as text last left it, for a presentation that shows text in a font
+// of its own (a terminal). A line or box drawn over the cell since unmarks it.
+struct TextCell {
+  std::uint8_t character = 0;  // code page 865
+  std::uint8_t foreground = 0;
+  std::uint8_t background = 0;
+  bool written = false;
+};
 
 // Both corners are included.
 struct ClipRectangle {
@@ -47,7 +58,10 @@ class Framebuffer {
   void drawText(int row, int column, std::string_view text, int foreground, int background,
                 const Font& font);
 
-  // Every pixel back to 0.
+  // Row and column from 1.
+  const TextCell& textCell(int row, int column) const;
+
+  // Every pixel back to 0, no text.
   void clear();
 
  private:
@@ -57,6 +71,7 @@ class Framebuffer {
 
   std::vector<std::uint8_t> pixels_ = std::vector<std::uint8_t>(frameWidth * frameHeight, 0);
   ClipRectangle clip_{};
+  std::vector<TextCell> texts_ = std::vector<TextCell>(textRows * textColumns);
 };
 
 }  // namespace tavo

@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "plotter/graphics/framebuffer.h"
+#include "plotter/graphics/sixel.h"
+#include "shared/codepage.h"
+#include "shared/console/terminalcolour.h"
 #include "shared/palette.h"
 
 namespace tavo {
@@ -53,9 +56,9 @@ bool insideMultiplexer(const std::vector<std::string>& environment) {
 
 ChafaPixelMode pixelModeOf(TerminalGraphics graphics) {
   switch (graphics) {
-    case TerminalGraphics::sixel: return CHAFA_PIXEL_MODE_SIXELS;
     case TerminalGraphics::kitty: return CHAFA_PIXEL_MODE_KITTY;
     case TerminalGraphics::iterm2: return CHAFA_PIXEL_MODE_ITERM2;
+    case TerminalGraphics::sixel:  // written by the program itself
     case TerminalGraphics::symbols: break;
   }
   return CHAFA_PIXEL_MODE_SYMBOLS;
@@ -130,27 +133,116 @@ PictureForm pictureFormFor(const std::vector<std::string>& environment,
   return form;
 }
 
+namespace {
+
+struct CellSize {
+  int width = usualCellWidth;
+  int height = usualCellHeight;
+};
+
+CellSize cellSizeOf(const TerminalSize& size) {
+  if (size.widthPixels <= 0 || size.heightPixels <= 0 || size.columns <= 0 || size.rows <= 0)
+    return {};
+  return {std::max(1, size.widthPixels / size.columns), std::max(1, size.heightPixels / size.rows)};
+}
+
+// The last row stays free, so that nothing scrolls and a word can be said there.
+int pictureRows(const TerminalSize& size) { return std::max(1, size.rows - 1); }
+
+// Sixels are pixels of the terminal: the picture at the largest size in the monitor's shape
+// that fits above the last row, each of its pixels one of the framebuffer's.
+std::string sixelPicture(const Framebuffer& frame, const TerminalSize& size) {
+  const CellSize cell = cellSizeOf(size);
+  const int availableWidth = std::max(1, size.columns) * cell.width;
+  const int availableHeight = pictureRows(size) * cell.height;
+  const int width =
+      std::max(1, std::min(availableWidth, availableHeight * shapeWidth / shapeHeight));
+  const int height = std::max(1, width * shapeHeight / shapeWidth);
+  return sixelText(pictureAtSize(frame, width, height), width, height);
+}
+
+// The SGR sequence of a text cell's two colours, as the terminal mirror shows them.
+std::string sgrOf(const TextCell& cell, int availableColours) {
+  std::string sgr = "\x1b[0";
+  for (const ColourLayer layer : {ColourLayer::foreground, ColourLayer::background}) {
+    const int pc = layer == ColourLayer::foreground ? cell.foreground : cell.background;
+    const TerminalColour colour = terminalColourOf(pc, layer, availableColours);
+    const int base = layer == ColourLayer::foreground ? 30 : 40;
+    if (colour.number < 0) continue;
+    if (colour.number >= paletteSize) {
+      sgr += ";" + std::to_string(base + 8) + ";5;" + std::to_string(colour.number);
+    } else {
+      sgr += ";" + std::to_string(colour.number < 8 ? base + colour.number
+                                                    : base + 60 + colour.number - 8);
+    }
+    if (colour.bold) sgr += ";1";
+  }
+  return sgr + "m";
+}
+
+// The frame without its text: symbols cannot spell, so the text is written over the picture
+// as text instead, in the terminal's font.
+Framebuffer withoutText(const Framebuffer& frame) {
+  Framebuffer blank = frame;
+  blank.setClip(ClipRectangle{});
+  for (int row = 1; row <= textRows; ++row) {
+    for (int column = 1; column <= textColumns; ++column) {
+      const TextCell& cell = frame.textCell(row, column);
+      if (!cell.written) continue;
+      blank.fillBox((column - 1) * cellWidth, (row - 1) * cellHeight, column * cellWidth - 1,
+                    row * cellHeight - 1, cell.background);
+    }
+  }
+  return blank;
+}
+
+// Each run of text of the frame at the place of the picture (`width` x `height` cells, from
+// the top left of the screen) where it starts, one terminal cell a character, cut at the
+// screen's right edge. The later text, where two land on one row, stands over the earlier.
+std::string textOver(const Framebuffer& frame, int width, int height, const TerminalSize& size,
+                     int availableColours) {
+  std::string text;
+  for (int row = 1; row <= textRows; ++row) {
+    const int middle = (row - 1) * cellHeight + cellHeight / 2;
+    const int screenRow = std::min(height - 1, middle * height / frameHeight) + 1;
+    for (int column = 1; column <= textColumns;) {
+      if (!frame.textCell(row, column).written) {
+        ++column;
+        continue;
+      }
+      const int screenColumn = (column - 1) * cellWidth * width / frameWidth + 1;
+      text += "\x1b[" + std::to_string(screenRow) + ";" + std::to_string(screenColumn) + "H";
+      std::string colours;
+      for (int at = screenColumn; column <= textColumns && frame.textCell(row, column).written;
+           ++column, ++at) {
+        const TextCell& cell = frame.textCell(row, column);
+        if (at > size.columns) continue;
+        const std::string sgr = sgrOf(cell, availableColours);
+        if (sgr != colours) text += sgr;
+        colours = sgr;
+        text += utf8FromCp865(std::string_view(reinterpret_cast<const char*>(&cell.character), 1));
+      }
+    }
+  }
+  return text.empty() ? text : text + "\x1b[0m";
+}
+
+}  // namespace
+
 std::string pictureText(const Framebuffer& frame, const PictureForm& form, const TerminalSize& size,
                         const std::vector<std::string>& environment) {
+  if (form.graphics == TerminalGraphics::sixel) return sixelPicture(frame, size);
   TermInfo info = detectedTerminal(environment);
   // A form asked for that the terminal is not known for still needs its sequences.
   const TermInfo fallback(chafa_term_db_get_fallback_info(chafa_term_db_get_default()));
   chafa_term_info_supplement(info.get(), fallback.get());
 
-  const int columns = std::max(1, size.columns);
-  const int rows = std::max(1, size.rows - 1);  // the last row stays free, so nothing scrolls
-  const bool pixelsKnown =
-      size.widthPixels > 0 && size.heightPixels > 0 && size.columns > 0 && size.rows > 0;
-  const int terminalCellWidth =
-      pixelsKnown ? std::max(1, size.widthPixels / size.columns) : usualCellWidth;
-  const int terminalCellHeight =
-      pixelsKnown ? std::max(1, size.heightPixels / size.rows) : usualCellHeight;
-  gint width = columns;
-  gint height = rows;
-  chafa_calc_canvas_geometry(
-      shapeWidth, shapeHeight, &width, &height,
-      static_cast<gfloat>(terminalCellWidth) / static_cast<gfloat>(terminalCellHeight), TRUE,
-      FALSE);
+  const CellSize cell = cellSizeOf(size);
+  gint width = std::max(1, size.columns);
+  gint height = pictureRows(size);
+  chafa_calc_canvas_geometry(shapeWidth, shapeHeight, &width, &height,
+                             static_cast<gfloat>(cell.width) / static_cast<gfloat>(cell.height),
+                             TRUE, FALSE);
 
   ChafaSymbolMap* symbols = chafa_symbol_map_new();
   chafa_symbol_map_add_by_tags(
@@ -160,7 +252,7 @@ std::string pictureText(const Framebuffer& frame, const PictureForm& form, const
   chafa_symbol_map_remove_by_range(symbols, 0x2800, 0x2800);
   ChafaCanvasConfig* config = chafa_canvas_config_new();
   chafa_canvas_config_set_geometry(config, width, height);
-  chafa_canvas_config_set_cell_geometry(config, terminalCellWidth, terminalCellHeight);
+  chafa_canvas_config_set_cell_geometry(config, cell.width, cell.height);
   chafa_canvas_config_set_pixel_mode(config, pixelModeOf(form.graphics));
   if (form.graphics == TerminalGraphics::symbols) {
     chafa_canvas_config_set_canvas_mode(
@@ -177,11 +269,11 @@ std::string pictureText(const Framebuffer& frame, const PictureForm& form, const
   // quarters, which the half and quarter blocks show in the line's own colour. (Finer dots,
   // as braille has, leave chafa cells that only a mixed colour matches.)
   const bool symbolCells = form.graphics == TerminalGraphics::symbols;
-  const int pictureWidth = width * (symbolCells ? symbolPixels : terminalCellWidth);
-  const int pictureHeight = height * (symbolCells ? symbolPixels : terminalCellHeight);
+  const int pictureWidth = width * (symbolCells ? symbolPixels : cell.width);
+  const int pictureHeight = height * (symbolCells ? symbolPixels : cell.height);
   std::vector<std::uint8_t> colours;
   if (symbolCells) {
-    const std::vector<std::uint8_t> dots = pictureAtSize(frame, width * 2, height * 2);
+    const std::vector<std::uint8_t> dots = pictureAtSize(withoutText(frame), width * 2, height * 2);
     colours.resize(static_cast<std::size_t>(pictureWidth) *
                    static_cast<std::size_t>(pictureHeight));
     for (int y = 0; y < pictureHeight; ++y) {
@@ -203,7 +295,7 @@ std::string pictureText(const Framebuffer& frame, const PictureForm& form, const
   chafa_canvas_unref(canvas);
   chafa_canvas_config_unref(config);
   chafa_symbol_map_unref(symbols);
-  return text;
+  return symbolCells ? text + textOver(frame, width, height, size, form.colours) : text;
 }
 
 }  // namespace tavo

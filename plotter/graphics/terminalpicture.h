@@ -1,7 +1,8 @@
 #pragma once
-// The finished picture as text for a terminal, through libchafa: sixel, kitty or iTerm2
-// graphics where the terminal has them, Unicode block and braille symbols in 16 or 256 colours
-// otherwise. The only part of the program that knows chafa.
+// The finished picture as text for a terminal: sixel graphics (graphics/sixel.h), or through
+// libchafa kitty or iTerm2 graphics, or Unicode block and braille symbols in 16 or 256 colours
+// with the plot's texts written over them as text. The only part of the program that knows
+// chafa.
 
 #include <cstdint>
 #include <optional>
@@ -38,9 +39,11 @@ struct TerminalSize {
   int heightPixels = 0;
 };
 
-// The escape text that draws `frame` from the cursor on, in the 4:3 shape of the monitor it
-// was made for, as large as fits in `size` above its last row. The control sequences are those
-// of the terminal `environment` describes, with chafa's defaults for what it lacks.
+// The escape text that draws `frame` from the top left of the screen on, in the 4:3 shape of
+// the monitor it was made for, as large as fits in `size` above its last row. Sixels carry the
+// framebuffer's own pixels and colours; symbols are followed by the plot's texts, each where it
+// stands in the picture, in its colours. The other control sequences are those of the terminal
+// `environment` describes, with chafa's defaults for what it lacks.
 std::string pictureText(const Framebuffer& frame, const PictureForm& form, const TerminalSize& size,
                         const std::vector<std::string>& environment);
 

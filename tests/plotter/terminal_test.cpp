@@ -7,17 +7,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plotter/graphics/font.h"
 #include "plotter/graphics/framebuffer.h"
 #include "plotter/graphics/terminalpicture.h"
 #include "plotter/terminalplot.h"
+#include "shared/console/terminalcolour.h"
 #include "tests/plotter/plottesting.h"
+#include "tests/plotter/pngpixels.h"
 #include "tests/plotter/runprogram.h"
+#include "tests/plotter/sixeldecoder.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/tmuxpane.h"
 
@@ -257,6 +266,49 @@ TEST_F(TerminalPlotInTmux, SymbolsShowTheAxesAndTheCurveInWhiteUntilAKey) {
   EXPECT_TRUE(pane.cursorShown());
 }
 
+// The foreground of each character of `text` where it stands on one of `rows`; empty when it
+// is nowhere.
+std::vector<int> foregroundsOf(const std::vector<std::string>& rows, const std::string& text) {
+  for (const std::string& row : rows) {
+    const std::vector<Cell> cells = cellsOf(row);
+    for (std::size_t start = 0; start + text.size() <= cells.size(); ++start) {
+      std::vector<int> colours;
+      for (std::size_t k = 0; k < text.size() && cells[start + k].glyph == text.substr(k, 1); ++k)
+        colours.push_back(cells[start + k].foreground);
+      if (colours.size() == text.size()) return colours;
+    }
+  }
+  return {};
+}
+
+// The texts of the plot are text, each in its colours, so that every curve can be named.
+TEST_F(TerminalPlotInTmux, SymbolsWriteThePlotsTextsAsTextInTheirColours) {
+  testing::TmuxPane pane(folder_.path(), testing::withoutLeakCheck + tavostatPath +
+                                             " --terminal stat.log; echo status=$?");
+  expectThePlot(pane);
+  const std::vector<std::string> rows = pane.rows(testing::WithColours::yes);
+  const struct {
+    std::string text;
+    int colour;
+  } cases[] = {
+      {"Antall individer ", 15},
+      {"Mutasjonsfrekvens ", 13},
+      {"Antall arter", 14},
+      {"X min: 0   X maks: 300   Y min: 0   Y max: 2100", 15},
+      {"X-akse: Tid      Y-akse: Mengde", 15},
+  };
+  for (const auto& c : cases) {
+    const std::vector<int> colours = foregroundsOf(rows, c.text);
+    ASSERT_EQ(colours.size(), c.text.size()) << c.text << "\n" << pane.dump();
+    const int sixteen = terminalColourOf(c.colour, ColourLayer::foreground, 16).number;
+    const int more = terminalColourOf(c.colour, ColourLayer::foreground, 256).number;
+    for (const int colour : colours)
+      EXPECT_TRUE(colour == sixteen || colour == more) << c.text << ": " << colour;
+  }
+  pane.sendKeys({"q"});
+  ASSERT_TRUE(pane.waitForText("status=0")) << pane.dump();
+}
+
 TEST_F(TerminalPlotInTmux, F1EndsItAndAFittedPlotFillsTheWidth) {
   testing::TmuxPane pane(folder_.path(), testing::withoutLeakCheck + tavostatPath +
                                              " --terminal --fit stat.log; echo status=$?");
@@ -279,32 +331,63 @@ TEST_F(TerminalPlotInTmux, WithoutADisplayTheQuestionsLeadToThePlotInTheTerminal
   EXPECT_TRUE(pane.shows("Bearbeider...")) << pane.dump();
 }
 
-// tavostat in a pseudo-terminal of the test's own, as a terminal that chafa's database knows
-// for sixels would run it; the test reads every byte it writes.
-TEST(TerminalPlotInAPseudoTerminal, SixelsGoOutAndTheTerminalIsGivenBack) {
-  if (!std::filesystem::exists(defaultFontPath)) GTEST_SKIP() << defaultFontPath << " absent";
-  TempFolder folder;
-  const std::string log = folder.make("stat.log", individualsLog());
+// A log in which every curve shows, each at a height of its own, rising and falling.
+std::string everyCurveLog() {
+  std::vector<testing::LogRecord> records;
+  for (int cycle = 0; cycle < 600; ++cycle) {
+    testing::LogRecord record{double(cycle), {}};
+    for (int curve = 0; curve < 11; ++curve)
+      record.values[std::size_t(curve)] =
+          100 + curve * 170 + (cycle % 120 < 60 ? cycle % 60 : 60 - cycle % 60);
+    records.push_back(record);
+  }
+  return testing::logOf(records);
+}
+
+constexpr std::string_view vt340Answer = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
+constexpr std::string_view vt420Answer = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+
+// Whether the whole picture has come: the end of a sixel stream, or the last of the texts
+// written over symbols.
+bool pictureShown(const std::string& written) {
+  const std::size_t sixels = written.find("\x1bP");
+  return (sixels != std::string::npos && written.find("\x1b\\", sixels) != std::string::npos) ||
+         written.find("Y-akse: Mengde") != std::string::npos;
+}
+
+struct PseudoTerminalRun {
+  std::string written;  // every byte tavostat wrote to its terminal
+  int status = -1;
+};
+
+// tavostat in a pseudo-terminal of the test's own, 80 x 25 cells of 8 x 20 pixels, with TERM
+// set to `term`. `typed` is asked, whenever more came and every tenth of a second, what the
+// terminal sends back (keys, answers); the run ends when tavostat does.
+PseudoTerminalRun runInPseudoTerminal(const std::string& term,
+                                      const std::vector<std::string>& arguments,
+                                      const std::function<std::string(const std::string&)>& typed) {
+  PseudoTerminalRun run;
   winsize size{};
   size.ws_col = 80;
   size.ws_row = 25;
-  size.ws_xpixel = 800;
+  size.ws_xpixel = 640;
   size.ws_ypixel = 500;
   int terminal = -1;
   const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
-  ASSERT_GE(child, 0);
+  if (child < 0) return run;
   if (child == 0) {
     ::unsetenv("TMUX");
     ::unsetenv("STY");
-    ::setenv("TERM", "mlterm", 1);
+    ::setenv("TERM", term.c_str(), 1);
     ::setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
-    const std::string program = testing::tavostatPath;
-    ::execl(program.c_str(), program.c_str(), "--terminal", log.c_str(),
-            static_cast<char*>(nullptr));
+    std::vector<std::string> all = {testing::tavostatPath};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
-  std::string written;
-  bool keySent = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (;;) {
     pollfd ready{terminal, POLLIN, 0};
@@ -312,30 +395,172 @@ TEST(TerminalPlotInAPseudoTerminal, SixelsGoOutAndTheTerminalIsGivenBack) {
       char bytes[4096];
       const ssize_t count = ::read(terminal, bytes, sizeof bytes);
       if (count <= 0) break;  // the program ended and closed its side
-      written.append(bytes, static_cast<std::size_t>(count));
+      run.written.append(bytes, static_cast<std::size_t>(count));
     }
-    const std::size_t sixels = written.find("\x1bP");
-    if (!keySent && sixels != std::string::npos &&
-        written.find("\x1b\\", sixels) != std::string::npos) {
-      ASSERT_EQ(::write(terminal, "q", 1), 1);
-      keySent = true;
+    const std::string reply = typed(run.written);
+    if (!reply.empty() && ::write(terminal, reply.data(), reply.size()) < 0) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);  // only a hanging program gets here
+      break;
     }
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "tavostat did not end";
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::waitpid(child, &status, 0);
   ::close(terminal);
-  EXPECT_TRUE(keySent);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  const std::size_t alternate = written.find("\x1b[?1049h");
-  const std::size_t sixels = written.find("\x1bP");
-  ASSERT_NE(alternate, std::string::npos);
-  ASSERT_NE(sixels, std::string::npos);
-  EXPECT_LT(alternate, sixels);
-  EXPECT_NE(written.find('q', sixels), std::string::npos);
-  EXPECT_NE(written.find("\x1b[?1049l", sixels), std::string::npos) << "the normal screen back";
-  EXPECT_NE(written.find("\x1b[?25h", sixels), std::string::npos) << "the cursor back";
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// A terminal that answers the device attributes query with `answer` (none when empty) and
+// types q once the picture has come.
+std::function<std::string(const std::string&)> answeringTerminal(std::string_view answer) {
+  return [answer, answered = false, keySent = false](const std::string& written) mutable {
+    std::string reply;
+    if (!answered && !answer.empty() && written.find("\x1b[c") != std::string::npos) {
+      answered = true;
+      reply += answer;
+    }
+    if (!keySent && pictureShown(written)) {
+      keySent = true;
+      reply += "q";
+    }
+    return reply;
+  };
+}
+
+std::array<int, 3> percentOf(const std::array<int, 3>& rgb) {
+  std::array<int, 3> percent{};
+  for (std::size_t k = 0; k < 3; ++k)
+    percent[k] = static_cast<int>(std::lround(rgb[k] * 100.0 / 255.0));
+  return percent;
+}
+
+// Every pixel of the sixels painted, with a register that holds the colour of the PNG's pixel
+// it shows (to the nearest percent); the PNG's pixels taken by nearest neighbour.
+void expectTheColoursOf(const testing::RgbPicture& png, const testing::SixelPicture& sixels) {
+  int unpainted = 0;
+  int wrong = 0;
+  std::string firstWrong;
+  std::set<std::array<int, 3>> colours;
+  for (int y = 0; y < sixels.height; ++y) {
+    for (int x = 0; x < sixels.width; ++x) {
+      const std::array<int, 3>& expected =
+          png.at(x * png.width / sixels.width, y * png.height / sixels.height);
+      colours.insert(expected);
+      const int colour = sixels.at(x, y);
+      if (colour < 0) {
+        ++unpainted;
+      } else if (!sixels.registers.contains(colour) ||
+                 sixels.registers.at(colour) != percentOf(expected)) {
+        if (wrong++ == 0) firstWrong = std::to_string(x) + ", " + std::to_string(y);
+      }
+    }
+  }
+  EXPECT_GE(colours.size(), 12U) << "the plot's colours: black, white and the curves'";
+  EXPECT_EQ(unpainted, 0);
+  EXPECT_EQ(wrong, 0) << "the first at " << firstWrong;
+}
+
+class TerminalPlotInAPseudoTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(defaultFontPath)) GTEST_SKIP() << defaultFontPath << " absent";
+  }
+  TempFolder folder_;
+};
+
+TEST_F(TerminalPlotInAPseudoTerminal, TheFormIsAskedOfTheTerminalWhenTheEnvironmentDoesNotSay) {
+  const std::string log = folder_.make("stat.log", individualsLog());
+  const struct {
+    const char* name;
+    std::string term;
+    std::vector<std::string> options;
+    std::string_view answer;
+    bool asked;
+    bool sixel;
+    std::string note;  // on the last row, where the form was asked for
+  } cases[] = {
+      {"xterm as a VT340", "xterm", {}, vt340Answer, true, true, ""},
+      {"xterm as a VT420", "xterm", {}, vt420Answer, true, false, ""},
+      {"no answer", "xterm", {}, "", true, false, ""},
+      {"mlterm, known for sixels", "mlterm", {}, "", false, true, ""},
+      {"sixels asked for",
+       "xterm",
+       {"--graphics", "sixel"},
+       "",
+       false,
+       true,
+       "Vist som sixel; en annen form: --graphics symbols, kitty eller iterm2"},
+      {"symbols asked for",
+       "xterm",
+       {"--graphics", "symbols"},
+       vt340Answer,
+       false,
+       false,
+       "Vist som symbols; en annen form: --graphics sixel, kitty eller iterm2"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"--terminal"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back(log);
+    const PseudoTerminalRun run =
+        runInPseudoTerminal(c.term, arguments, answeringTerminal(c.answer));
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.written.find("\x1b[c") != std::string::npos, c.asked) << c.name;
+    EXPECT_EQ(testing::decodeSixel(run.written).found, c.sixel) << c.name;
+    EXPECT_EQ(run.written.find("Vist som") != std::string::npos, !c.note.empty()) << c.name;
+    EXPECT_EQ(run.written.find("\x1b[25;1H\x1b[2K" + c.note) != std::string::npos, !c.note.empty())
+        << c.name;
+    // The terminal is given back.
+    const std::size_t alternate = run.written.find("\x1b[?1049h");
+    EXPECT_NE(alternate, std::string::npos) << c.name;
+    EXPECT_NE(run.written.find("\x1b[?1049l", alternate), std::string::npos) << c.name;
+    EXPECT_NE(run.written.find("\x1b[?25h", alternate), std::string::npos) << c.name;
+  }
+}
+
+TEST_F(TerminalPlotInAPseudoTerminal, ALateAnswerIsNoKey) {
+  const std::string log = folder_.make("stat.log", individualsLog());
+  bool keySent = false;
+  std::optional<std::chrono::steady_clock::time_point> answered;
+  const PseudoTerminalRun run =
+      runInPseudoTerminal("xterm", {"--terminal", log}, [&](const std::string& written) {
+        if (!pictureShown(written)) return std::string();
+        if (!answered) {
+          answered = std::chrono::steady_clock::now();
+          return std::string(vt340Answer);
+        }
+        // Still waiting for a key a while after the answer: it was not taken for one.
+        if (!keySent &&
+            std::chrono::steady_clock::now() > *answered + std::chrono::milliseconds(500)) {
+          keySent = true;
+          return std::string("q");
+        }
+        return std::string();
+      });
+  EXPECT_TRUE(keySent) << "tavostat ended on the answer";
+  EXPECT_EQ(run.status, 0);
+  EXPECT_FALSE(testing::decodeSixel(run.written).found);
+}
+
+// The sixels a terminal receives, decoded: the 16 PC colours as the registers, and every pixel
+// of the picture, at 640 x 480 in the monitor's shape, in the colour of the PNG's pixel there.
+TEST_F(TerminalPlotInAPseudoTerminal, SixelsShowThePngsColoursPixelForPixel) {
+  const std::string log = folder_.make("stat.log", everyCurveLog());
+  ASSERT_EQ(testing::runScript(testing::tavostatPath + " --png " +
+                               testing::shellQuoted(folder_.file("plot.png")) + " " +
+                               testing::shellQuoted(log)),
+            0);
+  const testing::RgbPicture png = testing::readPng(folder_.file("plot.png"));
+  ASSERT_EQ(png.width, 640);
+  const PseudoTerminalRun run =
+      runInPseudoTerminal("xterm", {"--terminal", log}, answeringTerminal(vt340Answer));
+  EXPECT_EQ(run.status, 0);
+  const testing::SixelPicture sixels = testing::decodeSixel(run.written);
+  ASSERT_TRUE(sixels.found);
+  ASSERT_EQ(sixels.width, 640);
+  ASSERT_EQ(sixels.height, 480);
+  expectTheColoursOf(png, sixels);
 }
 
 }  // namespace
