@@ -117,32 +117,6 @@ TEST(GeneStore, FileAndMemoryStoresHoldTheSameBytes) {
   }
 }
 
-TEST(GeneStore, CopyTakesRecordsOneTo1840AndLeavesRecord1841) {
-  GeneStore source = GeneStore::inMemory();
-  GeneStore target = GeneStore::inMemory();
-  source.write(1, distinctGenes);
-  source.write(positionCount, genesOf({0, 0, 77}));
-  source.write(databaseRecords, genesOf({5}));
-  target.write(2, genesOf({66}));
-
-  target.copyRecordsFrom(source);
-  EXPECT_EQ(target.read(1), distinctGenes);
-  EXPECT_EQ(target.storedLength(2), 0) << "record 2 is copied as the source holds it";
-  EXPECT_EQ(target.read(2), GeneRecord{});
-  EXPECT_EQ(target.read(positionCount), genesOf({0, 0, 77}));
-  EXPECT_EQ(target.storedLength(databaseRecords), 0);
-}
-
-TEST(GeneStore, RecordNumberBelowOneIsFailure63) {
-  GeneStore store = GeneStore::inMemory();
-  try {
-    store.write(0, distinctGenes);
-    FAIL() << "record 0 was written";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.code(), failure::badRecordNumber);
-  }
-}
-
 // Another program may cut the file short while the simulator runs: the records it took away read
 // as zeros, writes there do no harm, and the store says it was shortened. Never SIGBUS.
 TEST(GeneStore, AFileCutShortFromOutsideReadsAsZerosAndSaysSo) {

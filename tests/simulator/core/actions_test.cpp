@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/simulator/worldfixture.h"
+#include "tests/simulator/core/worldfixture.h"
 
 namespace tavo {
 namespace {
@@ -38,24 +38,24 @@ const Draws noMutation(20, 1000);
 const Draws livesAndReproduces = {30, 39};
 
 struct ActionsTest : ::testing::Test {
-  ActionsTest() { testing::useMemoryDatabase(sim); }
+  ActionsTest() { useMemoryDatabase(world); }
 
   void turn(int position, Draws draws) {
-    sim.world.random.script(std::move(draws));
-    sim.world.nextMap = sim.world.map;
-    processPosition(sim.world, position);
-    EXPECT_EQ(sim.world.random.scriptedLeft(), 0u) << "draws left over";
+    world.random.script(std::move(draws));
+    world.nextMap = world.map;
+    processPosition(world, position);
+    EXPECT_EQ(world.random.scriptedLeft(), 0u) << "draws left over";
   }
-  std::uint8_t energyAt(int position) const { return sim.world.energy[std::size_t(position - 1)]; }
-  std::uint8_t& energyAt(int position) { return sim.world.energy[std::size_t(position - 1)]; }
-  GeneRecord next(int position) const { return sim.world.nextGeneration.read(position); }
+  std::uint8_t energyAt(int position) const { return world.energy[std::size_t(position - 1)]; }
+  std::uint8_t& energyAt(int position) { return world.energy[std::size_t(position - 1)]; }
+  GeneRecord next(int position) const { return world.nextGeneration.read(position); }
 
-  Simulator sim;
+  World world;
 };
 
 TEST_F(ActionsTest, EmptyPositionDrawsNothing) {
   turn(5, {});
-  EXPECT_TRUE(sim.world.random.requested().empty());
+  EXPECT_TRUE(world.random.requested().empty());
 }
 
 TEST_F(ActionsTest, IntolerableTerrainRemovesTheCellAndKeepsEnergyAndTerrain) {
@@ -73,24 +73,24 @@ TEST_F(ActionsTest, IntolerableTerrainRemovesTheCellAndKeepsEnergyAndTerrain) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int position = 300;
-    sim.world.map[position - 1] = c.terrain;
+    world.map[position - 1] = c.terrain;
     energyAt(position) = 100;
     const GeneRecord genes = c.toleranceGene ? with(plainCell(), c.toleranceGene, 0) : plainCell();
-    putCell(sim.world, position, genes);
+    putCell(world, position, genes);
     turn(position, {});
     EXPECT_EQ(next(position), GeneRecord{});
-    EXPECT_EQ(sim.world.currentGeneration.read(position), genes) << "the current record stays";
+    EXPECT_EQ(world.currentGeneration.read(position), genes) << "the current record stays";
     EXPECT_EQ(energyAt(position), 100);
-    EXPECT_EQ(sim.world.nextMap[position - 1], c.terrain);
-    EXPECT_TRUE(sim.world.random.requested().empty());
+    EXPECT_EQ(world.nextMap[position - 1], c.terrain);
+    EXPECT_TRUE(world.random.requested().empty());
   }
 }
 
 TEST_F(ActionsTest, AnyOtherCharacterCostsLikeTerrain0WithoutATest) {
   const int position = 300;
-  sim.world.map[position - 1] = 'x';
+  world.map[position - 1] = 'x';
   energyAt(position) = 100;
-  putCell(sim.world, position, with(with(plainCell(), 1, 0), 13, 7));
+  putCell(world, position, with(with(plainCell(), 1, 0), 13, 7));
   turn(position, {100, 100});
   EXPECT_EQ(next(position), with(with(plainCell(), 1, 0), 13, 7)) << "lives on";
   EXPECT_EQ(energyAt(position), 93);
@@ -119,27 +119,26 @@ TEST_F(ActionsTest, EnergyCostAndStarvation) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int position = 1000;
-    sim.world.map[position - 1] = '5';
+    world.map[position - 1] = '5';
     energyAt(position) = std::uint8_t(c.energy);
     GeneRecord genes =
         with(with(with(plainCell(), 9, c.metabolism), 18, c.cost), 12, c.leftTerrain);
-    putCell(sim.world, position, genes);
+    putCell(world, position, genes);
     const bool starves = c.energyAfter == 255;
     turn(position, starves ? Draws{} : Draws{100, 100});
     EXPECT_EQ(energyAt(position), c.energyAfter);
-    EXPECT_EQ(sim.world.nextMap[position - 1], c.terrainAfter);
-    EXPECT_EQ(sim.world.map[position - 1], '5')
-        << "the terrain in force changes only after the cycle";
+    EXPECT_EQ(world.nextMap[position - 1], c.terrainAfter);
+    EXPECT_EQ(world.map[position - 1], '5') << "the terrain in force changes only after the cycle";
     EXPECT_EQ(next(position), starves ? GeneRecord{} : genes);
   }
 }
 
 TEST_F(ActionsTest, StarvingBeyondTheEndOfAShortMapLeavesNoTerrain) {
-  sim.world.map = std::string(100, '1');
+  world.map = std::string(100, '1');
   energyAt(150) = 1;
-  putCell(sim.world, 150, plainCell());
+  putCell(world, 150, plainCell());
   turn(150, {});
-  EXPECT_EQ(sim.world.nextMap, std::string(100, '1'));
+  EXPECT_EQ(world.nextMap, std::string(100, '1'));
   EXPECT_EQ(energyAt(150), 255);
   EXPECT_EQ(next(150), GeneRecord{});
 }
@@ -159,19 +158,19 @@ TEST_F(ActionsTest, ChanceDecidesDeathThenReproduction) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::useMemoryDatabase(sim);
+    useMemoryDatabase(world);
     energyAt(500) = 50;
-    putCell(sim.world, 500, plainCell());
+    putCell(world, 500, plainCell());
     turn(500, c.draws);
     EXPECT_EQ(next(500), c.lives ? plainCell() : GeneRecord{});
     EXPECT_EQ(energyAt(500), 48) << "the cost is paid before the chance";
     EXPECT_EQ(next(501), c.child ? plainCell() : GeneRecord{});
-    EXPECT_EQ(sim.world.nextMap[499], '1');
+    EXPECT_EQ(world.nextMap[499], '1');
   }
 }
 
 TEST_F(ActionsTest, EveryGeneRedrawnInItsRangeWhenTheFrequencyIsAbove1000) {
-  sim.world.mutationFrequency = 1001;
+  world.mutationFrequency = 1001;
   // Parent values outside every range, so that no copied gene can pass for a drawn one.
   GeneRecord parent{};
   parent.fill(200);
@@ -194,9 +193,9 @@ TEST_F(ActionsTest, EveryGeneRedrawnInItsRangeWhenTheFrequencyIsAbove1000) {
     draws.push_back(1);
     expected.push_back({0, 3});
 
-    sim.world.random.script(draws);
-    reproduce(sim.world, 500, parent);
-    EXPECT_EQ(sim.world.random.requested(), expected);
+    world.random.script(draws);
+    reproduce(world, 500, parent);
+    EXPECT_EQ(world.random.requested(), expected);
     EXPECT_EQ(next(501), child);
   }
 }
@@ -204,11 +203,11 @@ TEST_F(ActionsTest, EveryGeneRedrawnInItsRangeWhenTheFrequencyIsAbove1000) {
 TEST_F(ActionsTest, FrequencyOfOneOrLessCopiesEveryGeneButStillDrawsTheTests) {
   for (const int frequency : {1, 0, -5}) {
     SCOPED_TRACE(frequency);
-    sim.world.mutationFrequency = std::int16_t(frequency);
-    sim.world.random.script(concat({Draws(20, 1), {0}}));
-    reproduce(sim.world, 500, plainCell());
+    world.mutationFrequency = std::int16_t(frequency);
+    world.random.script(concat({Draws(20, 1), {0}}));
+    reproduce(world, 500, plainCell());
     EXPECT_EQ(next(499), plainCell());
-    EXPECT_EQ(sim.world.random.requested().size(), 21u);
+    EXPECT_EQ(world.random.requested().size(), 21u);
   }
 }
 
@@ -238,10 +237,10 @@ TEST_F(ActionsTest, ToleranceCorrectionFollowsTheChildsTerrainGene) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    sim.world.random.script(concat({c.draws, {1}}));
-    reproduce(sim.world, 500, c.parent);
+    world.random.script(concat({c.draws, {1}}));
+    reproduce(world, 500, c.parent);
     EXPECT_EQ(next(501), c.child);
-    EXPECT_EQ(sim.world.random.scriptedLeft(), 0u);
+    EXPECT_EQ(world.random.scriptedLeft(), 0u);
   }
 }
 
@@ -262,10 +261,10 @@ TEST_F(ActionsTest, ChildGoesOnlyToNeighboursThatExist) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::useMemoryDatabase(sim);
-    sim.world.random.script(concat({noMutation, c.directions}));
-    reproduce(sim.world, c.parent, plainCell());
-    EXPECT_EQ(sim.world.random.scriptedLeft(), 0u);
+    useMemoryDatabase(world);
+    world.random.script(concat({noMutation, c.directions}));
+    reproduce(world, c.parent, plainCell());
+    EXPECT_EQ(world.random.scriptedLeft(), 0u);
     for (int position = 1; position <= positionCount; ++position) {
       EXPECT_EQ(next(position), position == c.child ? plainCell() : GeneRecord{})
           << "position " << position;
@@ -276,43 +275,43 @@ TEST_F(ActionsTest, ChildGoesOnlyToNeighboursThatExist) {
 TEST_F(ActionsTest, NoDirectionDrawWhenEveryNeighbourIsTakenInTheCurrentGeneration) {
   const GeneRecord filler = genesOf({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
   for (const int neighbour : {499, 501, 420, 580}) {
-    putCell(sim.world, neighbour, filler);
+    putCell(world, neighbour, filler);
     // Removed earlier in this cycle: still taken, since only the current generation counts.
-    sim.world.nextGeneration.write(neighbour, GeneRecord{});
+    world.nextGeneration.write(neighbour, GeneRecord{});
   }
   // The neighbours are tested first: a child that cannot be placed is never built.
-  sim.world.random.script({});
-  reproduce(sim.world, 500, plainCell());
-  EXPECT_TRUE(sim.world.random.requested().empty()) << "neither gene nor direction draws";
+  world.random.script({});
+  reproduce(world, 500, plainCell());
+  EXPECT_TRUE(world.random.requested().empty()) << "neither gene nor direction draws";
   for (const int neighbour : {499, 501, 420, 580}) EXPECT_EQ(next(neighbour), GeneRecord{});
 }
 
 TEST_F(ActionsTest, LaterChildReplacesAnEarlierOneOnTheSameFreePosition) {
   const GeneRecord filler = genesOf({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
-  for (const int taken : {99, 20, 180, 103, 22, 182}) putCell(sim.world, taken, filler);
+  for (const int taken : {99, 20, 180, 103, 22, 182}) putCell(world, taken, filler);
   const GeneRecord first = with(plainCell(), 9, 3);
   const GeneRecord second = with(plainCell(), 9, 4);
-  putCell(sim.world, 100, first);
-  putCell(sim.world, 102, second);
-  sim.world.nextMap = sim.world.map;
-  sim.world.random.script(
+  putCell(world, 100, first);
+  putCell(world, 102, second);
+  world.nextMap = world.map;
+  world.random.script(
       concat({livesAndReproduces, noMutation, {1}, livesAndReproduces, noMutation, {0}}));
-  processPosition(sim.world, 100);
+  processPosition(world, 100);
   EXPECT_EQ(next(101), first);
-  processPosition(sim.world, 102);
+  processPosition(world, 102);
   EXPECT_EQ(next(101), second);
-  EXPECT_EQ(sim.world.currentGeneration.read(101), GeneRecord{});
+  EXPECT_EQ(world.currentGeneration.read(101), GeneRecord{});
 }
 
 TEST_F(ActionsTest, ChildKeepsThePositionsEnergyAndTerrain) {
-  sim.world.map[500] = '4';
+  world.map[500] = '4';
   energyAt(501) = 17;
   energyAt(500) = 90;
-  putCell(sim.world, 500, plainCell());
+  putCell(world, 500, plainCell());
   turn(500, concat({livesAndReproduces, noMutation, {1}}));
   EXPECT_EQ(next(501), plainCell());
   EXPECT_EQ(energyAt(501), 17);
-  EXPECT_EQ(sim.world.nextMap[500], '4');
+  EXPECT_EQ(world.nextMap[500], '4');
 }
 
 }  // namespace

@@ -147,5 +147,18 @@ TEST(StatisticsRecord, CsvCycleThatIsNotFiniteIsOverflow) {
   }
 }
 
+TEST(StatisticsLine, NumberTextThenCarriageReturnAndLineFeed) {
+  struct Case {
+    double value;
+    const char* line;
+  };
+  const Case cases[] = {{12, " 12 \r\n"},
+                        {0, " 0 \r\n"},
+                        {-3, "-3 \r\n"},
+                        {1840.0f, " 1840 \r\n"},
+                        {100000, " 100000 \r\n"}};
+  for (const auto& c : cases) EXPECT_EQ(statisticsLogLine(c.value), c.line) << c.value;
+}
+
 }  // namespace
 }  // namespace tavo

@@ -1,0 +1,114 @@
+#include "simulator/core/census.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "simulator/core/engine.h"
+#include "tests/simulator/core/worldfixture.h"
+#include "tests/support/testseed.h"
+
+namespace tavo {
+namespace {
+
+using testing::genesOf;
+using testing::putCell;
+
+struct CensusTest : ::testing::Test {
+  CensusTest() { useMemoryDatabase(world); }
+
+  World world;
+};
+
+TEST_F(CensusTest, SpeciesAreDistinctNonEmptyRecordsOnAllTwentyBytes) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, GeneRecord>> cells;
+    int species;
+  };
+  const GeneRecord a =
+      genesOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+  GeneRecord lastByteDiffers = a;
+  lastByteDiffers[19] = 21;
+  // Same gene sum as a, other genes: still another species.
+  GeneRecord sameSum = a;
+  std::swap(sameSum[0], sameSum[1]);
+  const Case cases[] = {
+      {"no cell", {}, 0},
+      {"one cell", {{1840, a}}, 1},
+      {"three cells alike", {{1, a}, {900, a}, {1840, a}}, 1},
+      {"records differing in byte 20", {{1, a}, {2, lastByteDiffers}}, 2},
+      {"records with the same gene sum", {{1, a}, {2, sameSum}}, 2},
+  };
+  for (const auto& c : cases) {
+    useMemoryDatabase(world);
+    for (const auto& [position, genes] : c.cells) putCell(world, position, genes);
+    EXPECT_EQ(CountSpecies(world), c.species) << c.name;
+    EXPECT_EQ(world.speciesCount, c.species) << c.name;
+  }
+}
+
+TEST_F(CensusTest, FullWorldsCountExactly) {
+  // Every position holds a cell of one of two records.
+  for (int position = 1; position <= positionCount; ++position) {
+    putCell(world, position, genesOf({position % 2 ? 7 : 8}));
+  }
+  EXPECT_EQ(CountSpecies(world), 2);
+
+  // Every position its own record, many of them sharing a gene sum.
+  for (int position = 1; position <= positionCount; ++position) {
+    putCell(world, position, genesOf({position % 256, position / 256, 1}));
+  }
+  EXPECT_EQ(CountSpecies(world), positionCount);
+}
+
+TEST_F(CensusTest, TerrainClassesCountDigitsZeroToSeven) {
+  struct Case {
+    const char* name;
+    std::string map;
+    std::array<float, 8> counts;
+  };
+  std::string mixed(positionCount, '1');
+  mixed.replace(0, 6, "089x7-");
+  const Case cases[] = {
+      {"start-up map", std::string(positionCount, '1'), {0, 1840, 0, 0, 0, 0, 0, 0}},
+      {"8, 9 in no class, others in 0", mixed, {3, 1834, 0, 0, 0, 0, 0, 1}},
+      {"short map: the rest in class 0", std::string(40, '6'), {1800, 0, 0, 0, 0, 0, 40, 0}},
+      {"longer map: the tail is not counted",
+       std::string(positionCount, '2') + "333",
+       {0, 0, 1840, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    world.map = c.map;
+    for (int k = 0; k <= 7; ++k)
+      EXPECT_EQ(CountTerrainClass(world, k), c.counts[k]) << c.name << ", class " << k;
+  }
+}
+
+// The tally the commit keeps must always say what a fresh count of the records says.
+TEST(SpeciesTally, KeptByTheCommitItAgreesWithAFreshCount) {
+  const std::uint64_t seed = testing::testSeed(20261223);
+  SCOPED_TRACE(testing::seedText(seed));
+  World world;
+  useMemoryDatabase(world);
+  world.random = RandomSource::seeded(seed);
+  world.mutationFrequency = 200;  // many species, born and dying
+  const GeneRecord grass =
+      testing::genesOf({0, 2, 2, 0, 0, 0, 0, 0, 1, 40, 3, 2, 15, 5, 8, 15, 15, 15, 15, 15});
+  for (const int position : {500, 920, 1300}) testing::putCell(world, position, grass);
+  world.cycleNumber = 1;
+  for (int cycle = 0; cycle < 300; ++cycle) {
+    advanceCycle(world, Census::take);
+    if (cycle % 50 != 49) continue;
+    const int kept = CountSpecies(world);
+    refreshSpecies(world);
+    EXPECT_EQ(kept, world.speciesTally.species()) << "after cycle " << cycle + 1;
+  }
+  EXPECT_GT(world.speciesCount, 20) << "the test world has many species";
+}
+
+}  // namespace
+}  // namespace tavo
