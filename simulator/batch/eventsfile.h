@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "shared/basictypes.h"
+#include "shared/sha256.h"
 
 namespace tavo {
 
@@ -87,7 +88,7 @@ struct SetTerrain {
 };
 struct LoadStatus {
   std::string file;
-  std::optional<std::array<std::uint8_t, 32>> sha256;
+  std::optional<Sha256> sha256;
   bool operator==(const LoadStatus&) const = default;
 };
 struct SaveStatus {
