@@ -50,11 +50,10 @@ void requireOtherThanLog(const std::string& outputPath, const std::string& logPa
 void writeToStandardOutput(std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
+    // A signal during a write that had begun cuts it short instead of failing it with EINTR.
+    throwIfTerminated();
     if (written < 0) {
-      if (errno == EINTR) {
-        throwIfTerminated();
-        continue;
-      }
+      if (errno == EINTR) continue;
       if (errno == EPIPE) throw OutputClosed{};
       throwErrno(errno);
     }
@@ -75,6 +74,8 @@ void writeCsvOutput(const TavostatOptions& options, std::ostream& output) {
     if (!file) file = std::make_unique<WholeFileWriter>(options.output, WritePolicy::strict);
     file->write(text);
   });
+  // A termination signal that came after the last read still leaves the old file.
+  throwIfTerminated();
   file->commit();
 }
 
@@ -84,6 +85,7 @@ void writePngOutput(const TavostatOptions& options) {
   Framebuffer frame;
   drawPlot(frame, font, options.log, extent, options.axis, PlotDisplay{});
   requireOtherThanLog(options.output, options.log);
+  throwIfTerminated();
   writePng(options.output, frame);
 }
 

@@ -11,6 +11,7 @@
 
 #include "shared/failures.h"
 #include "shared/numbers.h"
+#include "shared/signals.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -206,6 +207,18 @@ constexpr std::size_t readBytesAfterSeek = std::size_t{1} << 15;
 // Fifteen decimal digits always fit a double exactly.
 constexpr std::size_t exactDigits = 15;
 
+// One read of the log, 0 at its end. A termination signal ends the reading: a read that waits
+// (a pipe) returns EINTR for it, and a log that never ends (a device, a huge file) is looked
+// at between reads.
+std::size_t readSome(int descriptor, char* into, std::size_t bytes) {
+  for (;;) {
+    const ssize_t count = ::read(descriptor, into, bytes);
+    throwIfTerminated();
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) throwErrno(errno);
+  }
+}
+
 }  // namespace
 
 double logLineValue(const RecordText& record, int line) {
@@ -231,9 +244,12 @@ LogReader::LogReader(const std::string& path, std::size_t bufferBytes)
       nextReadBytes_(capacity_) {
   // The system would call an empty name missing; it is a bad name, as everywhere else.
   if (path.empty()) throw Failure(failure::badFileNameOrNumber);
-  do {
+  // Opening a pipe waits for its writer, until a termination signal ends the wait.
+  for (;;) {
+    throwIfTerminated();
     descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (descriptor_ < 0 && errno == EINTR);
+    if (descriptor_ >= 0 || errno != EINTR) break;
+  }
   if (descriptor_ < 0) throwErrno(errno, path);
   // A folder opens for reading but is no log. A log that cannot be looked at cannot be read.
   struct stat status {};
@@ -258,18 +274,15 @@ bool LogReader::fill() {
   begin_ = end_ = 0;
   while (!endOfFile_) {
     // Right after a seek only a little is wanted: the record sought lies near.
-    const ssize_t count = ::read(descriptor_, buffer_.data(), std::min(capacity_, nextReadBytes_));
+    const std::size_t count =
+        readSome(descriptor_, buffer_.data(), std::min(capacity_, nextReadBytes_));
     nextReadBytes_ = capacity_;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      throwErrno(errno);
-    }
     if (count == 0) {
       endOfFile_ = true;
       break;
     }
-    end_ = static_cast<std::size_t>(count);
-    offsetOfEnd_ += static_cast<std::uint64_t>(count);
+    end_ = count;
+    offsetOfEnd_ += count;
     buffer_[end_] = '\0';
     return true;
   }
@@ -317,17 +330,14 @@ std::optional<std::string_view> LogReader::nextLine() {
     std::memmove(buffer_.data(), from, scanned);
     begin_ = 0;
     end_ = scanned;
-    ssize_t count = 0;
-    while (!endOfFile_) {
-      count = ::read(descriptor_, buffer_.data() + end_, capacity_ - end_);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) throwErrno(errno);
-      if (count == 0) endOfFile_ = true;
-      break;
+    std::size_t count = 0;
+    if (!endOfFile_) {
+      count = readSome(descriptor_, buffer_.data() + end_, capacity_ - end_);
+      endOfFile_ = count == 0;
     }
     if (count > 0) {
-      end_ += static_cast<std::size_t>(count);
-      offsetOfEnd_ += static_cast<std::uint64_t>(count);
+      end_ += count;
+      offsetOfEnd_ += count;
       buffer_[end_] = '\0';
       continue;
     }
@@ -377,12 +387,10 @@ std::string_view LogReader::bufferedAfterRefill(std::size_t wanted) {
     end_ -= begin_;
     begin_ = 0;
     while (end_ < wanted && !endOfFile_) {
-      const ssize_t count = ::read(descriptor_, buffer_.data() + end_, capacity_ - end_);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) throwErrno(errno);
+      const std::size_t count = readSome(descriptor_, buffer_.data() + end_, capacity_ - end_);
       if (count == 0) endOfFile_ = true;
-      end_ += static_cast<std::size_t>(count);
-      offsetOfEnd_ += static_cast<std::uint64_t>(count);
+      end_ += count;
+      offsetOfEnd_ += count;
     }
     buffer_[end_] = '\0';
   }
