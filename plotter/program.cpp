@@ -37,13 +37,36 @@ constexpr const char* pngForm = "tavostat --png OUT.png LOG";
 struct OutputClosed {};
 constexpr int outputClosedStatus = 128 + SIGPIPE;
 
-// An output that is the log itself would replace the log.
+// A failure of one file of a command-line form: its line names the file.
+struct FileFailure {
+  int code = 0;
+  std::string file;
+};
+
+// An output that is the log itself, which would replace the log.
+struct OutputIsLog {
+  std::string file;
+};
+
+// What the failure lines call standard output.
+constexpr const char* standardOutputName = "standard output";
+
+// Runs `work`, whose failures are failures of `file`.
+template <typename Work>
+auto withFile(const std::string& file, Work work) {
+  try {
+    return work();
+  } catch (const Failure& failure) {
+    throw FileFailure{failure.code(), file};
+  }
+}
+
 void requireOtherThanLog(const std::string& outputPath, const std::string& logPath) {
   struct stat output {};
   struct stat log {};
   if (::stat(outputPath.c_str(), &output) == 0 && ::stat(logPath.c_str(), &log) == 0 &&
       output.st_dev == log.st_dev && output.st_ino == log.st_ino) {
-    throwErrno(EEXIST, outputPath);
+    throw OutputIsLog{outputPath};
   }
 }
 
@@ -64,29 +87,39 @@ void writeToStandardOutput(std::string_view text) {
 void writeCsvOutput(const TavostatOptions& options, std::ostream& output) {
   if (options.output == "-") {
     output.flush();
-    writeCsv(options.log, writeToStandardOutput);
+    withFile(options.log, [&] {
+      writeCsv(options.log, [](std::string_view text) {
+        withFile(standardOutputName, [&] { writeToStandardOutput(text); });
+      });
+    });
     return;
   }
   requireOtherThanLog(options.output, options.log);
   // Made on the first piece, so a log that cannot be opened leaves no file behind.
   std::unique_ptr<WholeFileWriter> file;
-  writeCsv(options.log, [&](std::string_view text) {
-    if (!file) file = std::make_unique<WholeFileWriter>(options.output, WritePolicy::strict);
-    file->write(text);
+  withFile(options.log, [&] {
+    writeCsv(options.log, [&](std::string_view text) {
+      withFile(options.output, [&] {
+        if (!file) file = std::make_unique<WholeFileWriter>(options.output, WritePolicy::strict);
+        file->write(text);
+      });
+    });
   });
   // A termination signal that came after the last read still leaves the old file.
   throwIfTerminated();
-  file->commit();
+  withFile(options.output, [&] { file->commit(); });
 }
 
 void writePngOutput(const TavostatOptions& options) {
   const Font font = loadFont(defaultFontPath);
-  const LogExtent extent = measureLog(options.log, options.axis);
   Framebuffer frame;
-  drawPlot(frame, font, options.log, extent, options.axis, PlotDisplay{});
+  withFile(options.log, [&] {
+    const LogExtent extent = measureLog(options.log, options.axis);
+    drawPlot(frame, font, options.log, extent, options.axis, PlotDisplay{});
+  });
   requireOtherThanLog(options.output, options.log);
   throwIfTerminated();
-  writePng(options.output, frame);
+  withFile(options.output, [&] { writePng(options.output, frame); });
 }
 
 void plotLogInTerminal(const TavostatOptions& options, std::ostream& errors) {
@@ -97,8 +130,17 @@ void plotLogInTerminal(const TavostatOptions& options, std::ostream& errors) {
     throw ProgramEnd{1};
   }
   const Font font = loadFont(defaultFontPath);
-  const LogExtent extent = measureLog(options.log, options.axis);
-  plotInTerminal(font, options.log, extent, options.axis, options.graphics);
+  // The log is what the plot reads; the terminal it writes to has no name to give.
+  withFile(options.log, [&] {
+    const LogExtent extent = measureLog(options.log, options.axis);
+    plotInTerminal(font, options.log, extent, options.axis, options.graphics);
+  });
+}
+
+void reportFailure(std::ostream& errors, int code, const std::string& file = {}) {
+  errors << "tavostat: ";
+  if (!file.empty()) errors << file << ": ";
+  errors << "failure " << code << ": " << failureText(code) << '\n';
 }
 
 // The forms that run without a question: failures are one line on the error output.
@@ -107,11 +149,17 @@ int runWithoutQuestions(std::ostream& errors, Form form) {
   try {
     TerminationHandlers handlers;
     form();
+  } catch (const FileFailure& failure) {
+    reportFailure(errors, failure.code, failure.file);
+    return 1;
   } catch (const Failure& failure) {
-    errors << failureText(failure.code()) << '\n';
+    reportFailure(errors, failure.code());
     return 1;
   } catch (const std::bad_alloc&) {
-    errors << failureText(failure::outOfMemory) << '\n';
+    reportFailure(errors, failure::outOfMemory);
+    return 1;
+  } catch (const OutputIsLog& output) {
+    errors << "tavostat: " << output.file << ": the output would replace the log\n";
     return 1;
   } catch (const FontError& error) {
     errors << "tavostat: " << error.what() << '\n';

@@ -87,33 +87,51 @@ TEST_F(TavostatRun, CsvGoesToStandardOutputOrToAFileWrittenWhole) {
   EXPECT_EQ(folder_.read("stat.log"), log);
 }
 
-TEST_F(TavostatRun, OutputsThatCannotBeWrittenLeaveTheOldFile) {
+// Every failure is one line that names the program, the file, the failure's code and its text.
+TEST_F(TavostatRun, FailuresNameTheFileAndLeaveTheOldOutput) {
   folder_.make("stat.log", longLog());
   folder_.make("old.csv", "old");
   folder_.make("old.png", "old");
-  // A missing log: the same message as the plot gives, and no file is made or touched.
-  EXPECT_EQ(run("--csv old.csv missing.log"), 1);
-  EXPECT_EQ(err(), "File not found\n");
-  EXPECT_EQ(run("--csv new.csv missing.log"), 1);
-  EXPECT_EQ(run("--png old.png missing.log"), 1);
-  EXPECT_EQ(err(), "File not found\n");
-  EXPECT_EQ(run("--csv /dev/full stat.log"), 1);
-  EXPECT_EQ(err(), "Disk full\n");
-  EXPECT_EQ(run("--csv no/such/folder.csv stat.log"), 1);
-  EXPECT_EQ(err(), "Path not found\n");
+  testing::LogRecord tooMany{2, testing::allValues(0)};
+  tooMany.values[0] = 40000;
+  folder_.make("big.log", testing::logOf({tooMany}));
+  const struct {
+    const char* arguments;
+    const char* line;
+  } cases[] = {
+      // A missing log: no file is made or touched.
+      {"--csv old.csv missing.log", "missing.log: failure 53: File not found"},
+      {"--csv new.csv missing.log", "missing.log: failure 53: File not found"},
+      {"--png old.png missing.log", "missing.log: failure 53: File not found"},
+      {"--fit --png old.png no/such.log", "no/such.log: failure 76: Path not found"},
+      {"--csv old.csv .", ".: failure 75: Path/File access error"},
+      {"--csv old.csv big.log", "big.log: failure 6: Overflow"},
+      {"--png old.png big.log", "big.log: failure 6: Overflow"},
+      {"--csv /dev/full stat.log", "/dev/full: failure 61: Disk full"},
+      {"--png /dev/full stat.log", "/dev/full: failure 61: Disk full"},
+      {"--csv no/such/folder.csv stat.log", "no/such/folder.csv: failure 76: Path not found"},
+      {"--csv - stat.log >/dev/full", "standard output: failure 61: Disk full"},
+      // The log itself is never the output.
+      {"--csv stat.log stat.log", "stat.log: the output would replace the log"},
+      {"--png stat.log stat.log", "stat.log: the output would replace the log"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(runScript("cd " + folder_.file("") + " && " + tavostatPath + " " + c.arguments +
+                        " </dev/null 2>err.txt"),
+              1)
+        << c.arguments;
+    EXPECT_EQ(err(), "tavostat: " + std::string(c.line) + "\n") << c.arguments;
+  }
   // A file-size limit of a few kilobytes: the write fails half way, as on a full disk.
   EXPECT_EQ(runScript("cd " + folder_.file("") + " && (trap '' XFSZ; ulimit -f 8; " + tavostatPath +
                       " --csv old.csv stat.log) </dev/null >out.txt 2>err.txt"),
             1);
-  EXPECT_NE(err(), "");
+  EXPECT_EQ(err().rfind("tavostat: old.csv: failure ", 0), 0u) << err();
   EXPECT_EQ(folder_.read("old.csv"), "old");
   EXPECT_EQ(folder_.read("old.png"), "old");
-  // The log itself is never the output.
-  EXPECT_EQ(run("--csv stat.log stat.log"), 1);
-  EXPECT_EQ(run("--png stat.log stat.log"), 1);
   EXPECT_EQ(folder_.read("stat.log"), longLog());
-  EXPECT_EQ(namesIn(folder_),
-            (std::set<std::string>{"stat.log", "old.csv", "old.png", "out.txt", "err.txt"}));
+  EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"stat.log", "big.log", "old.csv", "old.png",
+                                                     "out.txt", "err.txt"}));
 }
 
 TEST_F(TavostatRun, CsvEndsQuietlyWhenItsReaderGoesAway) {

@@ -100,7 +100,8 @@ TEST(PngOutput, MissingLogIsFileNotFound) {
   EXPECT_EQ(runScript("cd " + folder.file("") + " && " + tavostatPath +
                       " --png out.png absent.log </dev/null >out.txt 2>err.txt"),
             1);
-  EXPECT_EQ(TempFolder::contents(folder.file("err.txt")), "File not found\n");
+  EXPECT_EQ(TempFolder::contents(folder.file("err.txt")),
+            "tavostat: absent.log: failure 53: File not found\n");
   EXPECT_FALSE(std::filesystem::exists(folder.file("out.png")));
 }
 

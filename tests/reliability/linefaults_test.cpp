@@ -153,7 +153,7 @@ struct PlotFault {
   std::function<bool(FaultFolder&)> prepare = [](FaultFolder&) { return true; };
   std::string log;
   std::string png = "plott.png";
-  std::string message;
+  std::string message;  // after "tavostat: "
   std::set<std::string> mayAppear = {};
 };
 
@@ -169,45 +169,48 @@ bool withLog(FaultFolder& scratch) {
 }
 
 const PlotFault plotFaults[] = {
-    {"MissingLog", Needs::nothing, withLog, "mangler.txt", "plott.png", "File not found"},
+    {"MissingLog", Needs::nothing, withLog, "mangler.txt", "plott.png",
+     "mangler.txt: failure 53: File not found"},
     {"LogInMissingFolder", Needs::nothing, withLog, "borte/logg.txt", "plott.png",
-     "Path not found"},
-    {"EmptyLogName", Needs::nothing, withLog, "", "plott.png", "Bad file name or number"},
+     "borte/logg.txt: failure 76: Path not found"},
+    {"EmptyLogName", Needs::nothing, withLog, "", "plott.png",
+     "failure 52: Bad file name or number"},
     {"LogIsAFolder", Needs::nothing,
      [](FaultFolder& scratch) {
        fs::create_directory(scratch / "mappe");
        return withLog(scratch);
      },
-     "mappe", "plott.png", "Path/File access error"},
+     "mappe", "plott.png", "mappe: failure 75: Path/File access error"},
     {"UnreadableLogAsNobody", Needs::nobody,
      [](FaultFolder& scratch) {
        withLog(scratch);
        makeRootFile(scratch / "logg.txt", oneRecord, fs::perms::owner_read);
        return true;
      },
-     "logg.txt", "plott.png", "Permission denied"},
-    {"PictureOnFullDevice", Needs::nothing, withLog, "logg.txt", "/dev/full", "Disk full"},
+     "logg.txt", "plott.png", "logg.txt: failure 70: Permission denied"},
+    {"PictureOnFullDevice", Needs::nothing, withLog, "logg.txt", "/dev/full",
+     "/dev/full: failure 61: Disk full"},
     {"PictureInMissingFolder", Needs::nothing, withLog, "logg.txt", "borte/plott.png",
-     "Path not found"},
+     "borte/plott.png: failure 76: Path not found"},
     {"PictureOnAFullDisk",
      Needs::root,
      [](FaultFolder& scratch) { return withLog(scratch) && mountFullFileSystem(scratch, "full"); },
      "logg.txt",
      "full/plott.png",
-     "Disk full",
+     "full/plott.png: failure 61: Disk full",
      {"full/plott.png"}},
     {"PictureOverAReadOnlyDisk", Needs::root,
      [](FaultFolder& scratch) {
        return withLog(scratch) && mountReadOnlyFileSystem(scratch, "vern", {{"gammel.png", "old"}});
      },
-     "logg.txt", "vern/gammel.png", "Permission denied"},
+     "logg.txt", "vern/gammel.png", "vern/gammel.png: failure 70: Permission denied"},
     {"PictureOverAReadOnlyFileAsNobody", Needs::nobody,
      [](FaultFolder& scratch) {
        withLog(scratch);
        makeRootFile(scratch / "gammel.png", "old", fs::perms::owner_read | fs::perms::others_read);
        return true;
      },
-     "logg.txt", "gammel.png", "Permission denied"},
+     "logg.txt", "gammel.png", "gammel.png: failure 70: Permission denied"},
 };
 
 class PlotterFault : public ::testing::TestWithParam<PlotFault> {};
@@ -225,7 +228,7 @@ TEST_P(PlotterFault, ReportsTheSystemsMessageAndDamagesNothing) {
                  shellQuoted(program("tavostat")) + " --png " + shellQuoted(fault.png) + " " +
                  shellQuoted(fault.log) + " 2>&1 </dev/null");
   EXPECT_EQ(result.status, 1) << result.output;
-  EXPECT_EQ(result.output, fault.message + "\n");
+  EXPECT_EQ(result.output, "tavostat: " + fault.message + "\n");
   EXPECT_EQ(changesBetween(before, snapshotOf(scratch.path(), {}), fault.mayAppear), "");
 }
 
