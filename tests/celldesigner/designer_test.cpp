@@ -158,35 +158,40 @@ TEST(Designer, AnExistingFileIsReplacedEvenWhenTheFirstValueFails) {
   EXPECT_EQ(folder.read("gammel"), "");
 }
 
-TEST(Designer, AnEmptyNameEndsBeforeTheFirstGeneAndCreatesNoFile) {
-  testing::TempFolder folder{testing::MakeCurrent::yes};
-  const Outcome outcome = runDesignerOn("\n1\n");
-  EXPECT_EQ(outcome.failureCode, failure::badFileNameOrNumber);
-  EXPECT_EQ(outcome.transcript, title + "\n" + reportStart + "52 \n");
-  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
-}
-
-TEST(Designer, AMissingFolderEndsWithCode76) {
-  testing::TempFolder folder{testing::MakeCurrent::yes};
-  const Outcome outcome = runDesignerOn("ingen/celle\n1\n");
-  EXPECT_EQ(outcome.failureCode, failure::pathNotFound);
-  EXPECT_EQ(outcome.transcript, title + "ingen/celle\n" + reportStart + "76 \n");
-}
-
-TEST(Designer, EndOfInputEndsWithCode62OnAFreshLine) {
-  testing::TempFolder folder{testing::MakeCurrent::yes};
-  const Outcome outcome = runDesignerOn("kort\n9\n8", ReplyEcho::byTerminal);
-  EXPECT_EQ(outcome.failureCode, failure::inputPastEnd);
-  EXPECT_EQ(outcome.transcript, title + " 1 ?  2 ?  3 ? \n" + reportStart + "62 \n");
-  EXPECT_EQ(folder.read("kort"), "\x09\x08");
-}
-
-TEST(Designer, EndOfInputBeforeTheNameCreatesNoFile) {
-  testing::TempFolder folder{testing::MakeCurrent::yes};
-  const Outcome outcome = runDesignerOn("");
-  EXPECT_EQ(outcome.failureCode, failure::inputPastEnd);
-  EXPECT_EQ(outcome.transcript, title + "\n" + reportStart + "62 \n");
-  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+// A dialogue that ends before its twentieth gene: the failure, the transcript up to the report,
+// and the file as it is left (none at all when the name never came).
+TEST(Designer, EndsBeforeTheLastGene) {
+  struct Case {
+    const char* name;
+    std::string input;
+    ReplyEcho echo;
+    int code;
+    std::string transcript;
+    const char* file;  // nullptr: the folder stays empty
+    std::string fileBytes;
+  };
+  const Case cases[] = {
+      {"an empty name ends before the first gene", "\n1\n", ReplyEcho::byDesigner,
+       failure::badFileNameOrNumber, title + "\n" + reportStart + "52 \n", nullptr, ""},
+      {"a missing folder ends with code 76", "ingen/celle\n1\n", ReplyEcho::byDesigner,
+       failure::pathNotFound, title + "ingen/celle\n" + reportStart + "76 \n", nullptr, ""},
+      {"end of input ends with code 62 on a fresh line", "kort\n9\n8", ReplyEcho::byTerminal,
+       failure::inputPastEnd, title + " 1 ?  2 ?  3 ? \n" + reportStart + "62 \n", "kort",
+       "\x09\x08"},
+      {"end of input before the name creates no file", "", ReplyEcho::byDesigner,
+       failure::inputPastEnd, title + "\n" + reportStart + "62 \n", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    testing::TempFolder folder{testing::MakeCurrent::yes};
+    const Outcome outcome = runDesignerOn(c.input, c.echo);
+    EXPECT_EQ(outcome.failureCode, c.code) << c.name;
+    EXPECT_EQ(outcome.transcript, c.transcript) << c.name;
+    if (c.file == nullptr) {
+      EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << c.name;
+    } else {
+      EXPECT_EQ(folder.read(c.file), c.fileBytes) << c.name;
+    }
+  }
 }
 
 }  // namespace
