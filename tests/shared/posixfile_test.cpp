@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shared/failures.h"
+#include "tests/support/failurecode.h"
 #include "tests/support/tempfolder.h"
 
 namespace tavo {
@@ -20,14 +21,7 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-int failureCodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
+using testing::failureCodeOf;
 
 TEST(PosixFile, OpenFailuresCarryTheirCodes) {
   TempFolder folder;

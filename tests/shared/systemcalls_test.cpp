@@ -22,6 +22,7 @@
 #include "shared/posixfile.h"
 #include "shared/signals.h"
 #include "shared/wholefile.h"
+#include "tests/support/failurecode.h"
 #include "tests/support/tempfolder.h"
 
 namespace tavo {
@@ -126,14 +127,7 @@ std::string textOf(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-int failureCodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
+using testing::failureCodeOf;
 
 // Each way a file is read or written, as the programs use them.
 struct Transfer {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "shared/failures.h"
+#include "tests/support/failurecode.h"
 #include "tests/support/tempfolder.h"
 
 namespace tavo {
@@ -25,14 +26,7 @@ namespace fs = std::filesystem;
 using testing::bytesOf;
 using testing::TempFolder;
 
-int failureCodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
+using testing::failureCodeOf;
 
 struct stat statusOf(const std::string& path) {
   struct stat status {};

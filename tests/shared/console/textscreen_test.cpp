@@ -5,18 +5,12 @@
 #include <string>
 
 #include "shared/failures.h"
+#include "tests/support/failurecode.h"
 
 namespace tavo {
 namespace {
 
-int failureCodeOf(auto&& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
+using testing::failureCodeOf;
 
 struct PlaceCase {
   const char* name;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "shared/numbers.h"
 #include "simulator/console/statusfile.h"
 #include "tests/simulator/console/consoletest.h"
+#include "tests/support/loglines.h"
 #include "tests/support/tmuxpane.h"
 
 namespace tavo::testing {
@@ -87,13 +89,9 @@ TEST(ConsoleTerminal, TheRoadOfOneCell) {
   // The log holds whole twelve-line records of consecutive cycles, the first one numbered 2.
   const std::string log = fileText("logg.txt");
   ASSERT_FALSE(log.empty());
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < log.size();) {
-    const std::size_t end = log.find("\r\n", start);
-    ASSERT_NE(end, std::string::npos) << "the log ends with CR LF";
-    lines.push_back(log.substr(start, end - start));
-    start = end + 2;
-  }
+  const std::optional<std::vector<std::string>> split = logLines(log);
+  ASSERT_TRUE(split.has_value()) << "the log ends with CR LF";
+  const std::vector<std::string>& lines = *split;
   ASSERT_EQ(lines.size() % 12, 0u);
   for (std::size_t i = 0; i < lines.size(); i += 12) {
     const std::size_t record = i / 12;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "shared/numbers.h"
 #include "tests/simulator/console/consoletest.h"
+#include "tests/support/loglines.h"
 
 namespace tavo::testing {
 namespace {
@@ -41,13 +43,9 @@ TEST(Examples, MapFilesAreBareTerrainDigits) {
 
 TEST(Examples, TheLogHoldsWholeRecordsOfConsecutiveCycles) {
   const std::string log = example("eksempel.log");
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < log.size();) {
-    const std::size_t end = log.find("\r\n", start);
-    ASSERT_NE(end, std::string::npos) << "the log ends with CR LF";
-    lines.push_back(log.substr(start, end - start));
-    start = end + 2;
-  }
+  const std::optional<std::vector<std::string>> split = logLines(log);
+  ASSERT_TRUE(split.has_value()) << "the log ends with CR LF";
+  const std::vector<std::string>& lines = *split;
   ASSERT_GE(lines.size(), 24u * 12u);
   ASSERT_EQ(lines.size() % 12, 0u);
   for (std::size_t i = 0; i < lines.size(); ++i) {
