@@ -2,7 +2,8 @@
 
 # What building and running the programs needs.
 RUN_PACKAGES := g++ cmake make pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev \
-                console-setup-linux libpcg-cpp-dev libcli11-dev libchafa-dev nettle-dev
+                console-setup-linux libpcg-cpp-dev libcli11-dev libchafa-dev nettle-dev \
+                nlohmann-json3-dev
 # What the tests need besides: GoogleTest, the real-terminal and window tests, the sweep (and the
 # sshd and one-node Slurm it is spread over), the man pages with the tools that check them, and
 # the Python modules that read the lineage's files.
