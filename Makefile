@@ -7,7 +7,7 @@ RUN_PACKAGES := g++ cmake make pkg-config libncurses-dev libsdl2-dev libpng-dev 
 # What the tests need besides: GoogleTest, the real-terminal and window tests, the sweep (and the
 # sshd and one-node Slurm it is spread over), the man pages with the tools that check them, and
 # the Python modules that read the lineage's files.
-TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libbenchmark-dev tmux xvfb xdotool parallel \
+TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libbenchmark-dev tmux xvfb xdotool xterm x11-apps parallel \
                  scdoc man-db groff-base bsdextrautils dpkg-dev file clang-format clang-tidy \
                  openssh-server openssh-client slurm-wlm munge \
                  python3-networkx python3-pandas python3-dendropy

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -26,6 +27,7 @@
 #include "tests/plotter/plottesting.h"
 #include "tests/plotter/pngpixels.h"
 #include "tests/plotter/runprogram.h"
+#include "tests/plotter/screenshot.h"
 #include "tests/plotter/sixeldecoder.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/tmuxpane.h"
@@ -86,16 +88,32 @@ TEST(TerminalPicture, LinesOfOnePixelKeepTheirColourWhenMadeSmaller) {
   EXPECT_EQ(at(60, 50), 0);
 }
 
-TEST(TerminalPicture, SixelsComeAsOneDeviceControlString) {
+TEST(TerminalPicture, SixelsComeAsOneStreamAtMost640By480InTheMonitorsShape) {
   Framebuffer frame;
   frame.drawLine(10, 50, 10, 300, 15);
-  const std::string text =
-      pictureText(frame, {TerminalGraphics::sixel, 256}, {80, 25, 800, 500}, {"TERM=mlterm"});
-  const std::size_t start = text.find("\x1bP");
-  ASSERT_NE(start, std::string::npos);
-  EXPECT_NE(text.find('q', start), std::string::npos);
-  EXPECT_NE(text.find("\x1b\\", start), std::string::npos);
-  EXPECT_NE(text.find('#'), std::string::npos) << "a colour register";
+  const struct {
+    const char* name;
+    TerminalSize size;
+    int width;
+    int height;
+  } cases[] = {
+      {"cells of 8 x 20", {80, 25, 640, 500}, 640, 480},
+      {"pixels not told: cells of 10 x 20", {80, 25, 0, 0}, 640, 480},
+      {"a large xterm, no larger", {200, 66, 1200, 858}, 640, 480},
+      {"80 x 24 cells of 6 x 13", {80, 24, 480, 312}, 398, 298},
+      {"as wide as it is high", {40, 41, 400, 820}, 400, 300},
+  };
+  for (const auto& c : cases) {
+    const std::string text =
+        pictureText(frame, {TerminalGraphics::sixel, 256}, c.size, {"TERM=mlterm"});
+    const testing::SixelPicture picture = testing::decodeSixel(text);
+    ASSERT_TRUE(picture.found) << c.name;
+    EXPECT_EQ(text.find("\x1bP"), 0U) << c.name;
+    EXPECT_EQ(text.find("\x1b\\"), text.size() - 2) << c.name;
+    EXPECT_EQ(picture.width, c.width) << c.name;
+    EXPECT_EQ(picture.height, c.height) << c.name;
+    EXPECT_EQ(picture.registers.size(), 16U) << c.name;
+  }
 }
 
 // A log whose only curve inside the plot is the individuals', rising from 0 to 1600.
@@ -561,6 +579,73 @@ TEST_F(TerminalPlotInAPseudoTerminal, SixelsShowThePngsColoursPixelForPixel) {
   ASSERT_EQ(sixels.width, 640);
   ASSERT_EQ(sixels.height, 480);
   expectTheColoursOf(png, sixels);
+}
+
+// The screen shows every colour of `png` as xterm makes it of a register's percents: within
+// one step of eight bits.
+bool screenShowsTheColoursOf(const testing::RgbPicture& png, const std::string& display) {
+  const std::set<std::array<int, 3>> shown = testing::screenColours(display);
+  const std::set<std::array<int, 3>> wanted(png.pixels.begin(), png.pixels.end());
+  for (const std::array<int, 3>& colour : wanted) {
+    const bool found = std::any_of(shown.begin(), shown.end(), [&](const std::array<int, 3>& on) {
+      for (std::size_t k = 0; k < 3; ++k)
+        if (std::abs(on[k] - colour[k]) > 1) return false;
+      return true;
+    });
+    if (!found) return false;
+  }
+  return true;
+}
+
+// tavostat in a real xterm as a VT340, on an X server of the test's own. Its TERM, "xterm",
+// tells nothing of sixels, so xterm's answer to the device attributes query decides. script(1)
+// between them keeps every byte xterm is sent; xwd reads back what it shows.
+TEST(TerminalPlotInXterm, AsAVt340ItIsAskedForSixelsAndShowsThePngsColours) {
+  for (const char* tool : {"xterm", "Xvfb", "xdotool", "script", "xwd"}) {
+    if (!testing::commandExists(tool))
+      GTEST_SKIP() << tool << " is not installed; make test installs the packages it needs";
+  }
+  if (!std::filesystem::exists(defaultFontPath)) GTEST_SKIP() << defaultFontPath << " absent";
+  TempFolder folder;
+  folder.make("stat.log", everyCurveLog());
+  ASSERT_EQ(testing::runScript("cd " + testing::shellQuoted(folder.path().string()) + " && " +
+                               testing::tavostatPath + " --png plot.png stat.log"),
+            0);
+  const testing::RgbPicture png = testing::readPng(folder.file("plot.png"));
+  folder.make("run.sh", testing::withoutLeakCheck + testing::shellQuoted(tavostatPath) +
+                            " --terminal stat.log\necho $? > status\n");
+  const testing::VirtualDisplay display;
+  if (display.display().empty()) GTEST_SKIP() << "Xvfb did not start";
+  const pid_t xterm = ::fork();
+  ASSERT_GE(xterm, 0);
+  if (xterm == 0) {
+    if (::chdir(folder.path().c_str()) != 0) ::_exit(126);
+    ::setenv("DISPLAY", display.display().c_str(), 1);
+    ::unsetenv("TMUX");
+    ::unsetenv("STY");
+    // 120 x 50 cells hold the whole picture with any of the usual fonts.
+    ::execlp("xterm", "xterm", "-ti", "vt340", "-geometry", "120x50", "-e", "script", "-qfc",
+             "sh run.sh", "typescript", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto sent = [&] { return TempFolder::contents(folder.file("typescript")); };
+  EXPECT_TRUE(testing::eventually([&] { return pictureShown(sent()); })) << sent().size();
+  EXPECT_NE(sent().find("\x1b[c"), std::string::npos) << "the query";
+  const testing::SixelPicture sixels = testing::decodeSixel(sent());
+  EXPECT_TRUE(sixels.found);
+  EXPECT_EQ(sixels.width, 640);
+  EXPECT_EQ(sixels.height, 480);
+  if (sixels.found) expectTheColoursOf(png, sixels);
+  EXPECT_TRUE(testing::eventually([&] { return screenShowsTheColoursOf(png, display.display()); }));
+  // The key goes to xterm's window as a user's would (xterm ignores keys sent to it directly).
+  testing::runScript("DISPLAY=" + display.display() +
+                     " xdotool search --class xterm windowfocus key q >/dev/null 2>&1");
+  EXPECT_TRUE(testing::eventually([&] { return folder.exists("status"); }));
+  EXPECT_EQ(folder.exists("status") ? folder.read("status") : "", "0\n");
+  if (!testing::eventually([&] { return ::waitpid(xterm, nullptr, WNOHANG) == xterm; })) {
+    ::kill(xterm, SIGKILL);
+    ::waitpid(xterm, nullptr, 0);
+  }
 }
 
 }  // namespace
