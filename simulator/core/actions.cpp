@@ -117,13 +117,15 @@ bool anyFree(const std::array<int, 4>& free) {
 }
 
 // The child of `parent` on one of the free neighbours, of which there is at least one.
-void placeChild(World& world, const std::array<int, 4>& free, const GeneRecord& parent) {
+void placeChild(World& world, int position, const std::array<int, 4>& free,
+                const GeneRecord& parent) {
   const GeneRecord child = makeChild(world, parent);
   for (;;) {
     const int neighbour = free[std::size_t(world.random.draw(0, 3))];
     if (neighbour != 0) {
       world.nextGeneration.write(neighbour, child);
       world.changedPositions.push_back(neighbour);
+      if (world.lineage) noteBirth(*world.lineage, neighbour, position);
       return;
     }
   }
@@ -134,7 +136,7 @@ void placeChild(World& world, const std::array<int, 4>& free, const GeneRecord& 
 void reproduce(World& world, int position, const GeneRecord& parent) {
   // A child without a free neighbour would be discarded: its draws could change nothing.
   const auto free = freeNeighbours(world, position);
-  if (anyFree(free)) placeChild(world, free, parent);
+  if (anyFree(free)) placeChild(world, position, free, parent);
 }
 
 namespace {
@@ -172,7 +174,7 @@ namespace {
   // either way as the draws fall.
   const auto free = freeNeighbours(world, position);
   const bool reproduces = world.random.draw(1, 100) < gene(genes, reproductionGene);
-  if (reproduces & anyFree(free)) placeChild(world, free, genes);
+  if (reproduces & anyFree(free)) placeChild(world, position, free, genes);
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ namespace {
 // The occupancy follows the records the commit copies, so that the next cycle need not read
 // them all again.
 void commitChanges(World& world) {
+  // The lineage reads the generation the children came from, so it goes first.
+  if (world.lineage)
+    commitLineage(*world.lineage, world.changedPositions, world.nextGeneration,
+                  world.cycleNumber + 1);
   const std::uint64_t before = world.currentGeneration.version();
   const bool speciesWereValid = world.speciesVersion == before;
   for (const int position : world.changedPositions) {

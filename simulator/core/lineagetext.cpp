@@ -130,17 +130,32 @@ std::string newickText(const Lineage& lineage) {
   return text;
 }
 
+namespace {
+
+// c ln c for the abundances a world can hold, worked out once.
+double abundanceTerm(std::int64_t count) {
+  static const std::vector<double> terms = [] {
+    std::vector<double> table(positionCount + 1);
+    for (int c = 1; c <= positionCount; ++c) table[std::size_t(c)] = c * std::log(double(c));
+    return table;
+  }();
+  if (count <= positionCount) return terms[std::size_t(count)];
+  return double(count) * std::log(double(count));
+}
+
+}  // namespace
+
+// -sum p ln p over the shares p = c / n is ln n - (sum c ln c) / n.
 double shannonIndex(std::vector<std::int64_t> counts) {
+  if (counts.size() < 2) return 0;
   std::sort(counts.begin(), counts.end());
   std::int64_t total = 0;
-  for (const std::int64_t count : counts) total += count;
-  if (counts.size() < 2) return 0;
-  double sum = 0;
+  double terms = 0;
   for (const std::int64_t count : counts) {
-    const double share = double(count) / double(total);
-    sum -= share * std::log(share);
+    total += count;
+    terms += abundanceTerm(count);
   }
-  return sum;
+  return std::log(double(total)) - terms / double(total);
 }
 
 double simpsonIndex(const std::vector<std::int64_t>& counts) {
@@ -155,26 +170,23 @@ double simpsonIndex(const std::vector<std::int64_t>& counts) {
 }
 
 SpeciesFigures speciesFigures(const Lineage& lineage) {
-  std::vector<std::pair<GeneRecord, std::int64_t>> taxa;
-  taxa.reserve(lineage.living.size());
+  std::vector<std::int64_t> cells(lineage.species.size());
   for (const std::int32_t slot : lineage.living) {
     const Taxon& taxon = taxonOf(lineage, slot);
-    taxa.emplace_back(taxon.genome, taxon.numOrgs);
+    cells[std::size_t(taxon.species)] += taxon.numOrgs;
   }
-  std::sort(taxa.begin(), taxa.end());
-  // Equal genomes of different taxa are one species.
-  std::vector<std::int64_t> counts;
   SpeciesFigures figures;
-  for (std::size_t k = 0; k < taxa.size();) {
-    std::int64_t cells = 0;
-    std::size_t end = k;
-    for (; end < taxa.size() && taxa[end].first == taxa[k].first; ++end) cells += taxa[end].second;
-    if (cells > figures.dominantCount) {
-      figures.dominantCount = cells;
-      figures.dominantGenome = taxa[k].first;
+  std::vector<std::int64_t> counts;
+  counts.reserve(lineage.species.size());
+  for (std::size_t slot = 0; slot < cells.size(); ++slot) {
+    if (lineage.species[slot].livingTaxa == 0) continue;
+    const GeneRecord& genome = lineage.species[slot].genome;
+    if (cells[slot] > figures.dominantCount ||
+        (cells[slot] == figures.dominantCount && genome < *figures.dominantGenome)) {
+      figures.dominantCount = cells[slot];
+      figures.dominantGenome = genome;
     }
-    counts.push_back(cells);
-    k = end;
+    counts.push_back(cells[slot]);
   }
   figures.species = std::int64_t(counts.size());
   figures.simpson = simpsonIndex(counts);

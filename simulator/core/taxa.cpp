@@ -88,8 +88,33 @@ void lowerMrca(Lineage& lineage, std::int32_t root) {
   }
 }
 
+std::int32_t joinSpecies(Lineage& lineage, const GeneRecord& genome) {
+  auto [found, added] = lineage.speciesOf.emplace(genome, 0);
+  if (added) {
+    if (lineage.freeSpecies.empty()) {
+      found->second = static_cast<std::int32_t>(lineage.species.size());
+      lineage.species.emplace_back();
+    } else {
+      found->second = lineage.freeSpecies.back();
+      lineage.freeSpecies.pop_back();
+    }
+    lineage.species[std::size_t(found->second)].genome = genome;
+  }
+  lineage.species[std::size_t(found->second)].livingTaxa += 1;
+  return found->second;
+}
+
+void leaveSpecies(Lineage& lineage, std::int32_t slot) {
+  Species& left = lineage.species[std::size_t(slot)];
+  left.livingTaxa -= 1;
+  if (left.livingTaxa > 0) return;
+  lineage.speciesOf.erase(left.genome);
+  lineage.freeSpecies.push_back(slot);
+}
+
 void startLiving(Lineage& lineage, std::int32_t slot) {
   Taxon& started = taxon(lineage, slot);
+  started.species = joinSpecies(lineage, started.genome);
   started.livingIndex = static_cast<std::int32_t>(lineage.living.size());
   lineage.living.push_back(slot);
   Taxon& root = taxon(lineage, started.root);
@@ -110,6 +135,8 @@ void stopLiving(Lineage& lineage, std::int32_t slot) {
   taxon(lineage, last).livingIndex = stopped.livingIndex;
   lineage.living.pop_back();
   stopped.livingIndex = -1;
+  leaveSpecies(lineage, stopped.species);
+  stopped.species = -1;
   const std::int32_t rootSlot = stopped.root;
   Taxon& root = taxon(lineage, rootSlot);
   root.treeLiving -= 1;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -50,9 +51,16 @@ struct Taxon {
   std::int32_t treeLiving = 0;
   std::int32_t treeMrca = noTaxon;
   std::int32_t livingIndex = -1;  // its place in Lineage::living while it lives
+  std::int32_t species = -1;      // its slot of Lineage::species while it lives
   bool inUse = false;
 
   bool lives() const { return numOrgs > 0; }
+};
+
+// The living taxa of one gene record: two equal mutants are two taxa but one species.
+struct Species {
+  GeneRecord genome{};
+  std::int32_t livingTaxa = 0;  // 0 for a free slot
 };
 
 struct Lineage {
@@ -60,6 +68,9 @@ struct Lineage {
   std::vector<Taxon> taxa;
   std::vector<std::int32_t> freeSlots;
   std::vector<std::int32_t> living;  // the slots of the living taxa, in no order
+  std::vector<Species> species;
+  std::vector<std::int32_t> freeSpecies;
+  std::map<GeneRecord, std::int32_t> speciesOf;
   std::uint64_t nextId = 1;
   // Each position's taxon (noTaxon for an empty one), position n at n.
   std::array<std::int32_t, positionCount + 1> taxonAt = emptyPositions();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "shared/random.h"
 #include "simulator/core/genestore.h"
 #include "simulator/core/speciestally.h"
+#include "simulator/core/taxa.h"
 
 namespace tavo {
 
@@ -55,6 +57,9 @@ struct World {
   // The species of the current generation, valid while its version is `speciesVersion`.
   SpeciesTally speciesTally;
   std::uint64_t speciesVersion = 0;
+  // Each living cell's taxon, kept only while a lineage output asks for it: without it the
+  // cycle does no lineage work at all.
+  std::optional<Lineage> lineage;
 
   static EnergyMap filledEnergy() {
     EnergyMap e;
