@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "shared/basictypes.h"
 #include "shared/failures.h"
 #include "simulator/console/commands.h"
 #include "simulator/console/statistics.h"
@@ -98,16 +99,15 @@ void blankBottomRows(TextScreen& screen) {
 }
 
 CursorPlace moveCursor(CursorPlace place, Key key) {
-  constexpr int lastMapRow = 23;
   if (key == keys::up && place.row > 1) return {place.row - 1, place.column};
-  if (key == keys::down && place.row < lastMapRow) return {place.row + 1, place.column};
+  if (key == keys::down && place.row < mapRows) return {place.row + 1, place.column};
   if (key == keys::left) {
     if (place.column > 1) return {place.row, place.column - 1};
     if (place.row > 1) return {place.row - 1, screenColumns};
   }
   if (key == keys::right) {
     if (place.column < screenColumns) return {place.row, place.column + 1};
-    if (place.row < lastMapRow) return {place.row + 1, 1};
+    if (place.row < mapRows) return {place.row + 1, 1};
   }
   return place;
 }
