@@ -184,6 +184,7 @@ void plotFittedRecords(Plotter& plotter, const std::string& path, const LogExten
     plotter.step();
     if (!reader.nextRecord(text)) return;
     const StatisticsRecord values = statisticsRecordOf(text);
+    if (!placeableWhenFitted(values.cycleNumber)) continue;
     const std::int64_t x =
         fittedColumn(values.cycleNumber, extent.minimumCycle, extent.maximumCycle);
     const std::array<double, linesPerRecord> all = recordValues(values);
@@ -223,13 +224,23 @@ LogExtent measureLog(const std::string& path, HorizontalAxis axis) {
   LogReader reader(path);
   RecordText text;
   while (reader.nextRecord(text)) {
-    const double cycle = logLineValue(text, 0);
-    if (!std::isfinite(cycle)) throw Failure(failure::overflow);
-    extent.minimumCycle = extent.records == 0 ? cycle : std::min(extent.minimumCycle, cycle);
-    extent.maximumCycle = extent.records == 0 ? cycle : std::max(extent.maximumCycle, cycle);
     ++extent.records;
+    const double cycle = logLineValue(text, 0);
+    if (!placeableWhenFitted(cycle)) {
+      ++extent.leftOut;
+      continue;
+    }
+    const bool first = extent.records - extent.leftOut == 1;
+    extent.minimumCycle = first ? cycle : std::min(extent.minimumCycle, cycle);
+    extent.maximumCycle = first ? cycle : std::max(extent.maximumCycle, cycle);
   }
   return extent;
+}
+
+bool placeableWhenFitted(double cycle) {
+  constexpr double exactWholeNumbers = 9007199254740992.0;  // 2^53
+  // NaN and the infinities fail the size test.
+  return std::fabs(cycle) < exactWholeNumbers && cycle == std::floor(cycle);
 }
 
 std::int64_t fittedColumn(double cycle, double minimumCycle, double maximumCycle) {

@@ -9,6 +9,8 @@
 // Fitted to the log, the plot spans the smallest to the largest cycle number of its whole
 // records instead: a record of cycle c lies at x = 10 + floor((c - min) * 620 / (max - min)),
 // at x = 10 when they are equal, and every record is drawn, a later one over an earlier one.
+// Only records whose cycle number is a whole number below 2^53 in size can be placed so (a
+// double counts every whole number exactly up to there); the others are left out.
 
 #include <cstdint>
 #include <functional>
@@ -61,14 +63,19 @@ struct RecordIndex {
 // What the first pass learns of a log.
 struct LogExtent {
   std::uint64_t records = 0;  // whole records
-  double minimumCycle = 0;    // over the whole records; read only for a fitted axis
+  // Read only for a fitted axis: the range of the records it places, and how many whole
+  // records it cannot place.
+  double minimumCycle = 0;
   double maximumCycle = 0;
+  std::uint64_t leftOut = 0;
   RecordIndex index;  // for the axis at the cycle numbers; may be empty
 };
 
-// The first pass: counts the whole records and, for a fitted axis, reads their cycle numbers
-// (one that is not finite is Failure 6).
+// The first pass: counts the whole records and, for a fitted axis, reads their cycle numbers.
 LogExtent measureLog(const std::string& path, HorizontalAxis axis);
+
+// Whether a fitted axis can place a record of this cycle number.
+bool placeableWhenFitted(double cycle);
 
 // The column of a record's dashes on a fitted axis.
 std::int64_t fittedColumn(double cycle, double minimumCycle, double maximumCycle);

@@ -110,16 +110,27 @@ void writeCsvOutput(const TavostatOptions& options, std::ostream& output) {
   withFile(options.output, [&] { file->commit(); });
 }
 
-void writePngOutput(const TavostatOptions& options) {
+// The records of the log that the fitted axis could not place, when there were any.
+void sayWhatTheFitLeftOut(std::ostream& errors, const std::string& log, const LogExtent& extent) {
+  if (extent.leftOut == 0) return;
+  errors << "tavostat: " << log << ": --fit left out " << extent.leftOut
+         << (extent.leftOut == 1 ? " record whose cycle number is not a whole number"
+                                 : " records whose cycle numbers are not whole numbers")
+         << " below 2^53\n";
+}
+
+void writePngOutput(const TavostatOptions& options, std::ostream& errors) {
   const Font font = loadFont(defaultFontPath);
   Framebuffer frame;
-  withFile(options.log, [&] {
-    const LogExtent extent = measureLog(options.log, options.axis);
-    drawPlot(frame, font, options.log, extent, options.axis, PlotDisplay{});
+  const LogExtent extent = withFile(options.log, [&] {
+    LogExtent measured = measureLog(options.log, options.axis);
+    drawPlot(frame, font, options.log, measured, options.axis, PlotDisplay{});
+    return measured;
   });
   requireOtherThanLog(options.output, options.log);
   throwIfTerminated();
   withFile(options.output, [&] { writePng(options.output, frame); });
+  sayWhatTheFitLeftOut(errors, options.log, extent);
 }
 
 void plotLogInTerminal(const TavostatOptions& options, std::ostream& errors) {
@@ -131,10 +142,13 @@ void plotLogInTerminal(const TavostatOptions& options, std::ostream& errors) {
   }
   const Font font = loadFont(defaultFontPath);
   // The log is what the plot reads; the terminal it writes to has no name to give.
-  withFile(options.log, [&] {
-    const LogExtent extent = measureLog(options.log, options.axis);
-    plotInTerminal(font, options.log, extent, options.axis, options.graphics);
+  const LogExtent extent = withFile(options.log, [&] {
+    LogExtent measured = measureLog(options.log, options.axis);
+    plotInTerminal(font, options.log, measured, options.axis, options.graphics);
+    return measured;
   });
+  // Once the terminal is given back, where it stays to be read.
+  sayWhatTheFitLeftOut(errors, options.log, extent);
 }
 
 void reportFailure(std::ostream& errors, int code, const std::string& file = {}) {
@@ -234,9 +248,10 @@ int plotAsked(HorizontalAxis axis, std::istream& input, std::ostream& output,
     console.lineEnd();
     return 1;
   };
+  LogToPlot log;
   try {
     const Font font = loadFont(defaultFontPath);
-    const LogToPlot log = askForLog(console, output, axis);
+    log = askForLog(console, output, axis);
     if (inTerminal) {
       TerminationHandlers handlers;
       plotInTerminal(font, log.path, log.extent, axis, std::nullopt);
@@ -262,6 +277,7 @@ int plotAsked(HorizontalAxis axis, std::istream& input, std::ostream& output,
   window.reset();
   flushTerminalInput();
   console.lineEnd();
+  sayWhatTheFitLeftOut(errors, log.path, log.extent);
   return 0;
 }
 
@@ -278,7 +294,8 @@ int runTavostat(const std::vector<std::string>& arguments, std::istream& input,
   switch (options.form) {
     case TavostatForm::help: output << tavostatHelp(); return 0;
     case TavostatForm::version: output << versionLine("tavostat") << '\n'; return 0;
-    case TavostatForm::png: return runWithoutQuestions(errors, [&] { writePngOutput(options); });
+    case TavostatForm::png:
+      return runWithoutQuestions(errors, [&] { writePngOutput(options, errors); });
     case TavostatForm::csv:
       return runWithoutQuestions(errors, [&] { writeCsvOutput(options, output); });
     case TavostatForm::terminal:

@@ -154,6 +154,33 @@ TEST_F(TavostatRun, FittedPngIsAPicture) {
   EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"stat.log", "fit.png", "out.txt", "err.txt"}));
 }
 
+// A record that the fitted axis cannot place is left out, and the error output says how many.
+TEST_F(TavostatRun, FittedPngSaysHowManyRecordsItLeftOut) {
+  const struct {
+    std::vector<const char*> cycles;
+    const char* said;
+  } cases[] = {
+      {{" 2 ", " 3 "}, ""},
+      {{" 2 ", " 1e300 ", " 3 "},
+       "tavostat: stat.log: --fit left out 1 record whose cycle number is not a whole number "
+       "below 2^53\n"},
+      {{" 1e300 ", " 2.5 "},
+       "tavostat: stat.log: --fit left out 2 records whose cycle numbers are not whole numbers "
+       "below 2^53\n"},
+  };
+  for (const auto& c : cases) {
+    std::string log;
+    for (const char* cycle : c.cycles) {
+      log += std::string(cycle) + "\r\n";
+      for (int line = 1; line < 12; ++line) log += " 100 \r\n";
+    }
+    folder_.make("stat.log", log);
+    EXPECT_EQ(run("--fit --png fit.png stat.log"), 0) << c.said;
+    EXPECT_EQ(err(), c.said);
+    EXPECT_EQ(folder_.read("fit.png").substr(1, 3), "PNG") << c.said;
+  }
+}
+
 TEST_F(TavostatRun, TerminalFormNeedsATerminal) {
   folder_.make("stat.log", longLog());
   EXPECT_EQ(run("--terminal stat.log"), 1);

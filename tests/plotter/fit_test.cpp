@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -115,16 +116,42 @@ TEST(FittedPlot, EmptyLogShowsTheAxesAndZeroes) {
   EXPECT_EQ(plot.frame.pixel(400, 300), 15);
 }
 
-TEST(FittedPlot, CycleNumberThatIsNotFiniteIsOverflow) {
-  std::string bytes = " 1e999 \r\n";
-  for (int line = 1; line < 12; ++line) bytes += " 1 \r\n";
-  TempFolder folder;
-  try {
-    measureLog(folder.make("stat.log", bytes), HorizontalAxis::fitted);
-    FAIL() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.code(), failure::overflow);
+TEST(FittedPlot, PlacesOnlyWholeCycleNumbersBelowTwoToThe53) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  const struct {
+    double cycle;
+    bool placed;
+  } cases[] = {{0, true},
+               {5, true},
+               {-3, true},
+               {9007199254740991.0, true},
+               {-9007199254740991.0, true},
+               {9007199254740992.0, false},
+               {-9007199254740992.0, false},
+               {1e300, false},
+               {infinity, false},
+               {-infinity, false},
+               {std::numeric_limits<double>::quiet_NaN(), false},
+               {100.5, false},
+               {0.25, false}};
+  for (const auto& c : cases) EXPECT_EQ(placeableWhenFitted(c.cycle), c.placed) << c.cycle;
+}
+
+TEST(FittedPlot, RecordsItCannotPlaceAreLeftOutAndCounted) {
+  std::string bytes;
+  for (const char* cycle : {" 20 ", " 1e300 ", " 90 ", " 1e999 ", " 50.5 ", " 40 "}) {
+    bytes += std::string(cycle) + "\r\n";
+    for (int line = 1; line < 12; ++line) bytes += line == 11 ? " 800 \r\n" : " 2100 \r\n";
   }
+  const Fitted plot = plotFitted(bytes);
+  EXPECT_EQ(plot.extent.records, 6u);
+  EXPECT_EQ(plot.extent.leftOut, 3u);
+  EXPECT_EQ(plot.extent.minimumCycle, 20);
+  EXPECT_EQ(plot.extent.maximumCycle, 90);
+  // Cycles 20, 40 and 90 at their columns; the right edge cuts the second pixel of 90's dash.
+  EXPECT_EQ(columnsOfColour(plot.frame, 200, 14), (std::vector<int>{10, 11, 187, 188, 630}));
+  EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3),
+            "X min: 20   X maks: 90   Y min: 0   Y max: 2100");
 }
 
 TEST(FittedPlot, F1StopsItBetweenRecords) {
