@@ -7,7 +7,7 @@ void Keyboard::deliver(Key key) {
   if (!raisesF1) {
     // Copied first, as the F1 handler below: the hook may replace itself.
     if (const auto intercept = interceptKey; intercept && intercept(key)) return;
-    queue_.push_back(key);
+    if (queue_.size() < queueLimit) queue_.push_back(key);
     return;
   }
   // Copied first: the handler may attach another handler or detach itself.

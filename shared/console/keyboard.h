@@ -2,8 +2,13 @@
 // The key layer. Keys wait in a queue that the terminal mirror fills (through `pump`) or that a
 // test fills from a script. F1 is an event, not a queued key: delivering it runs the attached
 // handler, or drops it while none is attached.
+//
+// The queue holds at most `queueLimit` keys; a key that comes while it is full is dropped, as a
+// PC's keyboard buffer drops it, so that keys typed or pasted while cycles run never take more
+// than a fixed amount of memory. F1 and the keys that `interceptKey` takes still work then.
 
 #include <chrono>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -65,7 +70,10 @@ class Keyboard {
   // arrived. Returns at once without a wait pump.
   void waitUntil(std::chrono::steady_clock::time_point deadline);
 
+  static constexpr std::size_t queueLimit = 4096;
+
   bool hasKey() const { return !queue_.empty(); }
+  std::size_t queuedKeys() const { return queue_.size(); }
   void clear() { queue_.clear(); }
 
  private:

@@ -252,6 +252,14 @@ std::optional<Key> KeyDecoder::keyOfCode(int code) const {
   return std::nullopt;
 }
 
+std::size_t decodableNow(std::span<const TerminalInput> batch) {
+  const std::size_t tail = std::min(batch.size(), longestKeySequence);
+  for (std::size_t k = batch.size() - tail; k < batch.size(); ++k) {
+    if (isCharacter(batch[k]) && batch[k].value == keys::escape) return k;
+  }
+  return batch.size();
+}
+
 std::optional<Key> keyOfCharacter(char32_t character) {
   switch (character) {
     case U'\r':

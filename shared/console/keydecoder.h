@@ -3,6 +3,7 @@
 // reports, the characters, and the bytes that follow a lone ESC (Alt with a key, sequences the
 // terminal description does not know). The terminal feeds it; tests feed it tables.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -58,6 +59,12 @@ class KeyDecoder {
  private:
   std::vector<std::pair<int, Key>> runTimeCodes_;
 };
+
+// How much of a batch that was cut short, with more input to come, can be decoded now: all of it
+// but an ESC among its last `longestKeySequence` inputs and what follows that ESC, which may be
+// a key whose sequence the coming input completes. For batches longer than that.
+inline constexpr std::size_t longestKeySequence = 16;
+std::size_t decodableNow(std::span<const TerminalInput> batch);
 
 // The key a character gives (Enter for CR and LF, Backspace for DEL and BS), if code page 865
 // has the character.

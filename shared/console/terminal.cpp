@@ -18,6 +18,7 @@
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,10 @@ constexpr int writerSliceMs = 50;
 // output held by XOFF was let go. Only a terminal that takes nothing at all outlasts both.
 constexpr auto writerStopWait = std::chrono::seconds(1);
 constexpr auto writerReleasedWait = std::chrono::seconds(5);
+// A paste is read in pieces of at most a full key queue's worth, each decoded before the next is
+// read, so that reading it never holds more than that.
+constexpr std::size_t inputBatchLimit = Keyboard::queueLimit;
+constexpr std::size_t arrivalLimit = 2 * inputBatchLimit;
 
 const char* const underlineCursor = "\033[4 q";
 const char* const terminalsOwnCursor = "\033[0 q";
@@ -166,6 +171,10 @@ struct TerminalSession::State {
   bool stopping = false;
   bool writerEnded = false;
   bool hungUp = false;  // the terminal is gone: no key will ever come
+  // Keys on their way to the program, which takes them all at each fetch and drops there what
+  // its key queue has no room for. Two pieces' worth at most, so that one piece never pushes
+  // out a key behind it (F1 at the end of a paste) while the program fetches as it should;
+  // what comes while it is full is dropped, as the key queue drops it.
   std::deque<Arrival> arrivals;
   std::uint64_t bytes = 0;
   std::uint64_t frames = 0;
@@ -189,6 +198,8 @@ struct TerminalSession::State {
   std::array<short, 256> pairOfColours{};
   short nextPair = 1;
   int ioFd = -1;
+  // The end of a piece cut short that may be the start of a key, read again with the next one.
+  std::vector<TerminalInput> unfinished;
 
   void open();
   void openCurses();
@@ -613,11 +624,13 @@ void TerminalSession::State::waitForInput() {
 
 void TerminalSession::State::readInput() {
   std::vector<TerminalInput> batch;
+  batch.swap(unfinished);
   bool resized = false;
   ::wtimeout(stdscr, 0);
   wint_t character = 0;
-  for (int result = ::wget_wch(stdscr, &character); result != ERR;
-       result = ::wget_wch(stdscr, &character)) {
+  while (batch.size() < inputBatchLimit) {
+    const int result = ::wget_wch(stdscr, &character);
+    if (result == ERR) break;
     if (result == KEY_CODE_YES && character == KEY_RESIZE) {
       resized = true;
     } else {
@@ -626,11 +639,18 @@ void TerminalSession::State::readInput() {
     }
   }
   if (resized) repaintAfterResize();
+  if (batch.size() >= inputBatchLimit) {
+    const auto decodable = static_cast<std::ptrdiff_t>(decodableNow(batch));
+    unfinished.assign(batch.begin() + decodable, batch.end());
+    batch.erase(batch.begin() + decodable, batch.end());
+  }
   if (batch.empty()) return;
   const std::vector<Key> keys = decoder.decode(batch);
   const bool small = tooSmall();
   std::lock_guard lock(mutex);
-  for (const Key key : keys) arrivals.push_back({key, small});
+  for (const Key key : keys) {
+    if (arrivals.size() < arrivalLimit) arrivals.push_back({key, small});
+  }
   if (!keys.empty()) changed.notify_all();
 }
 

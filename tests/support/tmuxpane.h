@@ -104,6 +104,11 @@ class TmuxPane {
     tmux(command);
   }
   void sendText(const std::string& text) { tmux("send-keys -t 0 -l -- " + shellQuoted(text)); }
+  // The file's bytes as a terminal's paste gives them, for texts too long for sendText.
+  void paste(const std::filesystem::path& file) {
+    tmux("load-buffer -b paste " + shellQuoted(file.string()));
+    tmux("paste-buffer -d -r -b paste -t 0");
+  }
   // Replaces what runs in the pane with `command` (a new program in the same terminal). The
   // pane stays when a program in it dies, so that the next one can be started there.
   void respawn(const std::string& command) {

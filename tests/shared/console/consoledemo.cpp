@@ -2,13 +2,15 @@
 // with code page 865 glyphs in colours, shows each key it gets as its code, counts F1 events,
 // and ends on Esc (status 0), with a failure on "f" (status 1, message kept after exit), with a
 // crash on "k", or when a signal interrupts it. "n" shows how many bytes a frame that changes
-// one cell sends.
+// one cell sends. "b" works as cycles do, letting keys queue, until the file demo.go is there;
+// then it takes every queued key and shows how many there were and the last one.
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -47,6 +49,22 @@ std::uint64_t oneCellFrameBytes(tavo::TextScreen& screen, tavo::TerminalSession&
   return session.bytesWritten() - before;
 }
 
+void workUntilGo(tavo::TextScreen& screen, tavo::Keyboard& keyboard) {
+  while (::access("demo.go", F_OK) != 0) {
+    showLine(screen, 5, "queued " + std::to_string(keyboard.queuedKeys()));
+    keyboard.presentFrame();
+    keyboard.poll();
+    ::usleep(1000);
+  }
+  std::size_t taken = 0;
+  std::string last = "none";
+  while (const std::optional<tavo::Key> key = keyboard.takeKey()) {
+    ++taken;
+    last = keyText(*key);
+  }
+  showLine(screen, 5, "took " + std::to_string(taken) + ", last " + last);
+}
+
 int run(tavo::TextScreen& screen, tavo::Keyboard& keyboard, tavo::TerminalSession& session) {
   int f1Count = 0;
   keyboard.onF1 = [&] { showLine(screen, 4, "F1 " + std::to_string(++f1Count)); };
@@ -59,6 +77,7 @@ int run(tavo::TextScreen& screen, tavo::Keyboard& keyboard, tavo::TerminalSessio
     if (key == tavo::Key::of('f')) throw tavo::Failure(tavo::failure::fileNotFound);
     if (key == tavo::Key::of('s')) keyboard.spaceRaisesF1 = true;
     if (key == tavo::Key::of('k')) std::abort();
+    if (key == tavo::Key::of('b')) workUntilGo(screen, keyboard);
     if (key == tavo::Key::of('n')) {
       showLine(screen, 5, "frame bytes " + std::to_string(oneCellFrameBytes(screen, session)));
     }

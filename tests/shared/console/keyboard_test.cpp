@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace tavo {
@@ -130,6 +132,34 @@ TEST(Keyboard, InterceptKeyTakesKeysBeforeTheQueueButNeverTheF1Event) {
   EXPECT_EQ(keyboard.waitKey(), Key::of('a'));
   EXPECT_EQ(keyboard.waitKey(), Key::of('b'));
   EXPECT_FALSE(keyboard.hasKey());
+}
+
+// A full queue drops the keys that come, as a PC's keyboard buffer does; F1 and intercepted
+// keys go on working, and a key taken makes room for one more.
+TEST(Keyboard, AFullQueueDropsFurtherKeys) {
+  Keyboard keyboard;
+  int raised = 0;
+  keyboard.onF1 = [&] { ++raised; };
+  int paceKeys = 0;
+  keyboard.interceptKey = [&](Key key) {
+    if (key != Key::of('+')) return false;
+    ++paceKeys;
+    return true;
+  };
+  keyboard.deliverText(std::string(Keyboard::queueLimit - 1, 'a'));
+  keyboard.deliverText("bcd+");
+  keyboard.deliver(keys::f1);
+  EXPECT_EQ(keyboard.queuedKeys(), Keyboard::queueLimit);
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(paceKeys, 1);
+  EXPECT_EQ(keyboard.takeKey(), Key::of('a'));
+  keyboard.deliverText("ef");
+  EXPECT_EQ(keyboard.queuedKeys(), Keyboard::queueLimit);
+  std::string rest;
+  while (const std::optional<Key> key = keyboard.takeKey()) {
+    if (key->character != 'a') rest += static_cast<char>(key->character);
+  }
+  EXPECT_EQ(rest, "be");
 }
 
 TEST(Keyboard, FramesAndTimedWaitsGoToTheirPumpsAndReturnAtOnceWithout) {

@@ -100,6 +100,25 @@ TEST(KeyDecoder, DecodesOneBatchOfInput) {
   for (const DecodeCase& c : cases) EXPECT_EQ(decoder.decode(c.batch), c.keys) << c.name;
 }
 
+// A batch cut short keeps an ESC near its end, with what follows it, for the next batch.
+TEST(KeyDecoder, ACutBatchKeepsAKeyThatMayGoOn) {
+  const std::u32string letters(20, U'a');
+  const struct {
+    const char* name;
+    std::vector<TerminalInput> batch;
+    std::size_t decodable;
+  } cases[] = {
+      {"letters only", bytes(letters), 20},
+      {"key codes only", bytes(letters) + code(KEY_UP), 21},
+      {"ESC at the end", bytes(letters + U"\x1B"), 20},
+      {"a sequence begun", bytes(letters + U"\x1B[1;5"), 20},
+      {"the first of two ESCs", bytes(letters + U"\x1B" + letters.substr(0, 5) + U"\x1B"), 20},
+      {"ESC too far back to begin a key",
+       bytes(letters.substr(0, 3) + U"\x1B" + letters.substr(0, 16)), 20},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decodableNow(c.batch), c.decodable) << c.name;
+}
+
 TEST(KeyDecoder, KnowsTheCodesTheTerminalAssignsAtRunTime) {
   KeyDecoder decoder;
   const int ctrlUpCode = KEY_MAX + 7;

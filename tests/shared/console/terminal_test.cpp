@@ -207,6 +207,29 @@ TEST(Terminal, ASmallTerminalSaysSoAndTakesOnlyEscAndF1) {
   EXPECT_TRUE(pane.waitForText("status 0"));
 }
 
+// A paste while the program works: the key queue fills up to its limit and drops the rest, as a
+// PC's keyboard buffer does. F1, which never queues, marks the paste's end.
+TEST(Terminal, APasteWhileWorkingFillsTheKeyQueueAndNoMore) {
+  TempFolder folder;
+  TmuxPane pane = demoPane(folder);
+  ASSERT_TRUE(pane.waitForRow(1, glyphRow));
+  pane.sendKeys({"b"});
+  ASSERT_TRUE(pane.waitForRow(5, "queued 0"));
+  folder.make("paste.txt", std::string(std::size_t{1} << 16, 'x'));
+  pane.paste(folder.file("paste.txt"));
+  // Once one shows, every key before it was read. One that comes while the keys are still on
+  // their way in a crowd may be dropped with them, so it is pressed until one shows.
+  ASSERT_TRUE(testing::eventually([&] {
+    pane.sendKeys({"F1"});
+    return pane.rowStartsWith(4, "F1 ");
+  })) << pane.dump();
+  EXPECT_EQ(pane.row(5), "queued 4096");
+  folder.make("demo.go", "");
+  ASSERT_TRUE(pane.waitForRow(5, "took 4096, last key 120")) << pane.dump();
+  pane.sendKeys({"Escape"});
+  EXPECT_TRUE(pane.waitForText("status 0"));
+}
+
 // The notice of a small terminal takes Space as it takes F1 where Space opens the console.
 TEST(Terminal, SpaceOnTheSmallTerminalsNoticeRaisesF1WhereAsked) {
   TempFolder folder;
