@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "shared/failures.h"
-#include "shared/signals.h"
+#include "shared/retry.h"
 #include "shared/systemcalls.h"
 
 namespace tavo {
@@ -116,11 +116,8 @@ bool renameKeepsEverything(const struct stat& old, const std::string& path) {
 // Claims room for `length` bytes; gives the error number, 0 when done. A file system that cannot
 // reserve room says so (EOPNOTSUPP, EINVAL), and the writes will tell instead.
 int reserveRoom(int descriptor, off_t length) {
-  int error = systemCalls().fallocate(descriptor, 0, length);
-  while (error == EINTR) {
-    throwIfTerminated();
-    error = systemCalls().fallocate(descriptor, 0, length);
-  }
+  const int error =
+      retryInterruptedError([&] { return systemCalls().fallocate(descriptor, 0, length); });
   return error == ENOSPC || error == EDQUOT || error == EFBIG ? error : 0;
 }
 
@@ -130,11 +127,8 @@ int reserveRoom(int descriptor, off_t length) {
 // next flush. Any other failure to open the folder is reported, as a failed flush is.
 void syncFolder(const std::string& folder) {
   constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  int descriptor = systemCalls().open(folder.c_str(), flags, 0);
-  while (descriptor < 0 && errno == EINTR) {
-    throwIfTerminated();
-    descriptor = systemCalls().open(folder.c_str(), flags, 0);
-  }
+  const int descriptor =
+      retryInterrupted([&] { return systemCalls().open(folder.c_str(), flags, 0); });
   if (descriptor < 0) {
     if (errno == EACCES) return;
     throwErrno(errno, folder);
@@ -150,9 +144,7 @@ void syncFolder(const std::string& folder) {
 // system without locks (ENOLCK from some network ones) leaves the minute rule alone to keep the
 // file, which holds while the save writes; so only an interrupted call is worth another try.
 void lockWhileWriting(int descriptor) {
-  while (systemCalls().flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
-    throwIfTerminated();
-  }
+  retryInterrupted([&] { return systemCalls().flock(descriptor, LOCK_EX | LOCK_NB); });
 }
 
 // The interactive save's way of saying that the rename would lose something (or cannot be done
@@ -445,12 +437,9 @@ NewFile createNumberedFile(std::string_view stem, std::string_view extension) {
     if (number > 0) name += "-" + std::to_string(number);
     name += extension;
     checkName(name);
-    int descriptor =
-        systemCalls().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    while (descriptor < 0 && errno == EINTR) {
-      throwIfTerminated();
-      descriptor = systemCalls().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    }
+    const int descriptor = retryInterrupted([&] {
+      return systemCalls().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    });
     if (descriptor >= 0) return {name, PosixFile::adopt(descriptor, name)};
     if (errno != EEXIST) throwErrno(errno, name);
   }
