@@ -11,6 +11,7 @@
 
 #include "shared/failures.h"
 #include "shared/numbers.h"
+#include "shared/retry.h"
 #include "shared/signals.h"
 
 #if defined(__SSE2__)
@@ -211,12 +212,10 @@ constexpr std::size_t exactDigits = 15;
 // (a pipe) returns EINTR for it, and a log that never ends (a device, a huge file) is looked
 // at between reads.
 std::size_t readSome(int descriptor, char* into, std::size_t bytes) {
-  for (;;) {
-    const ssize_t count = ::read(descriptor, into, bytes);
-    throwIfTerminated();
-    if (count >= 0) return static_cast<std::size_t>(count);
-    if (errno != EINTR) throwErrno(errno);
-  }
+  const ssize_t count = retryInterrupted([&] { return ::read(descriptor, into, bytes); });
+  throwIfTerminated();
+  if (count < 0) throwErrno(errno);
+  return static_cast<std::size_t>(count);
 }
 
 }  // namespace
@@ -245,11 +244,8 @@ LogReader::LogReader(const std::string& path, std::size_t bufferBytes)
   // The system would call an empty name missing; it is a bad name, as everywhere else.
   if (path.empty()) throw Failure(failure::badFileNameOrNumber);
   // Opening a pipe waits for its writer, until a termination signal ends the wait.
-  for (;;) {
-    throwIfTerminated();
-    descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor_ >= 0 || errno != EINTR) break;
-  }
+  throwIfTerminated();
+  descriptor_ = retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
   if (descriptor_ < 0) throwErrno(errno, path);
   // A folder opens for reading but is no log. A log that cannot be looked at cannot be read.
   struct stat status {};
