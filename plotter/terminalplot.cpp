@@ -18,6 +18,7 @@
 #include "plotter/graphics/framebuffer.h"
 #include "plotter/graphics/terminalpicture.h"
 #include "shared/failures.h"
+#include "shared/retry.h"
 #include "shared/signals.h"
 
 extern char** environ;
@@ -58,14 +59,14 @@ TerminalSize terminalSize() {
 }
 
 void writeAll(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      throwErrno(errno);
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
+  const std::size_t written = transferAll(
+      text.size(),
+      [&](std::size_t done) {
+        return ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+      },
+      [](int error) { throwErrno(error); });
+  // Output that takes nothing and reports no error has no room left.
+  if (written < text.size()) throw Failure(failure::diskFull);
 }
 
 // The terminal in the program's hands: keys one at a time without echo (Ctrl-C still a
