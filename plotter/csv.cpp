@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plotter/statlog.h"
+#include "shared/cpufeatures.h"
 #include "shared/statisticsrecord.h"
 
 #if defined(__SSE2__)
@@ -346,16 +347,6 @@ __attribute__((target("avx2,popcnt"))) std::size_t widePackedRecordFromBytes(std
                                                                              char*& end) {
   return packedRecordFromMasks<Blocks>(
       bytes, wideMasksOf(bytes.data(), std::make_integer_sequence<int, Blocks / 2>{}), end);
-}
-
-bool hasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2") != 0;
-  return has;
-}
-
-bool hasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3") != 0;
-  return has;
 }
 #endif
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "shared/cpufeatures.h"
 #include "shared/failures.h"
 #include "shared/numbers.h"
 #include "shared/retry.h"
@@ -67,11 +68,6 @@ std::uint64_t lineEndsInBlocks(const char* start, std::size_t blocks) {
 
 #if defined(__x86_64__)
 constexpr std::size_t wideBlockBytes = 32;
-
-bool hasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2") != 0;
-  return has;
-}
 
 // Passes over whole 32-byte blocks from `at` while they end fewer lines than `count` (so the
 // one that would reach it is left to the byte-by-byte search), counting their line ends as
