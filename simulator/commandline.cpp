@@ -48,7 +48,9 @@ struct RawOptions {
   std::string mutation;
   std::string logEvery;
   std::string every;
+  std::string snapshotEvery;
   std::vector<std::string> cells;
+  std::string phylogeny, newick, diversity, population;
   std::string load, map, log, save;
   bool version = false;
 };
@@ -60,6 +62,25 @@ void describeInteractive(CLI::App& app, RawOptions& raw) {
   app.add_option("--pace", raw.pace, "start at a pace of N cycles a second (1 to 1000)")
       ->type_name("N");
   app.add_flag("--version", raw.version, "print the version and exit");
+}
+
+void describeLineageFiles(CLI::App& run, RawOptions& raw, BatchOptions& batch) {
+  run.add_option("--phylogeny", raw.phylogeny,
+                 "write the ancestry of the living taxa as ALife standard CSV at the end and at "
+                 "every save")
+      ->type_name("FILE");
+  run.add_flag("--phylogeny-all", batch.lineage.allTaxa,
+               "keep every taxon that ever lived (the file and the memory grow with the run)");
+  run.add_option("--newick", raw.newick, "write the same tree in Newick")->type_name("FILE");
+  run.add_option("--diversity", raw.diversity,
+                 "write a row of diversity figures for every logged cycle")
+      ->type_name("FILE");
+  run.add_option("--population", raw.population,
+                 "write the living cells with their taxa and genomes at the end")
+      ->type_name("FILE");
+  run.add_option("--snapshot-every", raw.snapshotEvery,
+                 "with --population: also every K cycles, {cycle} in FILE the cycle number")
+      ->type_name("K");
 }
 
 CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
@@ -84,6 +105,7 @@ CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
   run->add_flag("--stop-on-extinction", batch.stopOnExtinction,
                 "end early when no individual is left");
   run->add_flag("--quiet", batch.quiet, "no progress bar");
+  describeLineageFiles(*run, raw, batch);
   run->footer(
       "Prints one line at the end: cycles=N seconds=S rate=R individuals=I species=P seed=X.\n"
       "Exit status: 0 done, 1 a failure, 2 bad arguments, 130/143 ended by a signal (after "
@@ -108,6 +130,23 @@ void checkInteractive(const RawOptions& raw, InteractiveOptions& interactive) {
     interactive.pace = static_cast<int>(numberFor("--pace", raw.pace, 1, 1000));
 }
 
+void checkLineageFiles(const RawOptions& raw, BatchOptions& batch) {
+  const auto named = [](const std::string& name) {
+    return name.empty() ? std::nullopt : std::optional(name);
+  };
+  LineageFiles& files = batch.lineage;
+  files.phylogeny = named(raw.phylogeny);
+  files.newick = named(raw.newick);
+  files.diversity = named(raw.diversity);
+  files.population = named(raw.population);
+  if (!raw.snapshotEvery.empty())
+    files.snapshotEvery = numberFor("--snapshot-every", raw.snapshotEvery, 1, largestCycleCount);
+  if (files.allTaxa && !files.phylogeny && !files.newick)
+    throw UsageError("--phylogeny-all needs --phylogeny or --newick");
+  if (files.snapshotEvery && !files.population)
+    throw UsageError("--snapshot-every needs --population");
+}
+
 void checkBatch(const RawOptions& raw, BatchOptions& batch) {
   if (raw.cycles.empty()) throw UsageError("--cycles is required");
   batch.cycles = numberFor("--cycles", raw.cycles, 1, largestCycleCount);
@@ -130,8 +169,10 @@ void checkBatch(const RawOptions& raw, BatchOptions& batch) {
   batch.log = named(raw.log);
   batch.save = named(raw.save);
   if (batch.every && !batch.save) throw UsageError("--every needs --save");
-  if (!raw.logEvery.empty() && !batch.log) throw UsageError("--log-every needs --log");
-  if (batch.append && !batch.log) throw UsageError("--append needs --log");
+  checkLineageFiles(raw, batch);
+  const bool logged = batch.log || batch.lineage.diversity;
+  if (!raw.logEvery.empty() && !logged) throw UsageError("--log-every needs --log or --diversity");
+  if (batch.append && !logged) throw UsageError("--append needs --log or --diversity");
 }
 
 }  // namespace

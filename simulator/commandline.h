@@ -21,6 +21,18 @@ struct InteractiveOptions {
   int pace = 0;  // cycles a second, 0 as fast as possible
 };
 
+// The files of the lineage a batch run writes; with none of them it keeps no lineage.
+struct LineageFiles {
+  std::optional<std::string> phylogeny;
+  bool allTaxa = false;  // --phylogeny-all: every taxon that ever lived, not the ancestry alone
+  std::optional<std::string> newick;
+  std::optional<std::string> diversity;
+  std::optional<std::string> population;  // "{cycle}" replaced with --snapshot-every
+  std::optional<std::uint64_t> snapshotEvery;
+
+  bool any() const { return phylogeny || newick || diversity || population; }
+};
+
 struct BatchOptions {
   std::uint64_t cycles = 0;
   std::optional<std::string> load;
@@ -35,6 +47,7 @@ struct BatchOptions {
   std::optional<std::uint64_t> every;
   bool stopOnExtinction = false;
   bool quiet = false;
+  LineageFiles lineage;
 };
 
 enum class Mode { interactive, batch, done };

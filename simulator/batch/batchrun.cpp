@@ -15,10 +15,12 @@
 #include "shared/signals.h"
 #include "shared/wholefile.h"
 #include "simulator/batch/batchlog.h"
+#include "simulator/batch/lineageoutputs.h"
 #include "simulator/batch/progress.h"
 #include "simulator/console/statusfile.h"
 #include "simulator/core/census.h"
 #include "simulator/core/engine.h"
+#include "simulator/core/lineage.h"
 
 namespace tavo {
 
@@ -68,6 +70,7 @@ void placeCell(World& world, const CellPlacement& cell) {
   const int position = positionAt(cell.row, cell.column);
   world.currentGeneration.write(position, genes);
   world.nextGeneration.write(position, genes);
+  noteCellPlaced(world, position, genes);
 }
 
 // What a loaded status file brings besides its world.
@@ -87,6 +90,7 @@ LoadedGenerator prepareWorld(World& world, const BatchOptions& options) {
     applySavedWorld(world, *saved);
     loaded = {saved->generator, saved->generatorDamaged};
   }
+  if (options.lineage.any()) startLineage(world, taxaKeptFor(options.lineage));
   if (options.map) world.map = withFile(*options.map, [&] { return loadMapLine(*options.map); });
   for (const CellPlacement& cell : options.cells) placeCell(world, cell);
   if (options.mutation) world.mutationFrequency = *options.mutation;
@@ -168,7 +172,7 @@ bool logsCycle(const BatchOptions& options, double cycleNumber) {
 }
 
 Outcome runCycles(World& world, const BatchOptions& options, BatchLog& log,
-                  Clock::time_point start) {
+                  std::optional<LineageOutputs>& lineage, Clock::time_point start) {
   ProgressBar progress(!options.quiet);
   Outcome outcome;
   while (outcome.cycles < options.cycles) {
@@ -176,8 +180,10 @@ Outcome runCycles(World& world, const BatchOptions& options, BatchLog& log,
     const CycleReport report = advanceCycle(world, logged ? Census::take : Census::skip);
     ++outcome.cycles;
     if (logged) withFile(log.name(), [&] { log.add(*report.statistics); });
+    if (lineage) lineage->afterCycle(world);
     if (options.every && outcome.cycles % *options.every == 0 && outcome.cycles < options.cycles) {
       if (log.isOpen()) withFile(log.name(), [&] { log.flush(); });
+      if (lineage) lineage->writeFiles(world);
       saveWorld(world, *options.save);
     }
     if (options.stopOnExtinction && report.individuals == 0) {
@@ -204,12 +210,18 @@ int runOrFail(const BatchOptions& options) {
   world.random = std::move(seed.random);
   BatchLog log;
   if (options.log) log = openLog(options, world.cycleNumber);
+  std::optional<LineageOutputs> lineage;
+  if (options.lineage.any()) lineage.emplace(options, world.cycleNumber);
 
   const Clock::time_point start = Clock::now();
-  const Outcome outcome = runCycles(world, options, log, start);
+  const Outcome outcome = runCycles(world, options, log, lineage, start);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
   if (log.isOpen()) withFile(log.name(), [&] { log.close(); });
+  if (lineage) {
+    lineage->writeFiles(world);
+    lineage->close();
+  }
   if (options.save) saveWorld(world, *options.save);
   std::printf("cycles=%" PRIu64 " seconds=%.3f rate=%.1f individuals=%d species=%d seed=%s%s\n",
               outcome.cycles, seconds,
@@ -232,6 +244,8 @@ int runBatch(const BatchOptions& options) {
     std::fprintf(stderr, "tavo batch: %s: not a valid status file\n", invalid.file.c_str());
   } catch (const Refusal& refusal) {
     std::fprintf(stderr, "tavo batch: %s: %s\n", refusal.file.c_str(), refusal.text.c_str());
+  } catch (const LineageFileError& error) {
+    std::fprintf(stderr, "tavo batch: %s: %s\n", error.file.c_str(), error.text.c_str());
   } catch (const NonEmptyLog& log) {
     std::fprintf(stderr, "tavo batch: %s: the log is not empty; give --append to add to it\n",
                  log.file.c_str());

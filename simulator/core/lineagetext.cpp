@@ -145,15 +145,26 @@ double abundanceTerm(std::int64_t count) {
 
 }  // namespace
 
-// -sum p ln p over the shares p = c / n is ln n - (sum c ln c) / n.
-double shannonIndex(std::vector<std::int64_t> counts) {
+// -sum p ln p over the shares p = c / n is ln n - (sum c ln c) / n. The abundances are taken
+// in increasing order by counting them: a sort would cost as much as a cycle.
+double shannonIndex(const std::vector<std::int64_t>& counts) {
   if (counts.size() < 2) return 0;
-  std::sort(counts.begin(), counts.end());
   std::int64_t total = 0;
-  double terms = 0;
+  std::int64_t largest = 0;
   for (const std::int64_t count : counts) {
     total += count;
-    terms += abundanceTerm(count);
+    largest = std::max(largest, count);
+  }
+  double terms = 0;
+  if (largest <= positionCount) {
+    std::vector<std::int32_t> species(std::size_t(largest) + 1);
+    for (const std::int64_t count : counts) species[std::size_t(count)] += 1;
+    for (std::int64_t count = 1; count <= largest; ++count)
+      for (std::int32_t k = 0; k < species[std::size_t(count)]; ++k) terms += abundanceTerm(count);
+  } else {
+    std::vector<std::int64_t> sorted = counts;
+    std::sort(sorted.begin(), sorted.end());
+    for (const std::int64_t count : sorted) terms += abundanceTerm(count);
   }
   return std::log(double(total)) - terms / double(total);
 }
@@ -190,7 +201,7 @@ SpeciesFigures speciesFigures(const Lineage& lineage) {
   }
   figures.species = std::int64_t(counts.size());
   figures.simpson = simpsonIndex(counts);
-  figures.shannon = shannonIndex(std::move(counts));
+  figures.shannon = shannonIndex(counts);
   return figures;
 }
 

@@ -36,7 +36,7 @@ struct SpeciesFigures {
 };
 SpeciesFigures speciesFigures(const Lineage& lineage);
 // Shannon's and Simpson's index of abundances, summed in increasing order of abundance.
-double shannonIndex(std::vector<std::int64_t> counts);
+double shannonIndex(const std::vector<std::int64_t>& counts);
 double simpsonIndex(const std::vector<std::int64_t>& counts);
 
 std::string diversityHeaderLine();

@@ -1,0 +1,151 @@
+#include "simulator/batch/lineageoutputs.h"
+
+#include <cstdio>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "shared/failures.h"
+#include "shared/wholefile.h"
+#include "simulator/core/lineagetext.h"
+
+namespace tavo {
+
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+template <typename Work>
+void withFile(const std::string& file, Work work) {
+  try {
+    work();
+  } catch (const Failure& failure) {
+    throw LineageFileError{
+        file, "failure " + std::to_string(failure.code()) + ": " + failureText(failure.code())};
+  }
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  withFile(path, [&] { writeWholeFile(path, bytesOf(text), WritePolicy::strict); });
+}
+
+std::string wholeCycle(double cycle) {
+  char digits[400];
+  const int length = std::snprintf(digits, sizeof digits, "%.0f", cycle);
+  return {digits, std::size_t(length)};
+}
+
+// The cycle number a diversity row begins with, or a negative number for the header or a line
+// that holds none.
+double rowCycle(std::string_view line) {
+  double cycle = 0;
+  bool digits = false;
+  for (const char c : line) {
+    if (c == ',') break;
+    if (c < '0' || c > '9') return -1;
+    cycle = cycle * 10 + (c - '0');
+    digits = true;
+  }
+  return digits ? cycle : -1;
+}
+
+// The rows of a killed run logged after its checkpoint go, and so does an incomplete last line.
+std::string diversityUpTo(const std::string& text, double cycle) {
+  std::size_t kept = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) break;
+    const double row = rowCycle(std::string_view(text).substr(start, end - start));
+    if (row > cycle) break;
+    kept = end + 1;
+    start = end + 1;
+  }
+  return text.substr(0, kept);
+}
+
+}  // namespace
+
+TaxaKept taxaKeptFor(const LineageFiles& files) {
+  return files.allTaxa ? TaxaKept::all : TaxaKept::ancestry;
+}
+
+std::string snapshotName(const std::string& pattern, double cycle) {
+  static constexpr std::string_view mark = "{cycle}";
+  std::string name = pattern;
+  for (std::size_t at = name.find(mark); at != std::string::npos; at = name.find(mark, at)) {
+    const std::string number = wholeCycle(cycle);
+    name.replace(at, mark.size(), number);
+    at += number.size();
+  }
+  return name;
+}
+
+LineageOutputs::LineageOutputs(const BatchOptions& options, double loadedCycle)
+    : files_(options.lineage), logEvery_(options.logEvery) {
+  for (const auto* path : {&files_.phylogeny, &files_.newick, &files_.population})
+    if (*path) withFile(**path, [&] { requireWritable(**path); });
+  if (files_.diversity) openDiversity(options, loadedCycle);
+}
+
+void LineageOutputs::openDiversity(const BatchOptions& options, double loadedCycle) {
+  const std::string& path = *files_.diversity;
+  withFile(path, [&] {
+    diversity_ = PosixFile(path, OpenMode::appendCreate);
+    if (diversity_.length() > 0 && !options.append)
+      throw LineageFileError{path, "the file is not empty; give --append to add to it"};
+    if (diversity_.length() > 0 && options.load) cutDiversity(path, loadedCycle);
+    if (diversity_.length() == 0) rows_ = diversityHeaderLine();
+  });
+}
+
+void LineageOutputs::cutDiversity(const std::string& path, double loadedCycle) {
+  const PosixFile reader(path, OpenMode::readOnly);
+  std::vector<std::uint8_t> bytes(std::size_t(reader.length()));
+  bytes.resize(reader.readAt(bytes, 0));
+  const std::string text(bytes.begin(), bytes.end());
+  const std::string kept = diversityUpTo(text, loadedCycle);
+  if (kept.size() == text.size()) return;
+  diversity_.close();
+  writeWholeFile(path, bytesOf(kept), WritePolicy::strict);
+  diversity_ = PosixFile(path, OpenMode::appendCreate);
+}
+
+void LineageOutputs::afterCycle(const World& world) {
+  const auto number = static_cast<std::uint64_t>(world.cycleNumber);
+  if (diversity_.isOpen() && (number - 1) % logEvery_ == 0) {
+    appendDiversityRow(rows_, *world.lineage, world.cycleNumber);
+    if (rows_.size() >= 1 << 16) flushDiversity();
+  }
+  if (files_.snapshotEvery && number % *files_.snapshotEvery == 0) {
+    std::string text = populationHeaderLine();
+    appendPopulationRows(text, *world.lineage, world.map, world.energy);
+    writeText(snapshotName(*files_.population, world.cycleNumber), text);
+  }
+}
+
+void LineageOutputs::flushDiversity() {
+  if (!diversity_.isOpen() || rows_.empty()) return;
+  withFile(diversity_.name(), [&] { diversity_.append(bytesOf(rows_)); });
+  rows_.clear();
+}
+
+void LineageOutputs::writeFiles(const World& world) {
+  flushDiversity();
+  const Lineage& lineage = *world.lineage;
+  if (files_.phylogeny) writeText(*files_.phylogeny, phylogenyCsv(lineage));
+  if (files_.newick) writeText(*files_.newick, newickText(lineage));
+  if (files_.population) {
+    std::string text = populationHeaderLine();
+    appendPopulationRows(text, lineage, world.map, world.energy);
+    writeText(snapshotName(*files_.population, world.cycleNumber), text);
+  }
+}
+
+void LineageOutputs::close() {
+  flushDiversity();
+  if (diversity_.isOpen()) withFile(diversity_.name(), [&] { diversity_.close(); });
+}
+
+}  // namespace tavo

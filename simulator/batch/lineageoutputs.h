@@ -1,0 +1,49 @@
+#pragma once
+// The lineage files of a batch run: the diversity rows as the cycles run (on the log's cycles,
+// cut and continued like the log on resume), and the phylogeny, its Newick tree and the
+// population written whole at every save and at the end.
+
+#include <cstdint>
+#include <string>
+
+#include "shared/posixfile.h"
+#include "simulator/commandline.h"
+#include "simulator/core/world.h"
+
+namespace tavo {
+
+// A lineage file the run cannot use: "tavo batch: FILE: TEXT".
+struct LineageFileError {
+  std::string file;
+  std::string text;
+};
+
+// The kind of lineage the options ask for.
+TaxaKept taxaKeptFor(const LineageFiles& files);
+
+class LineageOutputs {
+ public:
+  // Checks every file can be written and opens the diversity file; `loadedCycle` is the
+  // world's number when the run starts.
+  LineageOutputs(const BatchOptions& options, double loadedCycle);
+  // After each cycle: the diversity row and the population snapshot the cycle is due.
+  void afterCycle(const World& world);
+  // At a save and at the end: the rows so far reach the file; the whole files are written.
+  void writeFiles(const World& world);
+  void close();
+
+ private:
+  void openDiversity(const BatchOptions& options, double loadedCycle);
+  void cutDiversity(const std::string& path, double loadedCycle);
+  void flushDiversity();
+
+  LineageFiles files_;
+  std::uint64_t logEvery_ = 1;
+  PosixFile diversity_;
+  std::string rows_;
+};
+
+// FILE with "{cycle}" replaced by the world's number.
+std::string snapshotName(const std::string& pattern, double cycle);
+
+}  // namespace tavo

@@ -1,0 +1,126 @@
+// The lineage files of `tavo batch`: the real program in a folder of its own.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/tempfolder.h"
+#include "tests/support/tmuxpane.h"
+
+namespace tavo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LineageFilesTest : ::testing::Test {
+  LineageFilesTest() {
+    fs::copy_file(std::string(TAVO_SOURCE_DIR) + "/examples/gress.cel", folder / "gress.cel");
+  }
+
+  // The exit status; stderr goes to stderr.txt.
+  int tavo(const std::string& arguments) const {
+    const std::string command = "cd " + shellQuoted(folder.path().string()) + " && " +
+                                TAVO_BIN_DIR + "/tavo batch " + arguments +
+                                " >stdout.txt 2>stderr.txt";
+    return runCommand(command).status;
+  }
+
+  // The lines of a file without the header, each split at its commas.
+  std::vector<std::vector<std::string>> rows(const std::string& name) const {
+    std::vector<std::vector<std::string>> table;
+    std::istringstream lines(folder.read(name));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+      std::vector<std::string> fields;
+      std::istringstream parts(line);
+      for (std::string field; std::getline(parts, field, ',');) fields.push_back(field);
+      if (!line.empty() && line.back() == ',') fields.emplace_back();
+      table.push_back(fields);
+    }
+    return table;
+  }
+
+  TempFolder folder;
+};
+
+const std::string grass = "--cell 12,40=gress.cel --mutation 40 --seed 9 --quiet";
+
+TEST_F(LineageFilesTest, OptionsThatNeedAnotherAreUsageErrors) {
+  const struct {
+    const char* arguments;
+    int status;
+  } cases[] = {
+      {"--snapshot-every 5", 2},
+      {"--phylogeny-all", 2},
+      {"--population p.csv --snapshot-every 0", 2},
+      {"--diversity ''", 2},
+      {"--diversity d.csv --log-every 5", 0},
+      {"--diversity d2.csv --append", 0},
+      {"--phylogeny-all --newick t.nwk", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tavo("--cycles 3 " + grass + " " + c.arguments), c.status)
+        << c.arguments << ": " << folder.read("stderr.txt");
+  }
+}
+
+TEST_F(LineageFilesTest, TheFilesAgreeWithTheLogAndWithEachOther) {
+  ASSERT_EQ(tavo("--cycles 300 " + grass +
+                 " --log run.log --log-every 10 --diversity d.csv --phylogeny p.csv"
+                 " --population pop.csv"),
+            0)
+      << folder.read("stderr.txt");
+  // The log's twelfth line of each record is its species.
+  std::vector<std::string> logSpecies;
+  std::istringstream log(folder.read("run.log"));
+  int line = 0;
+  for (std::string text; std::getline(log, text); ++line)
+    if (line % 12 == 11) logSpecies.push_back(text.substr(1, text.find(' ', 1) - 1));
+  const auto diversity = rows("d.csv");
+  ASSERT_EQ(diversity.size(), logSpecies.size());
+  for (std::size_t k = 0; k < diversity.size(); ++k) {
+    EXPECT_EQ(diversity[k][0], std::to_string(10 * k + 11)) << "row " << k;
+    EXPECT_EQ(diversity[k][2], logSpecies[k]) << "row " << k;
+  }
+  std::set<std::string> living;
+  for (const auto& taxon : rows("p.csv"))
+    if (taxon[3] == "inf") living.insert(taxon[0]);
+  std::set<std::string> populated;
+  const auto population = rows("pop.csv");
+  for (const auto& cell : population) populated.insert(cell[4]);
+  EXPECT_EQ(living, populated);
+  EXPECT_EQ(std::to_string(population.size()), diversity.back()[1]);
+}
+
+TEST_F(LineageFilesTest, SnapshotsAreNamedAfterTheirCycle) {
+  ASSERT_EQ(tavo("--cycles 120 " + grass + " --population 'pop-{cycle}.csv' --snapshot-every 50"),
+            0)
+      << folder.read("stderr.txt");
+  for (const char* name : {"pop-50.csv", "pop-100.csv", "pop-121.csv"})
+    EXPECT_TRUE(folder.exists(name)) << name;
+  EXPECT_FALSE(folder.exists("pop-{cycle}.csv"));
+}
+
+TEST_F(LineageFilesTest, ADiversityFileIsContinuedLikeTheLog) {
+  ASSERT_EQ(tavo("--cycles 150 " + grass + " --diversity d.csv --save half.sav"), 0);
+  EXPECT_EQ(tavo("--cycles 5 " + grass + " --diversity d.csv"), 1);
+  EXPECT_NE(folder.read("stderr.txt").find("d.csv: the file is not empty"), std::string::npos)
+      << folder.read("stderr.txt");
+  // A run that went on after the save, then a resume from the save: the rows the first wrote
+  // after it go.
+  ASSERT_EQ(tavo("--cycles 50 --quiet --load half.sav --diversity d.csv --append"), 0);
+  ASSERT_EQ(tavo("--cycles 10 --quiet --load half.sav --diversity d.csv --append"), 0)
+      << folder.read("stderr.txt");
+  const auto diversity = rows("d.csv");
+  ASSERT_EQ(diversity.size(), 160u);
+  for (std::size_t k = 0; k < diversity.size(); ++k)
+    EXPECT_EQ(diversity[k][0], std::to_string(k + 2)) << "row " << k;
+}
+
+}  // namespace
+}  // namespace tavo::testing
