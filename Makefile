@@ -4,15 +4,18 @@
 RUN_PACKAGES := g++ cmake make pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev \
                 console-setup-linux libpcg-cpp-dev libcli11-dev libchafa-dev nettle-dev \
                 nlohmann-json3-dev
+# The Python module, built for the system's python3.
+PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-dev python3-numpy
 # What the tests need besides: GoogleTest, the real-terminal and window tests, the sweep (and the
-# sshd and one-node Slurm it is spread over), the man pages with the tools that check them, and
-# the Python modules that read the lineage's files.
-TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libbenchmark-dev tmux xvfb xdotool xterm x11-apps parallel \
-                 scdoc man-db groff-base bsdextrautils dpkg-dev file clang-format clang-tidy \
-                 openssh-server openssh-client slurm-wlm munge \
-                 python3-networkx python3-pandas python3-dendropy
+# sshd and one-node Slurm it is spread over), the man pages with the tools that check them, the
+# Python modules that read the lineage's files, and pytest and matplotlib for the module.
+TEST_PACKAGES := $(RUN_PACKAGES) $(PYTHON_PACKAGES) libgtest-dev libbenchmark-dev tmux xvfb \
+                 xdotool xterm x11-apps parallel scdoc man-db groff-base bsdextrautils dpkg-dev \
+                 file clang-format clang-tidy openssh-server openssh-client slurm-wlm munge \
+                 python3-networkx python3-pandas python3-dendropy python3-pytest \
+                 python3-matplotlib
 # Installing adds the man pages; the package also needs dpkg-shlibdeps, which uses file.
-INSTALL_PACKAGES := $(RUN_PACKAGES) scdoc
+INSTALL_PACKAGES := $(RUN_PACKAGES) $(PYTHON_PACKAGES) scdoc
 DEB_PACKAGES := $(INSTALL_PACKAGES) dpkg-dev file
 # The fuzz targets need clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
@@ -44,10 +47,12 @@ endef
 help:
 	@echo "make run        install what running needs, build the programs, start tavo in run/"
 	@echo "make test       install what the tests need, build everything, run every test"
-	@echo "make install    build and install the programs, man pages and examples"
+	@echo "make install    build and install the programs, man pages, examples and the"
+	@echo "                Python module"
 	@echo "                (PREFIX=$(PREFIX); DESTDIR honoured)"
 	@echo "make uninstall  remove what make install installed"
-	@echo "make deb        build the Debian package tavo_VERSION_amd64.deb in this folder"
+	@echo "make deb        build the Debian packages tavo_VERSION_amd64.deb and"
+	@echo "                python3-tavo_VERSION_amd64.deb (the module) in this folder"
 	@echo "                (MAINTAINER=\"Name <address>\" for its Maintainer field)"
 	@echo "make bench      build everything and run the benchmarks"
 	@echo "make asan       run the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -73,7 +78,7 @@ bench: build
 # The programs alone, optimised, in build-release/: no tests, no benchmarks.
 release:
 	$(call install_missing,$(RUN_PACKAGES))
-	cmake --preset release
+	cmake --preset release -DTAVO_PYTHON=OFF
 	cmake --build --preset release -j $(JOBS)
 
 run: release
@@ -84,7 +89,7 @@ run: release
 # Writes to the prefix need root unless it is a staging folder or the user's own (or will be).
 install:
 	$(call install_missing,$(INSTALL_PACKAGES))
-	cmake --preset release -DTAVO_MANPAGES=ON -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
+	cmake --preset release -DTAVO_MANPAGES=ON -DTAVO_PYTHON=ON -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
 	cmake --build --preset release -j $(JOBS)
 	@folder="$(PREFIX)"; while [ ! -e "$$folder" ]; do folder=$$(dirname "$$folder"); done; \
 	sudo="$(SUDO)"; if [ -n "$(DESTDIR)" ] || [ -w "$$folder" ]; then sudo=; fi; \
@@ -107,7 +112,7 @@ uninstall:
 
 deb:
 	$(call install_missing,$(DEB_PACKAGES))
-	cmake --preset release -DTAVO_MANPAGES=ON \
+	cmake --preset release -DTAVO_MANPAGES=ON -DTAVO_PYTHON=ON \
 	  $(if $(MAINTAINER),-DTAVO_PACKAGE_MAINTAINER="$(MAINTAINER)")
 	cmake --build --preset release -j $(JOBS)
 	cd build-release && cpack -G DEB -D CPACK_OUTPUT_FILE_PREFIX="$(CURDIR)"

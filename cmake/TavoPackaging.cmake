@@ -30,4 +30,25 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "parallel")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
+# The Python module is a package of its own, python3-tavo, so that machines that only run batch
+# jobs need no Python; everything else is the component CMake calls Unspecified.
+if(TARGET tavo_python)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL Unspecified python)
+  set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME tavo)
+  set(CPACK_COMPONENT_UNSPECIFIED_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-tavo)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  # The module is built for one version of Python 3.
+  math(EXPR next "${TAVO_PYTHON_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= 3.${TAVO_PYTHON_MINOR}), python3 (<< 3.${next}), python3-numpy")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-pandas")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-matplotlib")
+  string(CONCAT CPACK_COMPONENT_PYTHON_DESCRIPTION
+         "The tavo engine as a Python module (import tavo): worlds in memory, driven\n"
+         "from scripts and notebooks, their state as numpy arrays and their statistics\n"
+         "as pandas DataFrames, with the same results as tavo batch for the same seed.")
+endif()
+
 include(CPack)

@@ -53,6 +53,12 @@ expected_tree() {
     sed 's|^\./|share/doc/tavo/examples/|'
 }
 
+# The Python module, when the build has one: `make install` installs it, the package python3-tavo
+# holds it.
+module_tree() {
+  if [ -n "${TAVO_PYTHON_MODULE:-}" ]; then echo "$TAVO_PYTHON_MODULE"; fi
+}
+
 # The same for a folder that holds an installation.
 actual_tree() {
   (cd "$1" && find . -type f -o -type l) | sed 's|^\./||'

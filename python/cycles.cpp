@@ -1,0 +1,44 @@
+#include "python/cycles.h"
+
+#include <chrono>
+
+namespace tavo::python {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long cycles run between two looks at Python's signal flags: short enough that Ctrl-C
+// answers at once, long enough that taking the lock back costs nothing.
+constexpr auto signalInterval = std::chrono::milliseconds(20);
+
+bool inMainThread() {
+  const py::object main = py::module_::import("threading").attr("main_thread")();
+  return py::int_(main.attr("ident")).cast<unsigned long>() == PyThread_get_thread_ident();
+}
+
+}  // namespace
+
+void runCycles(PythonWorld& world, std::uint64_t cycles, std::uint64_t every,
+               std::vector<StatisticsRecord>& records) {
+  // Signal handlers run in the main thread only: other threads never stop early.
+  const bool interruptible = inMainThread();
+  std::uint64_t done = 0;
+  while (done < cycles) {
+    {
+      const py::gil_scoped_release unlocked;
+      const Clock::time_point until = Clock::now() + signalInterval;
+      while (done < cycles) {
+        // The record of the end of cycle c carries c + 1.
+        const bool logged = every > 0 && std::uint64_t(world.world().cycleNumber) % every == 0;
+        const CycleReport report = world.advance(logged ? Census::take : Census::skip);
+        ++done;
+        if (logged) records.push_back(*report.statistics);
+        if (interruptible && Clock::now() >= until) break;
+      }
+    }
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+}
+
+}  // namespace tavo::python

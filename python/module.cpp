@@ -1,0 +1,349 @@
+// The `tavo` module: the bindings of tavo.World, its docstrings, and how the engine's errors
+// reach Python.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "python/arguments.h"
+#include "python/cycles.h"
+#include "python/fileerrors.h"
+#include "python/pythonworld.h"
+#include "python/tables.h"
+#include "shared/failures.h"
+#include "shared/version.h"
+
+namespace tavo::python {
+
+namespace {
+
+const char* const moduleDoc =
+    R"(The tavo engine: cells with 20 genes on a map of 23 x 80 terrain digits.
+
+A tavo.World is a world in memory, the same as the one `tavo batch` runs: the
+same seed, cells and cycles give the same saved world and the same log records,
+byte for byte. Worlds are independent of each other; several can run at once,
+in threads too, since the cycles run without the interpreter's lock.
+
+Rows and columns count from 0 everywhere in this module, as in its arrays: the
+console's row 12, column 40 is (11, 39). The lineage tables and files count
+them from 1, as the files do.
+
+    import tavo
+    world = tavo.World(seed=1)
+    world.place_file(11, 39, "gress.cel")
+    stats = world.run(1000, every=10)      # a pandas DataFrame, when pandas is there
+    world.save("after1000.sav")
+)";
+
+const char* const worldDoc = R"(A tavo world in memory.
+
+World(seed=None) is the start-up world: terrain "1" everywhere, energies 255,
+no cells, mutation frequency 10, and cycle 1 (the cycle that starts next). The
+draws come from PCG32 seeded with `seed` (0 to 2**64 - 1), as `tavo batch --seed`;
+without one the clock gives a seed once, and `seed` says which.
+
+One call at a time on one world: a call made while another runs on the same
+world (step in another thread, say) raises RuntimeError. Every array it gives
+is a fresh read-only copy; change the world through its methods.
+)";
+
+void raiseFileError(const FileError& error) {
+  const std::string text = error.text.empty() ? std::strerror(error.errorNumber) : error.text;
+  const py::tuple arguments = py::make_tuple(error.errorNumber, text, error.path);
+  PyErr_SetObject(PyExc_OSError, arguments.ptr());
+}
+
+// pybind11 hands its translators the exception by value.
+void translateErrors(std::exception_ptr thrown) {  // NOLINT(performance-unnecessary-value-param)
+  try {
+    if (thrown) std::rethrow_exception(thrown);
+  } catch (const FileError& error) {
+    raiseFileError(error);
+  } catch (const FileContentError& error) {
+    PyErr_SetString(PyExc_ValueError, (error.path + ": " + error.text).c_str());
+  } catch (const BadArgument& error) {
+    PyErr_SetString(PyExc_ValueError, error.text.c_str());
+  } catch (const WorldBusy&) {
+    PyErr_SetString(PyExc_RuntimeError,
+                    "this world is busy with another call (one call at a time on one world)");
+  } catch (const Failure& failure) {
+    if (failure.code() == failure::outOfMemory) {
+      PyErr_NoMemory();
+    } else {
+      PyErr_SetString(PyExc_RuntimeError, ("failure " + std::to_string(failure.code()) + ": " +
+                                           failureText(failure.code()))
+                                              .c_str());
+    }
+  }
+}
+
+// A fresh array that nobody can write into.
+template <typename T>
+py::array_t<T> readOnly(py::array_t<T> array) {
+  array.attr("setflags")(py::arg("write") = false);
+  return array;
+}
+
+py::array_t<std::uint8_t> mapArray(const World& world, auto valueAt) {
+  py::array_t<std::uint8_t> array({mapRows, mapColumns});
+  std::uint8_t* data = array.mutable_data();
+  for (int position = 1; position <= positionCount; ++position) {
+    data[position - 1] = static_cast<std::uint8_t>(valueAt(world, position));
+  }
+  return readOnly(std::move(array));
+}
+
+py::array_t<std::uint8_t> terrainArray(PythonWorld& w) {
+  return mapArray(w.world(), [](const World& world, int p) { return terrainValue(world.map, p); });
+}
+
+py::array_t<std::uint8_t> energyArray(PythonWorld& w) {
+  return mapArray(w.world(), [](const World& world, int p) { return world.energy[p - 1]; });
+}
+
+py::array_t<bool> occupiedArray(PythonWorld& w) {
+  py::array_t<bool> array({mapRows, mapColumns});
+  bool* data = array.mutable_data();
+  for (int position = 1; position <= positionCount; ++position) {
+    data[position - 1] = occupied(w.world(), position);
+  }
+  return readOnly(std::move(array));
+}
+
+py::array_t<std::uint8_t> genesArray(PythonWorld& w) {
+  py::array_t<std::uint8_t> array({mapRows, mapColumns, geneCount});
+  std::uint8_t* data = array.mutable_data();
+  for (int position = 1; position <= positionCount; ++position) {
+    const GeneRecord genes = w.world().currentGeneration.read(position);
+    std::memcpy(data + std::size_t(position - 1) * geneCount, genes.data(), geneCount);
+  }
+  return readOnly(std::move(array));
+}
+
+// The map's characters as held, 80 to a line.
+py::str terrainText(PythonWorld& w) {
+  const std::string& map = w.world().map;
+  std::string lines;
+  for (std::size_t start = 0; start < map.size(); start += mapColumns) {
+    lines += map.substr(start, mapColumns);
+    lines += '\n';
+  }
+  return py::bytes(lines).attr("decode")("cp865");
+}
+
+// Every call holds the world for its length.
+template <typename Result>
+auto held(Result (*method)(PythonWorld&)) {
+  return [method](PythonWorld& world) {
+    const PythonWorld::Call call(world);
+    return method(world);
+  };
+}
+
+void step(PythonWorld& world, py::handle n) {
+  const PythonWorld::Call call(world);
+  const std::uint64_t cycles = countOf(n, "n");
+  world.requireCountable(cycles);
+  std::vector<StatisticsRecord> none;
+  runCycles(world, cycles, 0, none);
+}
+
+py::object run(PythonWorld& world, py::handle n, py::handle every, py::handle log, py::handle csv,
+               bool append) {
+  const PythonWorld::Call call(world);
+  const std::uint64_t cycles = countOf(n, "n");
+  const std::uint64_t sampling = countOf(every, "every");
+  if (sampling == 0) throw BadArgument{"every must be at least 1, not 0"};
+  world.requireCountable(cycles);
+  RunOutputs outputs(log.is_none() ? std::nullopt : std::optional(pathOf(log, "log")),
+                     csv.is_none() ? std::nullopt : std::optional(pathOf(csv, "csv")), append);
+  std::vector<StatisticsRecord> records;
+  try {
+    runCycles(world, cycles, sampling, records);
+  } catch (const py::error_already_set&) {
+    // Ctrl-C: what was run is kept, in the files too.
+    outputs.write(records);
+    throw;
+  }
+  outputs.write(records);
+  return statisticsTable(records);
+}
+
+std::unique_ptr<PythonWorld> loadWorld(py::handle path, py::handle seed) {
+  auto world = std::make_unique<PythonWorld>(std::nullopt);
+  const std::optional<std::string> warning = world->load(pathOf(path, "path"), seedOf(seed));
+  if (warning) {
+    if (PyErr_WarnEx(PyExc_RuntimeWarning, warning->c_str(), 1) != 0) {
+      throw py::error_already_set();
+    }
+  }
+  return world;
+}
+
+}  // namespace
+
+}  // namespace tavo::python
+
+PYBIND11_MODULE(tavo, module) {
+  using namespace tavo;
+  using namespace tavo::python;
+  module.doc() = moduleDoc;
+  module.attr("__version__") = TAVO_VERSION;
+  module.attr("ROWS") = mapRows;
+  module.attr("COLUMNS") = mapColumns;
+  module.attr("GENES") = geneCount;
+  py::register_exception_translator(translateErrors);
+
+  py::class_<PythonWorld> world(module, "World", worldDoc);
+  world.def(py::init([](py::handle seed) { return std::make_unique<PythonWorld>(seedOf(seed)); }),
+            py::arg("seed") = py::none());
+  world.def_static("load", &loadWorld, py::arg("path"), py::arg("seed") = py::none(),
+                   R"(A world read from a status file, as `tavo batch --load` reads it.
+
+The draws: with `seed`, PCG32 seeded with it; else the file's own generator
+goes on where it stood (a checkpoint resumes exactly; `seed` is then None);
+else a seed from the clock. A file whose generator record is damaged loads
+with a clock seed and a RuntimeWarning. A world saved before its first cycle
+(cycle 0) starts at cycle 1.
+
+Raises OSError when the file cannot be read, ValueError when it is no status
+file.)");
+  world.def(
+      "save",
+      [](PythonWorld& w, py::handle path) {
+        const PythonWorld::Call call(w);
+        w.save(pathOf(path, "path"));
+      },
+      py::arg("path"), R"(Writes the whole world to a status file, as `tavo batch --save` does.
+
+The file is written whole (a temporary file renamed over the name) with the
+generator, so that World.load(path) goes on with the same draws.)");
+
+  world.def("step", &step, py::arg("n") = 1, R"(Runs n cycles (default 1).
+
+The cycles run without the interpreter's lock: other threads go on meanwhile.
+In the main thread Ctrl-C stops the run between two cycles with
+KeyboardInterrupt, leaving the world whole at a cycle's end; a step running in
+any other thread cannot be interrupted.)");
+  world.def("run", &run, py::arg("n"), py::arg("every") = 1, py::arg("log") = py::none(),
+            py::arg("csv") = py::none(), py::arg("append") = false,
+            R"(Runs n cycles and returns the statistics of every every-th.
+
+The records are those `tavo batch --log-every EVERY` logs: a record is taken
+after each cycle whose record carries a cycle number c with (c - 1) % every
+== 0. Returns a pandas DataFrame with the CSV's columns (cycle, individuals,
+mutation_frequency, terrain0 to terrain7, species) when pandas is installed,
+otherwise a dict of numpy arrays under the same names.
+
+log: a statistics log (twelve lines a record, as tavostat reads it) that the
+records are appended to. As with `tavo batch`, a log that is not empty is
+refused (FileExistsError) unless append=True.
+csv: a CSV file written whole with the same columns.
+
+Ctrl-C (main thread only) stops between two cycles; the records of the cycles
+run go into the files before KeyboardInterrupt goes on.)");
+
+  world.def_property_readonly(
+      "seed", held(+[](PythonWorld& w) -> py::object {
+        if (!w.seed()) return py::none();
+        return py::int_(*w.seed());
+      }),
+      "The seed the draws started from; None when a saved generator was resumed.");
+  world.def_property_readonly("cycle", held(+[](PythonWorld& w) {
+                                return static_cast<std::uint64_t>(w.world().cycleNumber);
+                              }),
+                              "The number of the cycle that starts next (1 in a new world).");
+  world.def_property_readonly(
+      "individuals", held(+[](PythonWorld& w) { return int(countIndividuals(w.world())); }),
+      "The number of living cells.");
+  world.def_property_readonly(
+      "species", held(+[](PythonWorld& w) { return int(w.census().species); }),
+      "The number of species: distinct gene records among the living cells.");
+  world.def_property(
+      "mutation", held(+[](PythonWorld& w) { return int(w.world().mutationFrequency); }),
+      [](PythonWorld& w, py::handle value) {
+        const PythonWorld::Call call(w);
+        w.setMutation(static_cast<std::int16_t>(wholeNumber(value, "mutation", -32768, 32767)));
+      },
+      R"(The mutation frequency: a gene mutates when a draw from 1 to 1000 is below it
+(10 in a new world; -32768 to 32767).)");
+
+  world.def_property_readonly(
+      "terrain", held(&terrainArray),
+      R"(The terrain, 23 x 80 (uint8): each position's digit 0 to 9 as the rules read it
+(0 for a character that is no digit, and beyond the end of a shorter map).)");
+  world.def_property_readonly("terrain_text", held(&terrainText),
+                              "The terrain's characters as held, 80 to a line.");
+  world.def_property_readonly("energy", held(&energyArray),
+                              "The energy of each position, 23 x 80 (uint8).");
+  world.def_property_readonly("occupied", held(&occupiedArray),
+                              "Whether a cell lives on each position, 23 x 80 (bool).");
+  world.def_property_readonly(
+      "genes", held(&genesArray),
+      "The genes of each position's cell, 23 x 80 x 20 (uint8; zeros where none lives).");
+
+  world.def(
+      "place",
+      [](PythonWorld& w, py::handle row, py::handle column, py::handle genes) {
+        const PythonWorld::Call call(w);
+        w.place(int(wholeNumber(row, "row", 0, mapRows - 1)),
+                int(wholeNumber(column, "column", 0, mapColumns - 1)), genesOf(genes));
+      },
+      py::arg("row"), py::arg("column"), py::arg("genes"),
+      R"(Puts a cell with these 20 genes (each 0 to 255) at row 0 to 22, column 0 to 79.
+
+A cell there before is replaced; 20 zeros leave the position empty.)");
+  world.def(
+      "place_file",
+      [](PythonWorld& w, py::handle row, py::handle column, py::handle path) {
+        const PythonWorld::Call call(w);
+        w.placeFile(int(wholeNumber(row, "row", 0, mapRows - 1)),
+                    int(wholeNumber(column, "column", 0, mapColumns - 1)), pathOf(path, "path"));
+      },
+      py::arg("row"), py::arg("column"), py::arg("path"),
+      "Puts the cell of a cell file (tavodyr's) at row 0 to 22, column 0 to 79, as `tavo batch "
+      "--cell`.");
+  world.def(
+      "set_terrain",
+      [](PythonWorld& w, py::handle terrain) {
+        const PythonWorld::Call call(w);
+        w.setTerrain(terrainOf(terrain));
+      },
+      py::arg("terrain"), R"(Replaces the terrain from the next cycle on.
+
+terrain: a str of 1840 digits "0" to "9" (line breaks between rows allowed, as
+terrain_text gives them), or a 23 x 80 array of whole numbers 0 to 9.)");
+  world.def(
+      "load_map",
+      [](PythonWorld& w, py::handle path) {
+        const PythonWorld::Call call(w);
+        w.loadMap(pathOf(path, "path"));
+      },
+      py::arg("path"), "Takes the terrain from a map file (tavoedit's), as `tavo batch --map`.");
+  world.def(
+      "clear",
+      [](PythonWorld& w) {
+        const PythonWorld::Call call(w);
+        w.clear();
+      },
+      "Removes every cell; terrain, energies, cycle and mutation frequency stay.");
+  world.def(
+      "census",
+      [](PythonWorld& w) {
+        const PythonWorld::Call call(w);
+        return censusDict(w.census());
+      },
+      R"(The statistics record of the world as it stands, as a dict with the CSV's column
+names: the twelve values a log record holds.)");
+  world.def("__repr__", held(+[](PythonWorld& w) {
+              return "<tavo.World cycle " + std::to_string(std::uint64_t(w.world().cycleNumber)) +
+                     ", " + std::to_string(countIndividuals(w.world())) + " individuals>";
+            }));
+}

@@ -1,0 +1,131 @@
+#include "python/pythonworld.h"
+
+#include <string>
+#include <vector>
+
+#include "python/fileerrors.h"
+#include "shared/mapfile.h"
+#include "shared/posixfile.h"
+#include "shared/wholefile.h"
+#include "simulator/console/statusfile.h"
+
+namespace tavo::python {
+
+namespace {
+
+// From 2^53 on a double has gaps between its whole numbers, so the cycle number stops there.
+constexpr double firstUncountableCycle = 9007199254740992.0;
+
+std::uint64_t chosenSeed(std::optional<std::uint64_t> seed) {
+  return seed ? *seed : seedFromClock();
+}
+
+GeneRecord readCellFile(const std::string& path) {
+  // A missing cell file is an error, never a new empty file.
+  PosixFile file(path, OpenMode::readOnly);
+  GeneRecord genes{};
+  file.readAt(genes, 0);
+  return genes;
+}
+
+}  // namespace
+
+PythonWorld::PythonWorld(std::optional<std::uint64_t> seed) : seed_(chosenSeed(seed)) {
+  useMemoryDatabase(world_);
+  world_.random = RandomSource::seeded(*seed_);
+  world_.cycleNumber = 1;
+}
+
+std::optional<std::string> PythonWorld::load(const std::string& path,
+                                             std::optional<std::uint64_t> seed) {
+  requireReadable(path);
+  const std::optional<SavedWorld> saved = onFile(path, [&] { return readStatusFile(path); });
+  if (!saved) throw FileContentError{path, "not a valid status file"};
+  applySavedWorld(world_, *saved);
+  std::optional<std::string> warning;
+  if (seed) {
+    seed_ = seed;
+    world_.random = RandomSource::seeded(*seed);
+  } else if (saved->generator) {
+    seed_.reset();
+    world_.random = RandomSource::resumed(*saved->generator);
+  } else {
+    seed_ = seedFromClock();
+    world_.random = RandomSource::seeded(*seed_);
+    if (saved->generatorDamaged) {
+      warning =
+          path + ": the generator record is damaged; seeded anew with " + std::to_string(*seed_);
+    }
+  }
+  if (world_.cycleNumber == 0) world_.cycleNumber = 1;
+  recount();
+  return warning;
+}
+
+void PythonWorld::save(const std::string& path) const {
+  std::vector<std::uint8_t> image;
+  encodeStatus(savedWorldOf(world_), image);
+  onFile(path, [&] { writeWholeFile(path, image, WritePolicy::strict); });
+}
+
+void PythonWorld::requireCountable(std::uint64_t cycles) const {
+  const double room = firstUncountableCycle - world_.cycleNumber;
+  if (static_cast<double>(cycles) > room) {
+    throw BadArgument{"n: from cycle " + std::to_string(std::uint64_t(world_.cycleNumber)) +
+                      " at most " + std::to_string(std::uint64_t(room)) + " cycles can be counted"};
+  }
+}
+
+void PythonWorld::place(int row, int column, const GeneRecord& genes) {
+  const int position = positionOf(row, column);
+  world_.currentGeneration.write(position, genes);
+  world_.nextGeneration.write(position, genes);
+  recount();
+}
+
+void PythonWorld::placeFile(int row, int column, const std::string& path) {
+  positionOf(row, column);
+  requireReadable(path);
+  place(row, column, onFile(path, [&] { return readCellFile(path); }));
+}
+
+void PythonWorld::setTerrain(const std::string& map) { world_.map = map; }
+
+void PythonWorld::loadMap(const std::string& path) {
+  requireReadable(path);
+  world_.map = onFile(path, [&] { return loadMapLine(path); });
+}
+
+void PythonWorld::setMutation(std::int16_t frequency) { world_.mutationFrequency = frequency; }
+
+void PythonWorld::clear() {
+  clearGeneDatabase(world_);
+  recount();
+}
+
+StatisticsRecord PythonWorld::census() {
+  recount();
+  return takeStatistics(world_);
+}
+
+void PythonWorld::recount() { world_.individualCount = countIndividuals(world_); }
+
+PythonWorld::Call::Call(PythonWorld& world) : busy_(world.busy_) {
+  if (busy_.exchange(true)) throw WorldBusy{};
+}
+
+PythonWorld::Call::~Call() { busy_.store(false); }
+
+int positionOf(int row, int column) {
+  if (row < 0 || row >= mapRows) {
+    throw BadArgument{"row must be from 0 to " + std::to_string(mapRows - 1) + ", not " +
+                      std::to_string(row)};
+  }
+  if (column < 0 || column >= mapColumns) {
+    throw BadArgument{"column must be from 0 to " + std::to_string(mapColumns - 1) + ", not " +
+                      std::to_string(column)};
+  }
+  return positionAt(row + 1, column + 1);
+}
+
+}  // namespace tavo::python

@@ -1,0 +1,83 @@
+#pragma once
+// The world behind a Python `tavo.World`: a world in memory with its generator and the seed it
+// was given, changed only through the engine's operations, and a mark that one call is using
+// it. Nothing here knows Python; the bindings convert arguments and results.
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shared/statisticsrecord.h"
+#include "simulator/core/engine.h"
+#include "simulator/core/world.h"
+
+namespace tavo::python {
+
+// A second call on a world while one runs on it (from another thread).
+struct WorldBusy {};
+
+// A bad argument: Python gets ValueError with this text, which names the argument.
+struct BadArgument {
+  std::string text;
+};
+
+class PythonWorld {
+ public:
+  // The start-up world, drawing from PCG32 seeded with `seed`, or with a seed from the clock.
+  explicit PythonWorld(std::optional<std::uint64_t> seed);
+  PythonWorld(const PythonWorld&) = delete;
+  PythonWorld& operator=(const PythonWorld&) = delete;
+
+  // A saved world in place of this one, as `tavo batch --load` takes it: `seed` wins, else the
+  // file's own generator resumes, else the clock seeds. Returns a warning for the user when
+  // the file's generator record is damaged (and the clock seeded instead), else nothing.
+  std::optional<std::string> load(const std::string& path, std::optional<std::uint64_t> seed);
+  // The whole world, generator included, written whole as a checkpoint is.
+  void save(const std::string& path) const;
+
+  // The seed the draws started from, or nothing when a saved generator was resumed.
+  std::optional<std::uint64_t> seed() const { return seed_; }
+
+  // One cycle, with the census when asked for.
+  CycleReport advance(Census census) { return advanceCycle(world_, census); }
+  // Fails when `cycles` more cycles could not be counted by the cycle number.
+  void requireCountable(std::uint64_t cycles) const;
+
+  // Operations between cycles. Rows and columns count from 0.
+  void place(int row, int column, const GeneRecord& genes);
+  void placeFile(int row, int column, const std::string& path);
+  void setTerrain(const std::string& map);
+  void loadMap(const std::string& path);
+  void setMutation(std::int16_t frequency);
+  void clear();
+
+  StatisticsRecord census();
+  World& world() { return world_; }
+  const World& world() const { return world_; }
+
+  // Held by every call on the world; a second call meanwhile is WorldBusy.
+  class Call {
+   public:
+    explicit Call(PythonWorld& world);
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+    ~Call();
+
+   private:
+    std::atomic<bool>& busy_;
+  };
+
+ private:
+  void recount();
+
+  World world_;
+  std::optional<std::uint64_t> seed_;
+  std::atomic<bool> busy_{false};
+};
+
+// Rows 0 to 22 and columns 0 to 79; anything else is a BadArgument naming `row` or `column`.
+int positionOf(int row, int column);
+
+}  // namespace tavo::python

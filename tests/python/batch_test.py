@@ -1,0 +1,44 @@
+"""The same seed, cells and cycles give the same files from Python as from `tavo batch`."""
+
+import subprocess
+
+import pytest
+
+import tavo
+from conftest import BIN, EXAMPLES, FULL_WORLD, batch
+
+
+def test_a_seeded_run_writes_the_same_world_log_and_table(folder, seed):
+    batch("--seed", seed, "--map", EXAMPLES / "variert.kart",
+          "--cell", f"12,40={EXAMPLES / 'gress.cel'}", "--cell", f"5,10={EXAMPLES / 'seiglivet.cel'}",
+          "--mutation", 15, "--cycles", 300, "--log", "batch.log", "--log-every", 7,
+          "--save", "batch.sav", cwd=folder)
+    world = tavo.World(seed=seed)
+    world.load_map(EXAMPLES / "variert.kart")
+    world.place_file(11, 39, EXAMPLES / "gress.cel")
+    world.place_file(4, 9, EXAMPLES / "seiglivet.cel")
+    world.mutation = 15
+    world.run(300, every=7, log="python.log", csv="python.csv")
+    world.save("python.sav")
+    for kind in ("sav", "log"):
+        assert (folder / f"python.{kind}").read_bytes() == (folder / f"batch.{kind}").read_bytes(), kind
+    subprocess.run([str(BIN / "tavostat"), "--csv", "batch.csv", "batch.log"], cwd=folder,
+                   check=True, stdin=subprocess.DEVNULL)
+    assert (folder / "python.csv").read_bytes() == (folder / "batch.csv").read_bytes()
+
+
+@pytest.mark.parametrize("seeded", [True, False])
+def test_a_loaded_world_goes_on_as_batch_goes_on(folder, seed, seeded):
+    # A checkpoint of a seeded run: with a seed the seed wins, without one its generator resumes.
+    batch("--load", FULL_WORLD, "--seed", seed, "--cycles", 50, "--save", "start.sav", cwd=folder)
+    given = ["--seed", seed + 1] if seeded else []
+    batch("--load", "start.sav", *given, "--cycles", 120, "--log", "batch.log",
+          "--save", "batch.sav", cwd=folder)
+    world = tavo.World.load("start.sav", seed=seed + 1 if seeded else None)
+    world.step(60)
+    world.run(60, log="python.log")
+    world.save("python.sav")
+    assert (folder / "python.sav").read_bytes() == (folder / "batch.sav").read_bytes()
+    # The log holds the last 60 cycles only, as the end of batch's.
+    ours = (folder / "python.log").read_bytes()
+    assert (folder / "batch.log").read_bytes().endswith(ours) and ours

@@ -1,0 +1,95 @@
+"""Bad arguments and files: an exception naming what is wrong, never an abort."""
+
+import errno
+import os
+
+import pytest
+
+import tavo
+from conftest import EXAMPLES
+
+GENES = [1] * 20
+
+
+@pytest.mark.parametrize("call, error, text", [
+    (lambda w: w.place(23, 0, GENES), ValueError, "row must be from 0 to 22, not 23"),
+    (lambda w: w.place(-1, 0, GENES), ValueError, "row must be from 0 to 22, not -1"),
+    (lambda w: w.place(0, 80, GENES), ValueError, "column must be from 0 to 79, not 80"),
+    (lambda w: w.place(0.5, 0, GENES), TypeError, "row must be a whole number, not float"),
+    (lambda w: w.place(True, 0, GENES), TypeError, "row must be a whole number, not bool"),
+    (lambda w: w.place(0, 0, [1] * 19), ValueError, "genes must hold 20 values, not 19"),
+    (lambda w: w.place(0, 0, [256] + [0] * 19), ValueError,
+     "genes[0] must be from 0 to 255, not 256"),
+    (lambda w: w.place(0, 0, "gress"), TypeError, "genes must be 20 whole numbers"),
+    (lambda w: w.place(0, 0, 7), TypeError, "genes must be 20 whole numbers"),
+    (lambda w: w.step(-1), ValueError, "n must be from 0 to"),
+    (lambda w: w.step(2**64), ValueError, "n must be from 0 to"),
+    (lambda w: w.step("3"), TypeError, "n must be a whole number, not str"),
+    (lambda w: w.run(3, every=0), ValueError, "every must be at least 1"),
+    (lambda w: setattr(w, "mutation", 40000), ValueError,
+     "mutation must be from -32768 to 32767, not 40000"),
+    (lambda w: setattr(w, "mutation", 1.5), TypeError, "mutation must be a whole number"),
+    (lambda w: w.set_terrain("12"), ValueError, "terrain must hold 1840 digits, not 2"),
+    (lambda w: w.set_terrain("a" * 1840), ValueError, "terrain must hold only the digits"),
+    (lambda w: w.set_terrain([[1] * 80] * 22), ValueError, "terrain must be 23 x 80"),
+    (lambda w: w.set_terrain([[10] * 80] * 23), ValueError,
+     "terrain values must be from 0 to 9, not 10"),
+    (lambda w: w.set_terrain([[0.5] * 80] * 23), TypeError,
+     "terrain must be an array of whole numbers"),
+    (lambda w: w.save(""), ValueError, "path must not be empty"),
+    (lambda w: w.save(3), TypeError, "path must be a path"),
+    (lambda w: tavo.World(seed=-1), ValueError, "seed must be from 0 to"),
+])
+def test_a_bad_argument_is_named(call, error, text):
+    with pytest.raises(error, match=text.replace("[", r"\[").replace("]", r"\]")):
+        call(tavo.World(seed=1))
+
+
+@pytest.mark.parametrize("call, number", [
+    (lambda: tavo.World.load("missing.sav"), errno.ENOENT),
+    (lambda: tavo.World.load("."), errno.EISDIR),
+    (lambda: tavo.World(seed=1).place_file(0, 0, "missing.cel"), errno.ENOENT),
+    (lambda: tavo.World(seed=1).load_map("no/such/folder.kart"), errno.ENOENT),
+    (lambda: tavo.World(seed=1).save("no/such/folder.sav"), errno.ENOENT),
+    (lambda: tavo.World(seed=1).run(1, csv="no/such/folder.csv"), errno.ENOENT),
+    (lambda: tavo.World(seed=1).run(1, log="."), errno.EISDIR),
+])
+def test_a_file_that_cannot_be_used_is_an_os_error_with_its_name(folder, call, number):
+    with pytest.raises(OSError) as raised:
+        call()
+    assert raised.value.errno == number
+    assert raised.value.strerror == os.strerror(number)
+    assert raised.value.filename
+
+
+def test_an_unreadable_file_names_the_systems_reason(folder):
+    if os.geteuid() == 0:
+        pytest.skip("root reads every file")
+    (folder / "locked.cel").write_bytes(b"\x01" * 20)
+    (folder / "locked.cel").chmod(0)
+    with pytest.raises(PermissionError):
+        tavo.World(seed=1).place_file(0, 0, "locked.cel")
+
+
+@pytest.mark.parametrize("content", [b"", b"\x14\x00" * 100, (EXAMPLES / "gress.cel").read_bytes()])
+def test_a_file_that_is_no_status_file_is_a_value_error(folder, content):
+    (folder / "bad.sav").write_bytes(content)
+    with pytest.raises(ValueError, match="bad.sav: not a valid status file"):
+        tavo.World.load("bad.sav")
+
+
+def test_an_empty_map_file_is_a_value_error(folder):
+    (folder / "empty.kart").write_bytes(b"")
+    with pytest.raises(ValueError, match="empty.kart: Input past end of file"):
+        tavo.World(seed=1).load_map("empty.kart")
+
+
+def test_a_log_that_holds_records_is_kept_unless_appended_to(folder):
+    world = tavo.World(seed=1)
+    world.run(2, log="run.log")
+    before = (folder / "run.log").read_bytes()
+    with pytest.raises(FileExistsError, match="append=True"):
+        world.run(2, log="run.log")
+    assert (folder / "run.log").read_bytes() == before
+    world.run(2, log="run.log", append=True)
+    assert len((folder / "run.log").read_bytes()) == 2 * len(before)
