@@ -221,8 +221,7 @@ EventAction cellAction(Words& words) {
   const std::string where = words.takeWord("ROW,COL");
   const std::size_t comma = where.find(',');
   if (comma == std::string::npos) words.fail("a position is written ROW,COL");
-  const std::optional<std::uint64_t> row =
-      decimalNumber(where.substr(0, comma), mapRows);
+  const std::optional<std::uint64_t> row = decimalNumber(where.substr(0, comma), mapRows);
   const std::optional<std::uint64_t> column = decimalNumber(where.substr(comma + 1), mapColumns);
   if (!row || !column || *row == 0 || *column == 0)
     words.fail("a position is ROW,COL with ROW 1 to 23 and COL 1 to 80, not \"" + where + "\"");
