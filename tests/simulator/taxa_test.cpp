@@ -93,8 +93,11 @@ TEST(Taxa, FollowEveryTracedBirth) {
     const std::uint64_t seed = testing::freshTestSeed();
     SCOPED_TRACE(testing::seedText(seed));
     TracedRun run(seed, c.mutation);
-    run.place(1000, grass);
-    run.place(1010, corrected);
+    // Three founders of each kind, so that whatever the seed some live to found taxa.
+    for (const int position : {400, 1000, 1600}) {
+      run.place(position, grass);
+      run.place(position + 10, corrected);
+    }
     for (int cycle = 0; cycle < c.cycles && !::testing::Test::HasFailure(); ++cycle) {
       run.cycle();
       const TreeFigures counted = run.model.figures();
@@ -120,22 +123,31 @@ TEST(Taxa, WithoutMutationOnlyTheToleranceCorrectionFounds) {
   const std::uint64_t seed = testing::freshTestSeed();
   SCOPED_TRACE(testing::seedText(seed));
   TracedRun run(seed, 0);
-  run.place(500, grass);
-  run.place(1500, corrected);
+  // Four grass founders (taxa 1 to 4) and four whose children are corrected (taxa 5 to 8):
+  // whatever the seed, some of each live to have children.
+  for (const int position : {300, 500, 700, 900}) run.place(position, grass);
+  for (const int position : {1100, 1300, 1500, 1700}) run.place(position, corrected);
   for (int cycle = 0; cycle < 40; ++cycle) run.cycle();
   GeneRecord correctedChild = corrected;
   correctedChild[1] = 0;
+  std::int64_t grassCells = 0;
+  std::int64_t correctedOffspring = 0;
   for (const std::int32_t slot : taxaInOrder(run.all)) {
     const Taxon& taxon = run.all.taxa[std::size_t(slot)];
-    if (taxon.id <= 2) continue;  // the two roots
     SCOPED_TRACE("taxon " + std::to_string(taxon.id));
-    EXPECT_EQ(run.all.taxa[std::size_t(taxon.ancestor)].id, 2u);
-    EXPECT_EQ(taxon.genome, correctedChild);
+    if (taxon.id <= 4) {
+      EXPECT_EQ(taxon.numOffspring, 0);
+      grassCells += taxon.totOrgs;
+    } else if (taxon.id <= 8) {
+      correctedOffspring += taxon.numOffspring;
+    } else {
+      EXPECT_GE(run.all.taxa[std::size_t(taxon.ancestor)].id, 5u);
+      EXPECT_LE(run.all.taxa[std::size_t(taxon.ancestor)].id, 8u);
+      EXPECT_EQ(taxon.genome, correctedChild);
+    }
   }
-  const Taxon& grassRoot = run.all.taxa[std::size_t(taxaInOrder(run.all)[0])];
-  EXPECT_EQ(grassRoot.numOffspring, 0);
-  EXPECT_GT(grassRoot.totOrgs, 1);
-  EXPECT_GT(run.all.taxa[std::size_t(taxaInOrder(run.all)[1])].numOffspring, 0);
+  EXPECT_GT(grassCells, 4) << "the grass should have had children";
+  EXPECT_GT(correctedOffspring, 0) << "the corrected children should have founded taxa";
 }
 
 TEST(Taxa, MutationAboveOneThousandFoundsWithNearlyEveryBirth) {
