@@ -108,7 +108,7 @@ CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
   describeLineageFiles(*run, raw, batch);
   run->footer(
       "Prints one line at the end: cycles=N seconds=S rate=R individuals=I species=P seed=X.\n"
-      "Exit status: 0 done, 1 a failure, 2 bad arguments, 130/143 ended by a signal (after "
+      "Exit status: 0 done, 1 a failure, 2 bad arguments, 130/143/129 ended by a signal (after "
       "saving).");
   return run;
 }

@@ -23,12 +23,16 @@ bool isStartUpWorld(const World& world) {
   return true;
 }
 
+std::string writeRescueFile(const World& world) {
+  std::vector<std::uint8_t> image;
+  encodeStatus(savedWorldOf(world), image);
+  return writeNumberedFile("tavo-redning", ".sav", image);
+}
+
 std::string rescueWorld(const World& world) {
   if (isStartUpWorld(world)) return {};
   try {
-    std::vector<std::uint8_t> image;
-    encodeStatus(savedWorldOf(world), image);
-    return "Verden er lagret i " + writeNumberedFile("tavo-redning", ".sav", image);
+    return "Verden er lagret i " + writeRescueFile(world);
   } catch (const Failure&) {
   } catch (const std::bad_alloc&) {
   }

@@ -11,9 +11,12 @@ namespace tavo {
 // True while the world is the one start-up made: nothing the user would lose.
 bool isStartUpWorld(const World& world);
 
-// Writes the world to "tavo-redning.sav" (or the next free "tavo-redning-1.sav", ...) and
-// returns the line that says so, "Verden kunne ikke lagres." when that failed, or nothing for
-// the untouched start-up world.
+// Writes the world to "tavo-redning.sav" in the current folder (or the next free
+// "tavo-redning-1.sav", ...) and returns the name used; a failure is Failure.
+std::string writeRescueFile(const World& world);
+
+// The same for the error report and a closed terminal: returns the line that says so, "Verden kunne
+// ikke lagres." when that failed, or nothing for the untouched start-up world.
 std::string rescueWorld(const World& world);
 
 }  // namespace tavo

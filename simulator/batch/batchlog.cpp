@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <span>
 #include <vector>
 
 #include "shared/failures.h"
 #include "shared/numbers.h"
+#include "shared/signals.h"
+#include "shared/systemcalls.h"
 
 namespace tavo {
 
@@ -16,13 +18,15 @@ namespace {
 // Large enough that a long run makes few system calls, small enough to lose little to a kill.
 constexpr std::size_t bufferLimit = std::size_t{1} << 16;
 
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+// The longest number text the log holds is a sign, 17 significant digits with a point and an
+// exponent, and a blank; a line much longer is no log's.
+constexpr std::size_t longestLogLine = 40;
 
 }  // namespace
 
-BatchLog::BatchLog(const std::string& path) : file_(path, OpenMode::appendCreate) {
+BatchLog::BatchLog(const std::string& path) : BatchLog(PosixFile(path, OpenMode::appendCreate)) {}
+
+BatchLog::BatchLog(PosixFile file) : file_(std::move(file)), stream_(!file_.isRegularFile()) {
   buffer_.reserve(bufferLimit + 256);
 }
 
@@ -32,9 +36,29 @@ void BatchLog::add(const StatisticsRecord& record) {
 }
 
 void BatchLog::flush() {
-  if (buffer_.empty()) return;
-  file_.append(bytesOf(buffer_));
-  buffer_.clear();
+  std::size_t done = 0;
+  // Whatever ends the writing, the bytes that went out leave the buffer.
+  struct Written {
+    std::string& buffer;
+    std::size_t& done;
+    ~Written() { buffer.erase(0, done); }
+  } written{buffer_, done};
+  while (done < buffer_.size()) {
+    const ssize_t put =
+        systemCalls().write(file_.descriptor(), buffer_.data() + done, buffer_.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) {
+        throwIfTerminated();
+        continue;
+      }
+      throwErrno(errno, file_.name());
+    }
+    if (put == 0) throw Failure(failure::diskFull);
+    done += static_cast<std::size_t>(put);
+    // A pipe that comes back short was interrupted by a signal after taking part of the
+    // bytes; its reader may never take the rest.
+    if (done < buffer_.size() && stream_) throwIfTerminated();
+  }
 }
 
 void BatchLog::close() {
@@ -42,40 +66,83 @@ void BatchLog::close() {
   file_.close();
 }
 
+bool isLogLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.empty() || line.size() > longestLogLine) return false;
+  const bool digit =
+      std::any_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return digit && line.find_first_not_of(" \t+-.0123456789DEde") == std::string_view::npos;
+}
+
+namespace {
+
+// The log read one byte at a time: every line checked, and the end of the last record whose
+// cycle number is at most the one given kept.
+class RecordScan {
+ public:
+  RecordScan(const std::string& path, double cycle) : path_(path), cycle_(cycle) {}
+
+  // `c` is the byte before offset `end`.
+  void take(char c, off_t end) {
+    if (c != '\n') {
+      if (line_.size() > longestLogLine) throw NotALog{path_};
+      line_ += c;
+      return;
+    }
+    if (!isLogLine(line_)) throw NotALog{path_};
+    if (linesInRecord_ == 0) recordCycle_ = readLogLine(line_);
+    line_.clear();
+    if (++linesInRecord_ < linesPerRecord) return;
+    if (recordCycle_ <= cycle_) {
+      keep_ = end;
+      cut_.records = 0;
+    } else {
+      ++cut_.records;
+    }
+    recordStart_ = end;
+    linesInRecord_ = 0;
+  }
+
+  // The length to cut the file to, once all `length` bytes were taken.
+  off_t finish(off_t length) {
+    // A last line cut short is a log's when what there is of it could begin one.
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    if (!line_.empty() && !isLogLine(line_ + "0")) throw NotALog{path_};
+    cut_.partial = length > recordStart_;
+    return keep_;
+  }
+
+  const LogCut& cut() const { return cut_; }
+
+ private:
+  std::string path_;
+  double cycle_ = 0;
+  LogCut cut_;
+  off_t keep_ = 0;         // the end of the last record that stays
+  off_t recordStart_ = 0;  // where the record being read began
+  int linesInRecord_ = 0;
+  double recordCycle_ = 0;
+  std::string line_;
+};
+
+}  // namespace
+
 LogCut cutLogAfter(const std::string& path, double cycle) {
   PosixFile file(path, OpenMode::readWriteCreate);
+  if (!file.isRegularFile()) return {};
   std::vector<std::uint8_t> chunk(std::size_t{1} << 16);
-  LogCut cut;
-  off_t keep = 0;         // the end of the last record that stays
-  off_t recordStart = 0;  // where the record being read began
-  int linesInRecord = 0;
-  std::string firstLine;
+  RecordScan scan(path, cycle);
   off_t offset = 0;
-  for (;;) {
-    const std::size_t got = file.readAt(chunk, offset);
-    if (got == 0) break;
-    for (std::size_t k = 0; k < got; ++k) {
-      const char c = static_cast<char>(chunk[k]);
-      if (linesInRecord == 0 && c != '\n') firstLine += c;
-      if (c != '\n') continue;
-      if (++linesInRecord < linesPerRecord) continue;
-      const off_t recordEnd = offset + static_cast<off_t>(k) + 1;
-      if (readLogLine(firstLine) <= cycle) {
-        keep = recordEnd;
-        cut.records = 0;
-      } else {
-        ++cut.records;
-      }
-      recordStart = recordEnd;
-      linesInRecord = 0;
-      firstLine.clear();
-    }
+  for (std::size_t got = 0; (got = file.readAt(chunk, offset)) > 0;) {
+    for (std::size_t k = 0; k < got; ++k)
+      scan.take(static_cast<char>(chunk[k]), offset + static_cast<off_t>(k) + 1);
     offset += static_cast<off_t>(got);
   }
-  cut.partial = offset > recordStart;
-  if (offset > keep && ::ftruncate(file.descriptor(), keep) != 0) throwErrno(errno, path);
+  const off_t keep = scan.finish(offset);
+  if (offset > keep && systemCalls().ftruncate(file.descriptor(), keep) != 0)
+    throwErrno(errno, path);
   file.close();
-  return cut;
+  return scan.cut();
 }
 
 }  // namespace tavo

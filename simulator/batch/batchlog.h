@@ -15,17 +15,21 @@ class BatchLog {
   BatchLog() = default;
   // Opens (or creates) the log for appending.
   explicit BatchLog(const std::string& path);
+  // Writes to `file`, open for appending (and locked by the caller).
+  explicit BatchLog(PosixFile file);
 
   bool isOpen() const { return file_.isOpen(); }
   const std::string& name() const { return file_.name(); }
   off_t length() const { return file_.length(); }
   void add(const StatisticsRecord& record);
-  // Everything added so far goes to the file.
+  // Everything added so far goes to the file. What a failure or a signal left unwritten stays
+  // for the next flush, and nothing is written twice.
   void flush();
   void close();
 
  private:
   PosixFile file_;
+  bool stream_ = false;  // a pipe or a device, not a plain file
   std::string buffer_;
 };
 
@@ -35,8 +39,18 @@ struct LogCut {
   bool partial = false;       // an incomplete last record was removed too
 };
 
+// The file given is not a statistics log: it is left as it was.
+struct NotALog {
+  std::string file;
+};
+
 // Removes from the end of the log every whole record whose cycle number is above `cycle`, and
-// an incomplete last record: what a run killed after its checkpoint had already logged.
+// an incomplete last record: what a run killed after its checkpoint had already logged. Only a
+// plain file whose every line is one of the log's number lines is cut (NotALog otherwise);
+// a pipe or a device is left alone.
 LogCut cutLogAfter(const std::string& path, double cycle);
+
+// Whether `line` (without its line end) can be a line of the log: a number text, short.
+bool isLogLine(std::string_view line);
 
 }  // namespace tavo

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -16,11 +17,13 @@
 #include "shared/wholefile.h"
 #include "simulator/batch/batchlog.h"
 #include "simulator/batch/lineageoutputs.h"
+#include "simulator/batch/outputs.h"
 #include "simulator/batch/progress.h"
 #include "simulator/console/statusfile.h"
 #include "simulator/core/census.h"
 #include "simulator/core/engine.h"
 #include "simulator/core/lineage.h"
+#include "simulator/rescue.h"
 
 namespace tavo {
 
@@ -32,20 +35,6 @@ using Clock = std::chrono::steady_clock;
 struct FileFailure {
   int code = 0;
   std::string file;
-};
-
-struct InvalidStatusFile {
-  std::string file;
-};
-
-struct NonEmptyLog {
-  std::string file;
-};
-
-// A file the run will not use as asked: "tavo batch: FILE: TEXT".
-struct Refusal {
-  std::string file;
-  std::string text;
 };
 
 template <typename Work>
@@ -86,7 +75,7 @@ LoadedGenerator prepareWorld(World& world, const BatchOptions& options) {
   if (options.load) {
     const std::optional<SavedWorld> saved =
         withFile(*options.load, [&] { return readStatusFile(*options.load); });
-    if (!saved) throw InvalidStatusFile{*options.load};
+    if (!saved) throw Refusal{*options.load, "not a valid status file"};
     applySavedWorld(world, *saved);
     loaded = {saved->generator, saved->generatorDamaged};
   }
@@ -136,19 +125,26 @@ void requireCountableCycles(const World& world, const BatchOptions& options) {
   }
 }
 
+// The log, locked; with --load and --append first cut back to the loaded cycle.
 BatchLog openLog(const BatchOptions& options, double loadedCycle) {
   const std::string& path = *options.log;
   return withFile(path, [&] {
+    BatchLog log(openLockedForAppending(path));
     if (options.append && options.load) {
-      const LogCut cut = cutLogAfter(path, loadedCycle);
+      LogCut cut;
+      try {
+        cut = cutLogAfter(path, loadedCycle);
+      } catch (const NotALog&) {
+        throw Refusal{path, "not a statistics log; it is left as it was"};
+      }
       if (cut.records > 0 || cut.partial) {
         std::fprintf(
             stderr, "tavo batch: %s: removed %" PRIu64 " record(s)%s logged after cycle %.0f\n",
             path.c_str(), cut.records, cut.partial ? " and an incomplete one" : "", loadedCycle);
       }
     }
-    BatchLog log(path);
-    if (!options.append && log.length() > 0) throw NonEmptyLog{path};
+    if (!options.append && log.length() > 0)
+      throw Refusal{path, "the log is not empty; give --append to add to it"};
     return log;
   });
 }
@@ -156,13 +152,41 @@ BatchLog openLog(const BatchOptions& options, double loadedCycle) {
 void saveWorld(const World& world, const std::string& path) {
   std::vector<std::uint8_t> image;
   encodeStatus(savedWorldOf(world), image);
-  withFile(path, [&] { writeWholeFile(path, image, WritePolicy::strict); });
+  writeWholeFile(path, image, WritePolicy::strict);
+}
+
+// The run's outputs, as their failures are told apart.
+enum class Output { log, lineage, save };
+
+// Why an output was not written in full: "tavo batch: FILE: TEXT".
+struct OutputFailure {
+  Output output = Output::log;
+  std::string file;
+  std::string text;
+};
+
+// Runs `write`; what stops it is the output's failure, and the run goes on to its end.
+template <typename Write>
+std::optional<OutputFailure> attempt(Output output, const std::string& file, Write write) {
+  try {
+    write();
+  } catch (const Failure& failure) {
+    return OutputFailure{
+        output, file,
+        "failure " + std::to_string(failure.code()) + ": " + failureText(failure.code())};
+  } catch (const LineageFileError& error) {
+    return OutputFailure{output, error.file, error.text};
+  } catch (const Interrupted&) {
+    return OutputFailure{output, file, "a signal ended its writing before it was whole"};
+  }
+  return std::nullopt;
 }
 
 struct Outcome {
   std::uint64_t cycles = 0;
   bool extinct = false;
   int signal = 0;
+  std::optional<OutputFailure> failure;  // the output whose failure ended the cycles
 };
 
 bool logsCycle(const BatchOptions& options, double cycleNumber) {
@@ -171,6 +195,20 @@ bool logsCycle(const BatchOptions& options, double cycleNumber) {
   return options.log && static_cast<std::uint64_t>(cycleNumber - 1) % options.logEvery == 0;
 }
 
+// Everything written so far reaches its file, and the world is saved: a run killed after this
+// resumes from here.
+std::optional<OutputFailure> checkpoint(const World& world, const BatchOptions& options,
+                                        BatchLog& log, std::optional<LineageOutputs>& lineage) {
+  std::optional<OutputFailure> failure = attempt(Output::log, log.name(), [&] { log.flush(); });
+  if (lineage && !failure)
+    failure = attempt(Output::lineage, "", [&] { lineage->writeFiles(world); });
+  if (!failure)
+    failure = attempt(Output::save, *options.save, [&] { saveWorld(world, *options.save); });
+  return failure;
+}
+
+// The cycles, until the count is done, no individual is left (when asked), a signal arrives or
+// an output fails: the outputs are then written at the end all the same.
 Outcome runCycles(World& world, const BatchOptions& options, BatchLog& log,
                   std::optional<LineageOutputs>& lineage, Clock::time_point start) {
   ProgressBar progress(!options.quiet);
@@ -179,19 +217,20 @@ Outcome runCycles(World& world, const BatchOptions& options, BatchLog& log,
     const bool logged = logsCycle(options, world.cycleNumber + 1);
     const CycleReport report = advanceCycle(world, logged ? Census::take : Census::skip);
     ++outcome.cycles;
-    if (logged) withFile(log.name(), [&] { log.add(*report.statistics); });
-    if (lineage) lineage->afterCycle(world);
-    if (options.every && outcome.cycles % *options.every == 0 && outcome.cycles < options.cycles) {
-      if (log.isOpen()) withFile(log.name(), [&] { log.flush(); });
-      if (lineage) lineage->writeFiles(world);
-      saveWorld(world, *options.save);
+    if (logged)
+      outcome.failure = attempt(Output::log, log.name(), [&] { log.add(*report.statistics); });
+    if (lineage && !outcome.failure)
+      outcome.failure = attempt(Output::lineage, "", [&] { lineage->afterCycle(world); });
+    if (!outcome.failure && options.every && outcome.cycles % *options.every == 0 &&
+        outcome.cycles < options.cycles) {
+      outcome.failure = checkpoint(world, options, log, lineage);
     }
+    outcome.signal = pendingTerminationSignal();
+    if (outcome.failure || outcome.signal != 0) break;
     if (options.stopOnExtinction && report.individuals == 0) {
       outcome.extinct = true;
       break;
     }
-    outcome.signal = pendingTerminationSignal();
-    if (outcome.signal != 0) break;
     if (progress.due()) {
       progress.show({outcome.cycles, options.cycles,
                      std::chrono::duration<double>(Clock::now() - start).count(),
@@ -201,35 +240,136 @@ Outcome runCycles(World& world, const BatchOptions& options, BatchLog& log,
   return outcome;
 }
 
+void reportFailure(const OutputFailure& failure, const std::string& after) {
+  std::fprintf(stderr, "tavo batch: %s: %s%s\n", failure.file.c_str(), failure.text.c_str(),
+               after.c_str());
+}
+
+// A world that --save could not take goes to a rescue file; what the line on stderr adds.
+std::string rescued(const World& world) {
+  try {
+    return "; the world is saved in " + writeRescueFile(world);
+  } catch (const Failure& failure) {
+    return "; the world could not be saved elsewhere either (failure " +
+           std::to_string(failure.code()) + ": " + failureText(failure.code()) + ")";
+  } catch (const Interrupted&) {
+    return "; the world could not be saved elsewhere either";
+  }
+}
+
+// The end of every run: the log closed and the world saved, whatever stopped the cycles. The
+// status: 1 when an output was not written in full (each such output says so in one line), else
+// the signal's, else 0.
+int finishOutputs(const World& world, const BatchOptions& options, BatchLog& log,
+                  std::optional<LineageOutputs>& lineage, const Outcome& outcome) {
+  const auto failed = [&](Output output) {
+    return outcome.failure && outcome.failure->output == output;
+  };
+  // An output that failed is left as it stands: a reader that stalled is not waited for again.
+  std::vector<OutputFailure> failures;
+  if (outcome.failure && !failed(Output::save)) failures.push_back(*outcome.failure);
+  const auto keep = [&](std::optional<OutputFailure> failure) {
+    if (failure) failures.push_back(*failure);
+  };
+  if (log.isOpen() && !failed(Output::log))
+    keep(attempt(Output::log, log.name(), [&] { log.close(); }));
+  if (lineage && !failed(Output::lineage)) {
+    keep(attempt(Output::lineage, "", [&] {
+      lineage->writeFiles(world);
+      lineage->close();
+    }));
+  }
+  std::optional<OutputFailure> saveFailure;
+  if (options.save) {
+    saveFailure = attempt(Output::save, *options.save, [&] { saveWorld(world, *options.save); });
+  }
+  for (const OutputFailure& failure : failures) reportFailure(failure, "");
+  if (saveFailure) {
+    reportFailure(*saveFailure, rescued(world));
+  } else if (failed(Output::save)) {
+    reportFailure(*outcome.failure, "");  // the world is saved: the run only ended early
+  }
+  if (!failures.empty() || saveFailure || failed(Output::save)) return 1;
+  return outcome.signal == 0 ? 0 : terminationStatus(outcome.signal);
+}
+
+std::vector<BatchOutput> outputsOf(const BatchOptions& options) {
+  std::vector<BatchOutput> outputs;
+  if (options.log) outputs.push_back({"--log", *options.log, OutputKind::appended});
+  if (options.save) outputs.push_back({"--save", *options.save, OutputKind::replaced});
+  const LineageFiles& lineage = options.lineage;
+  if (lineage.diversity)
+    outputs.push_back({"--diversity", *lineage.diversity, OutputKind::appended});
+  if (lineage.phylogeny)
+    outputs.push_back({"--phylogeny", *lineage.phylogeny, OutputKind::replaced});
+  if (lineage.newick) outputs.push_back({"--newick", *lineage.newick, OutputKind::replaced});
+  return outputs;
+}
+
+// The locks of every output but the log, which holds its own: held for the whole run.
+struct HeldLocks {
+  std::vector<ReplaceLock> replaced;
+  std::vector<PosixFile> appended;
+};
+
+HeldLocks lockOutputs(const std::vector<BatchOutput>& outputs) {
+  HeldLocks locks;
+  for (const BatchOutput& output : outputs) {
+    if (output.option == "--log") continue;
+    withFile(output.path, [&] {
+      if (output.kind == OutputKind::replaced)
+        locks.replaced.emplace_back(output.path);
+      else
+        locks.appended.push_back(openLockedForAppending(output.path));
+    });
+  }
+  return locks;
+}
+
+// A signal before the first cycle: nothing has run, so nothing is written.
+struct EndedBeforeTheRun {
+  int status = 0;
+};
+
 int runOrFail(const BatchOptions& options) {
   const TerminationHandlers handlers;
+  // A log's reader that goes away is a failure of the log (EPIPE), which the run reports after
+  // saving the world, instead of a signal that ends it without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::vector<BatchOutput> outputs = outputsOf(options);
+  refuseSharedOutputs(outputs);
+  for (const BatchOutput& output : outputs)
+    withFile(output.path, [&] { requireWritableOutput(output); });
+
   World world;
-  const LoadedGenerator loaded = prepareWorld(world, options);
-  requireCountableCycles(world, options);
-  SeedChoice seed = chooseGenerator(options, loaded);
-  world.random = std::move(seed.random);
   BatchLog log;
-  if (options.log) log = openLog(options, world.cycleNumber);
+  HeldLocks locks;
   std::optional<LineageOutputs> lineage;
-  if (options.lineage.any()) lineage.emplace(options, world.cycleNumber);
+  SeedChoice seed;
+  try {
+    const LoadedGenerator loaded = prepareWorld(world, options);
+    requireCountableCycles(world, options);
+    seed = chooseGenerator(options, loaded);
+    world.random = std::move(seed.random);
+    locks = lockOutputs(outputs);
+    if (options.log) log = openLog(options, world.cycleNumber);
+    if (options.lineage.any()) lineage.emplace(options, world.cycleNumber);
+  } catch (const Interrupted& interrupted) {
+    throw EndedBeforeTheRun{interrupted.status};
+  }
 
   const Clock::time_point start = Clock::now();
   const Outcome outcome = runCycles(world, options, log, lineage, start);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-
-  if (log.isOpen()) withFile(log.name(), [&] { log.close(); });
-  if (lineage) {
-    lineage->writeFiles(world);
-    lineage->close();
-  }
-  if (options.save) saveWorld(world, *options.save);
+  const int status = finishOutputs(world, options, log, lineage, outcome);
+  if (status == 1) return status;
   std::printf("cycles=%" PRIu64 " seconds=%.3f rate=%.1f individuals=%d species=%d seed=%s%s\n",
               outcome.cycles, seconds,
               seconds > 0 ? static_cast<double>(outcome.cycles) / seconds : 0.0,
               world.individualCount, CountSpecies(world), seed.shown.c_str(),
               outcome.extinct ? " extinct=yes" : "");
   std::fflush(stdout);
-  return outcome.signal == 0 ? 0 : terminationStatus(outcome.signal);
+  return status;
 }
 
 }  // namespace
@@ -240,15 +380,14 @@ int runBatch(const BatchOptions& options) {
   } catch (const FileFailure& failure) {
     std::fprintf(stderr, "tavo batch: %s: failure %d: %s\n", failure.file.c_str(), failure.code,
                  failureText(failure.code).c_str());
-  } catch (const InvalidStatusFile& invalid) {
-    std::fprintf(stderr, "tavo batch: %s: not a valid status file\n", invalid.file.c_str());
   } catch (const Refusal& refusal) {
     std::fprintf(stderr, "tavo batch: %s: %s\n", refusal.file.c_str(), refusal.text.c_str());
+    return refusal.status;
   } catch (const LineageFileError& error) {
     std::fprintf(stderr, "tavo batch: %s: %s\n", error.file.c_str(), error.text.c_str());
-  } catch (const NonEmptyLog& log) {
-    std::fprintf(stderr, "tavo batch: %s: the log is not empty; give --append to add to it\n",
-                 log.file.c_str());
+  } catch (const EndedBeforeTheRun& ended) {
+    std::fprintf(stderr, "tavo batch: ended by a signal before the first cycle; nothing written\n");
+    return ended.status;
   } catch (const Failure& failure) {
     std::fprintf(stderr, "tavo batch: failure %d: %s\n", failure.code(),
                  failureText(failure.code()).c_str());

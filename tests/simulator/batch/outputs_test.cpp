@@ -1,0 +1,187 @@
+// The files a batch run writes: checked before its first cycle, locked for the whole run, never
+// two at once, a log cut only when it is one, and the world never thrown away at the end.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "simulator/console/statusfile.h"
+#include "tests/simulator/batch/batchtest.h"
+
+namespace tavo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string grass = "--cell 12,40=gress.cel --mutation 20";
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(BatchTest, TwoOutputsThatAreOneFileAreRefused) {
+  fs::create_directory(folder / "d");
+  folder.make("x", "");
+  fs::create_symlink("x", folder / "link");
+  fs::create_symlink("missing", folder / "dangling");
+  fs::create_hard_link(folder / "x", folder / "hard");
+  const struct {
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"--log x --save x", "x: --log and --save are one file"},
+      {"--log y --save ./y", "./y: --log and --save are one file"},
+      {"--log y --save d/../y", "d/../y: --log and --save are one file"},
+      {"--log x --save link", "link: --log and --save are one file"},
+      {"--log missing --save dangling", "dangling: --log and --save are one file"},
+      {"--log x --save hard", "hard: --log and --save are one file"},
+  };
+  const std::vector<std::string> before = namesIn(folder.path());
+  for (const auto& c : cases) {
+    const Finished run = tavo(std::string("batch --cycles 3 ") + c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_EQ(run.err, std::string("tavo batch: ") + c.message + "\n") << c.arguments;
+  }
+  fs::remove(folder / "stderr.txt");
+  EXPECT_EQ(namesIn(folder.path()), before) << "nothing written";
+
+  // The world is read before anything is written: resuming into one checkpoint is the usual way.
+  ASSERT_EQ(tavo("batch --cycles 5 --seed 1 --save ck.sav " + grass).status, 0);
+  const Finished resumed = tavo("batch --cycles 5 --load ck.sav --save ck.sav");
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(readStatusFile(folder.file("ck.sav"))->cycleNumber, 11);
+}
+
+// Every output can be made, or the run fails at once, before any file is touched (the runs
+// would last for ever if they began).
+TEST_F(BatchTest, EveryOutputIsCheckedBeforeTheFirstCycle) {
+  fs::create_directory(folder / "d");
+  folder.make("file", "");
+  const struct {
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"--log ny.log --save d", "d: failure 75: Path/File access error"},
+      {"--log ny.log --save borte/x.sav", "borte/x.sav: failure 76: Path not found"},
+      {"--log ny.log --save file/x.sav", "file/x.sav: failure 76: Path not found"},
+      {"--save ny.sav --log d", "d: failure 75: Path/File access error"},
+      {"--save ny.sav --log borte/x.log", "borte/x.log: failure 76: Path not found"},
+  };
+  const std::vector<std::string> before = namesIn(folder.path());
+  for (const auto& c : cases) {
+    const Finished run = tavo(std::string("batch --cycles 9007199254740991 ") + c.arguments);
+    EXPECT_EQ(run.status, 1) << c.arguments;
+    EXPECT_EQ(run.err, std::string("tavo batch: ") + c.message + "\n") << c.arguments;
+    EXPECT_EQ(run.out, "") << c.arguments;
+  }
+  fs::remove(folder / "stderr.txt");
+  EXPECT_EQ(namesIn(folder.path()), before) << "nothing written, no lock left";
+}
+
+// A run holds each of its outputs until it ends: a second run on one of them fails at once,
+// naming it; a run with other outputs in the same folder goes on beside it.
+TEST_F(BatchTest, ASecondRunOnAnOutputFailsAtStart) {
+  fs::create_symlink("s.sav", folder / "link.sav");
+  const pid_t first = start({"--cycles", "9007199254740991", "--seed", "1", "--log", "l.log",
+                             "--save", "s.sav", "--cell", "12,40=gress.cel", "--quiet"});
+  ASSERT_TRUE(eventually(
+      [&] { return fs::exists(folder / "l.log") && fs::file_size(folder / "l.log") > 0; }));
+  const struct {
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"--log l.log --append", "l.log: in use by another run"},
+      {"--save s.sav", "s.sav: in use by another run"},
+      {"--save link.sav", "link.sav: in use by another run"},
+      {"--log ./l.log --append --save other.sav", "./l.log: in use by another run"},
+  };
+  for (const auto& c : cases) {
+    const Finished run = tavo(std::string("batch --cycles 3 ") + c.arguments);
+    EXPECT_EQ(run.status, 1) << c.arguments;
+    EXPECT_EQ(run.err, std::string("tavo batch: ") + c.message + "\n") << c.arguments;
+  }
+  EXPECT_FALSE(folder.exists("other.sav")) << "a refused run writes none of its outputs";
+  const Finished beside = tavo("batch --cycles 3 --log other.log --save other.sav");
+  EXPECT_EQ(beside.status, 0) << beside.err;
+  EXPECT_FALSE(folder.exists("other.sav.lock")) << "its lock goes with it";
+
+  ::kill(first, SIGINT);
+  EXPECT_EQ(waitFor(first), 130);
+  EXPECT_FALSE(folder.exists("s.sav.lock"));
+  // A lock file left by a killed run holds nobody: the next run takes it and removes it.
+  folder.make("s.sav.lock", "");
+  EXPECT_EQ(tavo("batch --cycles 3 --load s.sav --log l.log --append --save s.sav").status, 0);
+  EXPECT_FALSE(folder.exists("s.sav.lock"));
+}
+
+// Cutting a log back to a checkpoint removes records from its end: only a statistics log is
+// cut, read a line at a time however long its lines are.
+TEST_F(BatchTest, OnlyAStatisticsLogIsCutForAResumedRun) {
+  ASSERT_EQ(
+      tavo("batch --cycles 20 --seed 1 --log whole.log --save ck.sav --every 10 " + grass).status,
+      0);
+  const std::string log = folder.read("whole.log");
+  const std::string status = folder.read("ck.sav");
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool cut;
+  } cases[] = {
+      {"a text file", "# tavo\r\n\r\nA text file.\r\n", false},
+      {"a status file", status, false},
+      {"one long line", std::string(std::size_t{1} << 22, '7'), false},
+      {"a log with a word in it", log.substr(0, 24) + "hei\r\n" + log.substr(24), false},
+      {"a log with an empty line", "\r\n" + log, false},
+      {"a log", log, true},
+      {"a log with half a line", log + " 1", true},
+      {"a log with a line end cut short", log + " 1 \r", true},
+  };
+  for (const auto& c : cases) {
+    folder.make("x.log", c.bytes);
+    const Finished run = tavo("batch --cycles 5 --load ck.sav --log x.log --append");
+    if (c.cut) {
+      EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+      EXPECT_EQ(folder.read("x.log").substr(0, 24), log.substr(0, 24)) << c.name;
+    } else {
+      EXPECT_EQ(run.status, 1) << c.name;
+      EXPECT_EQ(run.err, "tavo batch: x.log: not a statistics log; it is left as it was\n")
+          << c.name;
+      EXPECT_EQ(folder.read("x.log"), c.bytes) << c.name;
+    }
+  }
+}
+
+// A run that cannot write its log still saves its world; a save that fails at the end puts the
+// world in a rescue file under a free name and says where.
+TEST_F(BatchTest, AFailedOutputNeverThrowsTheWorldAway) {
+  folder.make("tavo-redning.sav", "someone else's");
+  const Finished full = tavo("batch --cycles 50 --seed 1 --save /dev/full " + grass);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err,
+            "tavo batch: /dev/full: failure 61: Disk full; the world is saved in "
+            "tavo-redning-1.sav\n");
+  EXPECT_EQ(full.out, "");
+  EXPECT_EQ(folder.read("tavo-redning.sav"), "someone else's");
+  const auto rescued = readStatusFile(folder.file("tavo-redning-1.sav"));
+  ASSERT_TRUE(rescued.has_value());
+  EXPECT_EQ(rescued->cycleNumber, 51);
+
+  const Finished log = tavo("batch --cycles 50 --seed 1 --log /dev/full --save end.sav " + grass);
+  EXPECT_EQ(log.status, 1);
+  EXPECT_EQ(log.err, "tavo batch: /dev/full: failure 61: Disk full\n");
+  ASSERT_TRUE(folder.exists("end.sav"));
+  EXPECT_EQ(readStatusFile(folder.file("end.sav"))->cycleNumber, 51);
+}
+
+}  // namespace
+}  // namespace tavo::testing
