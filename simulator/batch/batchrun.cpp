@@ -23,6 +23,7 @@
 #include "simulator/core/census.h"
 #include "simulator/core/engine.h"
 #include "simulator/core/lineage.h"
+#include "simulator/core/operations.h"
 #include "simulator/rescue.h"
 
 namespace tavo {
@@ -57,9 +58,7 @@ GeneRecord readCellFile(const std::string& path) {
 void placeCell(World& world, const CellPlacement& cell) {
   const GeneRecord genes = withFile(cell.file, [&] { return readCellFile(cell.file); });
   const int position = positionAt(cell.row, cell.column);
-  world.currentGeneration.write(position, genes);
-  world.nextGeneration.write(position, genes);
-  noteCellPlaced(world, position, genes);
+  placeCell(world, position, genes);
 }
 
 // What a loaded status file brings besides its world.
@@ -80,9 +79,10 @@ LoadedGenerator prepareWorld(World& world, const BatchOptions& options) {
     loaded = {saved->generator, saved->generatorDamaged};
   }
   if (options.lineage.any()) startLineage(world, taxaKeptFor(options.lineage));
-  if (options.map) world.map = withFile(*options.map, [&] { return loadMapLine(*options.map); });
+  if (options.map)
+    setTerrain(world, withFile(*options.map, [&] { return loadMapLine(*options.map); }));
   for (const CellPlacement& cell : options.cells) placeCell(world, cell);
-  if (options.mutation) world.mutationFrequency = *options.mutation;
+  if (options.mutation) setMutationFrequency(world, *options.mutation);
   if (world.cycleNumber == 0) world.cycleNumber = 1;
   world.individualCount = countIndividuals(world);
   return loaded;

@@ -8,6 +8,7 @@
 #include "shared/mapfile.h"
 #include "shared/numbers.h"
 #include "simulator/console/menu.h"
+#include "simulator/core/operations.h"
 #include "simulator/display.h"
 
 namespace tavo {
@@ -46,8 +47,7 @@ void placeCell(Simulator& sim) {
   if (!name.empty()) {
     const int position = sim.console.cursorPosition();
     const GeneRecord genes = loadCellRecord(fileNameFromCp865(name));
-    sim.world.nextGeneration.write(position, genes);
-    sim.world.currentGeneration.write(position, genes);
+    placeCell(sim.world, position, genes);
     drawCell(sim, position);
     sim.screen.setColours(15, 0);
   }
@@ -60,7 +60,7 @@ void loadMap(Simulator& sim) {
   const std::string name = askOnTopRow(sim, "Filnavn: ");
   if (!name.empty()) {
     // The first line becomes the map as it is: its length and characters are not checked.
-    sim.world.map = loadMapLine(fileNameFromCp865(name));
+    setTerrain(sim.world, loadMapLine(fileNameFromCp865(name)));
     drawMap(sim);
   }
   returnToCursor(sim);
@@ -91,7 +91,7 @@ void setMutationFrequency(Simulator& sim) {
   screen.write("Mutasjonsfrekvens 1-1000 (" + digits + ")");
   const std::string answer = lineInput(screen, sim.keyboard, ": ");
   // The range in the prompt is advice only; a value beyond 16 bits is Failure 6.
-  world.mutationFrequency = toInt16(readLeadingNumber(answer));
+  setMutationFrequency(world, toInt16(readLeadingNumber(answer)));
   drawTopRow(sim);
   returnToCursor(sim);
 }
