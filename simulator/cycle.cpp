@@ -1,11 +1,11 @@
 #include "simulator/cycle.h"
 
-#include "shared/numbers.h"
 #include "simulator/console/menu.h"
 #include "simulator/console/statistics.h"
 #include "simulator/core/engine.h"
 #include "simulator/display.h"
 #include "simulator/pacing.h"
+#include "simulator/statusrows.h"
 
 namespace tavo {
 
@@ -19,27 +19,12 @@ void writeTitle(TextScreen& screen) {
   screen.write("Klargj\x9Br DNA-database...");
 }
 
-void writeProgress(TextScreen& screen, std::string_view text) {
-  screen.locate(25, 1);
-  screen.setColours(15, 0);
-  screen.write(text);
-}
-
 }  // namespace
 
 void writeCycleStatusLine(Simulator& sim) {
-  TextScreen& screen = sim.screen;
   const World& world = sim.world;
-  screen.locate(24, 1);
-  screen.setColours(15, 0);
-  screen.write("Syklus nr.");
-  screen.write(numberText(world.cycleNumber));
-  screen.write("            Antall individer:");
-  screen.write(numberText(world.individualCount));
-  if (sim.statisticsOn) {
-    screen.write("   Arter:");
-    screen.write(numberText(world.speciesCount));
-  }
+  writeCycleStatusLine(sim.screen, world.cycleNumber, world.individualCount,
+                       sim.statisticsOn ? std::optional<int>(world.speciesCount) : std::nullopt);
 }
 
 void runCycle(Simulator& sim) {
@@ -49,7 +34,6 @@ void runCycle(Simulator& sim) {
   writePace(sim);
   // The world's cycle counts the individuals; the census comes after the map draw.
   advanceCycle(world, Census::skip);
-  sim.screen.locate(25, 1);
   writeProgress(sim.screen, "Status: Tegner kart...                        ");
   // Births, deaths and terrain changes of the cycle become visible together, in one frame.
   paintMap(sim);

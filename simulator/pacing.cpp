@@ -4,30 +4,27 @@
 #include <chrono>
 #include <string>
 
+#include "simulator/statusrows.h"
+
 namespace tavo {
 
 namespace {
-
-// "Tempo: 1000/s" and room to spare; the progress texts end in column 49.
-constexpr int paceFieldWidth = 15;
 
 using Clock = std::chrono::steady_clock;
 
 // At the default pace the field is left alone unless it shows an earlier pace, so that the
 // rows look exactly as they always did.
-void writePaceField(Simulator& sim, const std::string& text) {
+void showPace(Simulator& sim, const std::string& text) {
   if (text.empty() && !sim.paceShown) return;
   sim.paceShown = !text.empty();
-  sim.screen.setColours(15, 0);
-  sim.screen.locate(25, screenColumns - paceFieldWidth + 1);
-  sim.screen.write(std::string(paceFieldWidth - text.size(), ' ') + text);
+  writePaceField(sim.screen, text);
 }
 
 }  // namespace
 
-void writePace(Simulator& sim) { writePaceField(sim, paceText(sim.pace)); }
+void writePace(Simulator& sim) { showPace(sim, paceText(sim.pace)); }
 
-void blankPace(Simulator& sim) { writePaceField(sim, ""); }
+void blankPace(Simulator& sim) { showPace(sim, ""); }
 
 void endOfCycleFrame(Simulator& sim) {
   sim.keyboard.presentFrame();

@@ -10,6 +10,7 @@
 #include "simulator/console/menu.h"
 #include "simulator/core/operations.h"
 #include "simulator/display.h"
+#include "simulator/statusrows.h"
 
 namespace tavo {
 
@@ -24,18 +25,6 @@ std::string askOnTopRow(Simulator& sim, std::string_view prompt) {
   std::string answer = lineInput(sim.screen, sim.keyboard, prompt);
   drawTopRow(sim);
   return answer;
-}
-
-// The twenty values flow from row 24, column 1; a value that would not fit in the rest of
-// row 24 starts row 25 instead, so no number is ever split.
-void writeGeneValues(TextScreen& screen, const GeneRecord& genes) {
-  screen.locate(24, 1);
-  for (const std::uint8_t gene : genes) {
-    const std::string text = numberText(gene);
-    const int lastColumn = screen.column() + static_cast<int>(text.size()) - 1;
-    if (screen.row() == 24 && lastColumn > screenColumns) screen.locate(25, 1);
-    screen.write(text);
-  }
 }
 
 }  // namespace

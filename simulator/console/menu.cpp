@@ -13,13 +13,6 @@ namespace tavo {
 
 namespace {
 
-constexpr std::string_view topMenuLine =
-    "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
-constexpr std::string_view fullBottomMenuLine =
-    "L - Lagre status H - Hent status S - Statistikk  F - Fortsett sekvens";
-constexpr std::string_view shortBottomMenuLine =
-    "L - Lagre status         H - Hent status         F - Fortsett sekvens";
-
 std::uint8_t lowerCase(std::uint8_t character) {
   return (character >= 'A' && character <= 'Z') ? static_cast<std::uint8_t>(character + 32)
                                                 : character;
@@ -81,22 +74,6 @@ void saveCursorPlace(Simulator& sim) {
 }
 
 }  // namespace
-
-void writeMenuLines(TextScreen& screen, MenuForm form) {
-  screen.setColours(15, 0);
-  screen.locate(24, 1);
-  screen.write(topMenuLine);
-  screen.locate(25, 1);
-  screen.write(form == MenuForm::full ? fullBottomMenuLine : shortBottomMenuLine);
-}
-
-void blankBottomRows(TextScreen& screen) {
-  screen.setColours(15, 0);
-  screen.locate(24, 1);
-  screen.write(std::string(screenColumns, ' '));
-  screen.locate(25, 1);
-  screen.write(std::string(screenColumns, ' '));
-}
 
 CursorPlace moveCursor(CursorPlace place, Key key) {
   if (key == keys::up && place.row > 1) return {place.row - 1, place.column};

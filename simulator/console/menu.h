@@ -2,6 +2,7 @@
 // The operator console: the two menu lines, the free cursor over the map, the command loop.
 
 #include "simulator/simulator.h"
+#include "simulator/statusrows.h"
 
 namespace tavo {
 
@@ -9,11 +10,6 @@ namespace tavo {
 void openMenu(Simulator& sim);
 // The F1 handler: a tone and the front end's menuRequested.
 void onF1Pressed(Simulator& sim);
-// 80 blanks on rows 24 and 25 in 15 on 0.
-void blankBottomRows(TextScreen& screen);
-// Writes the row 24 menu line and the full (or short) row 25 line.
-enum class MenuForm { full, withoutStatistics };
-void writeMenuLines(TextScreen& screen, MenuForm form);
 
 // The cursor table: the place a cursor key moves to, or the same place when it cannot move.
 struct CursorPlace {

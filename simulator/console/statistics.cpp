@@ -12,6 +12,7 @@
 #include "simulator/console/answers.h"
 #include "simulator/core/engine.h"
 #include "simulator/display.h"
+#include "simulator/statusrows.h"
 
 namespace tavo {
 
@@ -67,9 +68,7 @@ void toggleStatistics(Simulator& sim) {
 
 void TakeCensus(Simulator& sim) {
   if (!sim.statisticsOn) return;
-  sim.screen.setColours(15, 0);
-  sim.screen.locate(25, 1);
-  sim.screen.write("Status: Genererer statistikk             ...");
+  writeProgress(sim.screen, "Status: Genererer statistikk             ...");
   std::string record;
   appendStatisticsRecord(record, takeStatistics(sim.world));
   sim.statisticsLog.append(
