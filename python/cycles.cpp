@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "simulator/core/lineagetext.h"
+
 namespace tavo::python {
 
 namespace {
@@ -19,8 +21,7 @@ bool inMainThread() {
 
 }  // namespace
 
-void runCycles(PythonWorld& world, std::uint64_t cycles, std::uint64_t every,
-               std::vector<StatisticsRecord>& records) {
+void runCycles(PythonWorld& world, std::uint64_t cycles, Samples& samples) {
   // Signal handlers run in the main thread only: other threads never stop early.
   const bool interruptible = inMainThread();
   std::uint64_t done = 0;
@@ -30,10 +31,16 @@ void runCycles(PythonWorld& world, std::uint64_t cycles, std::uint64_t every,
       const Clock::time_point until = Clock::now() + signalInterval;
       while (done < cycles) {
         // The record of the end of cycle c carries c + 1.
-        const bool logged = every > 0 && std::uint64_t(world.world().cycleNumber) % every == 0;
-        const CycleReport report = world.advance(logged ? Census::take : Census::skip);
+        const bool sampled =
+            samples.every > 0 && std::uint64_t(world.world().cycleNumber) % samples.every == 0;
+        const CycleReport report = world.advance(sampled ? Census::take : Census::skip);
         ++done;
-        if (logged) records.push_back(*report.statistics);
+        if (sampled) {
+          samples.records.push_back(*report.statistics);
+          if (samples.diversity) {
+            appendDiversityRow(samples.diversityRows, world.lineage(), report.cycleNumber);
+          }
+        }
         if (interruptible && Clock::now() >= until) break;
       }
     }

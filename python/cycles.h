@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "python/pythonworld.h"
@@ -13,11 +14,17 @@ namespace tavo::python {
 
 namespace py = pybind11;
 
-// Runs `cycles` cycles. With `every` above 0, the census of every cycle whose record carries a
-// cycle number c with (c - 1) mod every = 0 goes into `records` (the cycles `tavo batch
-// --log-every` logs). A signal handler's exception (KeyboardInterrupt) ends the run after a
+// What a run keeps of the cycles it samples: those whose record carries a cycle number c with
+// (c - 1) mod every = 0, the cycles `tavo batch --log-every` logs. Nothing with `every` 0.
+struct Samples {
+  std::uint64_t every = 0;
+  std::vector<StatisticsRecord> records;
+  bool diversity = false;  // a diversity row for each, in `diversityRows`
+  std::string diversityRows;
+};
+
+// Runs `cycles` cycles. A signal handler's exception (KeyboardInterrupt) ends the run after a
 // whole cycle and goes on to the caller as pybind11::error_already_set; what was run stays.
-void runCycles(PythonWorld& world, std::uint64_t cycles, std::uint64_t every,
-               std::vector<StatisticsRecord>& records);
+void runCycles(PythonWorld& world, std::uint64_t cycles, Samples& samples);
 
 }  // namespace tavo::python

@@ -15,9 +15,11 @@
 #include "python/cycles.h"
 #include "python/fileerrors.h"
 #include "python/pythonworld.h"
+#include "python/runoutputs.h"
 #include "python/tables.h"
 #include "shared/failures.h"
 #include "shared/version.h"
+#include "shared/wholefile.h"
 
 namespace tavo::python {
 
@@ -70,6 +72,9 @@ void translateErrors(std::exception_ptr thrown) {  // NOLINT(performance-unneces
     PyErr_SetString(PyExc_ValueError, (error.path + ": " + error.text).c_str());
   } catch (const BadArgument& error) {
     PyErr_SetString(PyExc_ValueError, error.text.c_str());
+  } catch (const LineagesNotTracked&) {
+    PyErr_SetString(PyExc_RuntimeError,
+                    "this world keeps no lineages: call track_lineages() first");
   } catch (const WorldBusy&) {
     PyErr_SetString(PyExc_RuntimeError,
                     "this world is busy with another call (one call at a time on one world)");
@@ -151,29 +156,58 @@ void step(PythonWorld& world, py::handle n) {
   const PythonWorld::Call call(world);
   const std::uint64_t cycles = countOf(n, "n");
   world.requireCountable(cycles);
-  std::vector<StatisticsRecord> none;
-  runCycles(world, cycles, 0, none);
+  Samples none;
+  runCycles(world, cycles, none);
+}
+
+std::optional<std::string> optionalPath(py::handle value, const char* name) {
+  if (value.is_none()) return std::nullopt;
+  return pathOf(value, name);
 }
 
 py::object run(PythonWorld& world, py::handle n, py::handle every, py::handle log, py::handle csv,
-               bool append) {
+               py::handle diversity, bool append) {
   const PythonWorld::Call call(world);
   const std::uint64_t cycles = countOf(n, "n");
-  const std::uint64_t sampling = countOf(every, "every");
-  if (sampling == 0) throw BadArgument{"every must be at least 1, not 0"};
+  Samples samples;
+  samples.every = countOf(every, "every");
+  if (samples.every == 0) throw BadArgument{"every must be at least 1, not 0"};
   world.requireCountable(cycles);
-  RunOutputs outputs(log.is_none() ? std::nullopt : std::optional(pathOf(log, "log")),
-                     csv.is_none() ? std::nullopt : std::optional(pathOf(csv, "csv")), append);
-  std::vector<StatisticsRecord> records;
+  const RunFiles files{optionalPath(log, "log"), optionalPath(csv, "csv"),
+                       optionalPath(diversity, "diversity"), append};
+  if (files.diversity && !world.world().lineage) {
+    throw BadArgument{"diversity needs the lineages: call track_lineages() first"};
+  }
+  samples.diversity = files.diversity.has_value();
+  RunOutputs outputs(files);
   try {
-    runCycles(world, cycles, sampling, records);
+    runCycles(world, cycles, samples);
   } catch (const py::error_already_set&) {
     // Ctrl-C: what was run is kept, in the files too.
-    outputs.write(records);
+    outputs.write(samples);
     throw;
   }
-  outputs.write(records);
-  return statisticsTable(records);
+  outputs.write(samples);
+  return statisticsTable(samples.records);
+}
+
+py::array_t<std::int64_t> taxonArray(PythonWorld& w) {
+  const Lineage& lineage = w.lineage();
+  py::array_t<std::int64_t> array({mapRows, mapColumns});
+  std::int64_t* data = array.mutable_data();
+  for (int position = 1; position <= positionCount; ++position) {
+    const std::int32_t slot = lineage.taxonAt[std::size_t(position)];
+    data[position - 1] =
+        slot == noTaxon ? 0 : static_cast<std::int64_t>(lineage.taxa[std::size_t(slot)].id);
+  }
+  return readOnly(std::move(array));
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  onFile(path, [&] {
+    writeWholeFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                   WritePolicy::strict);
+  });
 }
 
 std::unique_ptr<PythonWorld> loadWorld(py::handle path, py::handle seed) {
@@ -233,7 +267,8 @@ In the main thread Ctrl-C stops the run between two cycles with
 KeyboardInterrupt, leaving the world whole at a cycle's end; a step running in
 any other thread cannot be interrupted.)");
   world.def("run", &run, py::arg("n"), py::arg("every") = 1, py::arg("log") = py::none(),
-            py::arg("csv") = py::none(), py::arg("append") = false,
+            py::arg("csv") = py::none(), py::arg("diversity") = py::none(),
+            py::arg("append") = false,
             R"(Runs n cycles and returns the statistics of every every-th.
 
 The records are those `tavo batch --log-every EVERY` logs: a record is taken
@@ -246,6 +281,9 @@ log: a statistics log (twelve lines a record, as tavostat reads it) that the
 records are appended to. As with `tavo batch`, a log that is not empty is
 refused (FileExistsError) unless append=True.
 csv: a CSV file written whole with the same columns.
+diversity: a diversity file (the columns of diversity()) that gets a row for
+each of the same cycles, as `tavo batch --diversity`; needs track_lineages().
+Appended to like the log, with its header when it is new.
 
 Ctrl-C (main thread only) stops between two cycles; the records of the cycles
 run go into the files before KeyboardInterrupt goes on.)");
@@ -342,6 +380,70 @@ terrain_text gives them), or a 23 x 80 array of whole numbers 0 to 9.)");
       },
       R"(The statistics record of the world as it stands, as a dict with the CSV's column
 names: the twelve values a log record holds.)");
+  world.def_property_readonly(
+      "taxon", held(&taxonArray),
+      R"(The taxon id of each position's cell, 23 x 80 (int64; 0 where none lives).
+Needs track_lineages().)");
+  world.def(
+      "track_lineages",
+      [](PythonWorld& w, bool all) {
+        const PythonWorld::Call call(w);
+        w.trackLineages(all ? TaxaKept::all : TaxaKept::ancestry);
+      },
+      py::arg("all") = false,
+      R"(From now on the world keeps the lineage of its cells, as `tavo batch --phylogeny`.
+
+Each cell belongs to a taxon: a child with its parent's 20 genes to its
+parent's, any other child to a new taxon whose ancestor is its parent's. A cell
+placed afterwards founds a root of its own; the cells there now found one root
+for each distinct gene record (call it before placing cells to give each its
+own root, as `tavo batch` does). By default only the ancestry of the living is
+kept; all=True keeps every taxon that ever lived (`--phylogeny-all`), which grows
+with the run. Calling it again changes nothing.)");
+  world.def(
+      "phylogeny",
+      [](PythonWorld& w) {
+        const PythonWorld::Call call(w);
+        return csvTable(w.phylogenyText(), {"ancestor_list", "genome"});
+      },
+      R"(The phylogeny as a table with the columns of the phylogeny file (the ALife Data
+Standards' CSV): id, ancestor_list ("[]" or "[7]"), origin_time,
+destruction_time (inf while the taxon lives), num_orgs, tot_orgs,
+num_offspring, depth and genome (40 hex digits). Needs track_lineages().)");
+  world.def(
+      "diversity",
+      [](PythonWorld& w) {
+        const PythonWorld::Call call(w);
+        return csvTable(w.diversityText(), {"dominant_genome"});
+      },
+      R"(The diversity file's row for the world as it stands, as a table of one row:
+cycle, individuals, species, shannon, simpson, taxa, phylogenetic_diversity,
+mean_pairwise_distance, mrca_depth (NaN where the file leaves them empty),
+dominant_genome and dominant_count. run(..., diversity=PATH) writes the rows of
+every sampled cycle. Needs track_lineages().)");
+  world.def(
+      "population",
+      [](PythonWorld& w) {
+        const PythonWorld::Call call(w);
+        return csvTable(w.populationText(), {"genome"});
+      },
+      R"(The living cells as a table with the population file's columns: row, column
+(both from 1 here, as in the file), terrain, energy, taxon and genome.
+Needs track_lineages().)");
+  world.def(
+      "write_phylogeny",
+      [](PythonWorld& w, py::handle path) {
+        const PythonWorld::Call call(w);
+        writeText(pathOf(path, "path"), w.phylogenyText());
+      },
+      py::arg("path"), "Writes the phylogeny file whole, as `tavo batch --phylogeny`.");
+  world.def(
+      "write_population",
+      [](PythonWorld& w, py::handle path) {
+        const PythonWorld::Call call(w);
+        writeText(pathOf(path, "path"), w.populationText());
+      },
+      py::arg("path"), "Writes the population file whole, as `tavo batch --population`.");
   world.def("__repr__", held(+[](PythonWorld& w) {
               return "<tavo.World cycle " + std::to_string(std::uint64_t(w.world().cycleNumber)) +
                      ", " + std::to_string(countIndividuals(w.world())) + " individuals>";

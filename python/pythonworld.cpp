@@ -8,6 +8,8 @@
 #include "shared/posixfile.h"
 #include "shared/wholefile.h"
 #include "simulator/console/statusfile.h"
+#include "simulator/core/lineage.h"
+#include "simulator/core/lineagetext.h"
 
 namespace tavo::python {
 
@@ -80,6 +82,7 @@ void PythonWorld::place(int row, int column, const GeneRecord& genes) {
   const int position = positionOf(row, column);
   world_.currentGeneration.write(position, genes);
   world_.nextGeneration.write(position, genes);
+  noteCellPlaced(world_, position, genes);
   recount();
 }
 
@@ -99,6 +102,10 @@ void PythonWorld::loadMap(const std::string& path) {
 void PythonWorld::setMutation(std::int16_t frequency) { world_.mutationFrequency = frequency; }
 
 void PythonWorld::clear() {
+  // Every cell leaves its taxon, as a cell removed between cycles does.
+  for (int position = 1; position <= positionCount; ++position) {
+    if (occupied(world_, position)) noteCellPlaced(world_, position, GeneRecord{});
+  }
   clearGeneDatabase(world_);
   recount();
 }
@@ -106,6 +113,29 @@ void PythonWorld::clear() {
 StatisticsRecord PythonWorld::census() {
   recount();
   return takeStatistics(world_);
+}
+
+void PythonWorld::trackLineages(TaxaKept kept) {
+  if (!world_.lineage) startLineage(world_, kept);
+}
+
+const Lineage& PythonWorld::lineage() const {
+  if (!world_.lineage) throw LineagesNotTracked{};
+  return *world_.lineage;
+}
+
+std::string PythonWorld::phylogenyText() const { return phylogenyCsv(lineage()); }
+
+std::string PythonWorld::populationText() const {
+  std::string text = populationHeaderLine();
+  appendPopulationRows(text, lineage(), world_.map, world_.energy);
+  return text;
+}
+
+std::string PythonWorld::diversityText() const {
+  std::string text = diversityHeaderLine();
+  appendDiversityRow(text, lineage(), world_.cycleNumber);
+  return text;
 }
 
 void PythonWorld::recount() { world_.individualCount = countIndividuals(world_); }

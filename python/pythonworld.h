@@ -11,12 +11,16 @@
 
 #include "shared/statisticsrecord.h"
 #include "simulator/core/engine.h"
+#include "simulator/core/taxa.h"
 #include "simulator/core/world.h"
 
 namespace tavo::python {
 
 // A second call on a world while one runs on it (from another thread).
 struct WorldBusy {};
+
+// A lineage asked of a world that keeps none: Python gets RuntimeError.
+struct LineagesNotTracked {};
 
 // A bad argument: Python gets ValueError with this text, which names the argument.
 struct BadArgument {
@@ -54,6 +58,15 @@ class PythonWorld {
   void clear();
 
   StatisticsRecord census();
+
+  // From now on the world keeps its lineage (nothing changes when it already does).
+  void trackLineages(TaxaKept kept);
+  // The lineage; a call that needs one without it is LineagesNotTracked.
+  const Lineage& lineage() const;
+  // The lineage's files as text: the phylogeny, the population, a diversity row for now.
+  std::string phylogenyText() const;
+  std::string populationText() const;
+  std::string diversityText() const;
   World& world() { return world_; }
   const World& world() const { return world_; }
 

@@ -2,10 +2,8 @@
 
 #include <pybind11/numpy.h>
 
-#include <cerrno>
-
-#include "python/fileerrors.h"
-#include "shared/wholefile.h"
+#include <algorithm>
+#include <cmath>
 
 namespace tavo::python {
 
@@ -56,34 +54,71 @@ py::dict censusDict(const StatisticsRecord& record) {
   return census;
 }
 
-RunOutputs::RunOutputs(std::optional<std::string> log, std::optional<std::string> csv, bool append)
-    : csv_(std::move(csv)) {
-  if (log) {
-    log_ = onFile(*log, [&] { return PosixFile(*log, OpenMode::appendCreate); });
-    if (!append && onFile(*log, [&] { return log_.length(); }) > 0) {
-      throw FileError{EEXIST, *log, "the log is not empty; give append=True to add to it"};
+namespace {
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (const char c : line) {
+    if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
     }
   }
-  if (csv_) onFile(*csv_, [&] { requireWritable(*csv_); });
+  return fields;
 }
 
-void RunOutputs::write(const std::vector<StatisticsRecord>& records) {
-  if (log_.isOpen()) {
-    std::string text;
-    for (const StatisticsRecord& record : records) appendStatisticsRecord(text, record);
-    onFile(log_.name(), [&] {
-      log_.append({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-      log_.close();
-    });
+bool isInteger(const std::string& field) {
+  std::size_t start = field.size() > 1 && field[0] == '-' ? 1 : 0;
+  if (start == field.size()) return false;
+  for (; start < field.size(); ++start) {
+    if (field[start] < '0' || field[start] > '9') return false;
   }
-  if (csv_) {
-    std::string text = csvHeaderLine();
-    for (const StatisticsRecord& record : records) appendCsvLine(text, record);
-    onFile(*csv_, [&] {
-      writeWholeFile(*csv_, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
-                     WritePolicy::strict);
-    });
+  return true;
+}
+
+py::object columnOf(const std::vector<std::string>& values, bool text) {
+  if (text) {
+    py::list strings;
+    for (const std::string& value : values) strings.append(py::str(value));
+    return py::module_::import("numpy").attr("array")(strings, py::arg("dtype") = "object");
   }
+  bool whole = true;
+  for (const std::string& value : values) whole = whole && isInteger(value);
+  if (whole) {
+    py::array_t<long long> column(static_cast<py::ssize_t>(values.size()));
+    for (std::size_t k = 0; k < values.size(); ++k) column.mutable_at(k) = std::stoll(values[k]);
+    return column;
+  }
+  py::array_t<double> column(static_cast<py::ssize_t>(values.size()));
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    column.mutable_at(k) = values[k].empty() ? std::nan("") : std::stod(values[k]);
+  }
+  return column;
+}
+
+}  // namespace
+
+py::object csvTable(const std::string& text, std::initializer_list<std::string_view> textColumns) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  const std::vector<std::string> names = fieldsOf(lines.at(0));
+  std::vector<std::vector<std::string>> values(names.size());
+  for (std::size_t row = 1; row < lines.size(); ++row) {
+    std::vector<std::string> fields = fieldsOf(lines[row]);
+    for (std::size_t k = 0; k < names.size(); ++k) values[k].push_back(std::move(fields.at(k)));
+  }
+  py::dict table;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const bool isText =
+        std::find(textColumns.begin(), textColumns.end(), names[k]) != textColumns.end();
+    table[py::str(names[k])] = columnOf(values[k], isText);
+  }
+  return frameOf(table);
 }
 
 }  // namespace tavo::python

@@ -1,15 +1,14 @@
 #pragma once
-// The statistics of a run as Python gets them (a DataFrame when pandas is there, else a dict of
-// numpy arrays) and as files (the statistics log and a CSV), written as `tavo batch` writes
-// them.
+// Tables as Python gets them: a DataFrame when pandas is there, else a dict of numpy arrays
+// under the column names.
 
 #include <pybind11/pybind11.h>
 
-#include <optional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "shared/posixfile.h"
 #include "shared/statisticsrecord.h"
 
 namespace tavo::python {
@@ -23,17 +22,8 @@ py::dict censusDict(const StatisticsRecord& record);
 // A table of columns: a DataFrame when pandas can be imported, else the dict itself.
 py::object frameOf(const py::dict& columns);
 
-// The files of one run, checked before its first cycle: the log open for appending (refused,
-// as FileExistsError, when it holds records and `append` is not given), the CSV writable.
-class RunOutputs {
- public:
-  RunOutputs(std::optional<std::string> log, std::optional<std::string> csv, bool append);
-  // The log gets the records appended, the CSV is written whole.
-  void write(const std::vector<StatisticsRecord>& records);
-
- private:
-  PosixFile log_;
-  std::optional<std::string> csv_;
-};
+// A CSV text with a header line as a table of its columns: whole numbers as int64, other
+// numbers as float64 (an empty field is NaN, "inf" infinity), and `textColumns` as str.
+py::object csvTable(const std::string& text, std::initializer_list<std::string_view> textColumns);
 
 }  // namespace tavo::python

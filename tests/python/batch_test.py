@@ -42,3 +42,20 @@ def test_a_loaded_world_goes_on_as_batch_goes_on(folder, seed, seeded):
     # The log holds the last 60 cycles only, as the end of batch's.
     ours = (folder / "python.log").read_bytes()
     assert (folder / "batch.log").read_bytes().endswith(ours) and ours
+
+
+def test_the_lineage_files_are_the_same(folder, seed):
+    batch("--seed", seed, "--cell", f"12,40={EXAMPLES / 'gress.cel'}",
+          "--cell", f"5,10={EXAMPLES / 'seiglivet.cel'}", "--cycles", 400, "--log-every", 3,
+          "--phylogeny", "batch.phy", "--diversity", "batch.div", "--population", "batch.pop",
+          cwd=folder)
+    world = tavo.World(seed=seed)
+    world.track_lineages()
+    world.place_file(11, 39, EXAMPLES / "gress.cel")
+    world.place_file(4, 9, EXAMPLES / "seiglivet.cel")
+    world.run(150, every=3, diversity="python.div")
+    world.run(250, every=3, diversity="python.div", append=True)
+    world.write_phylogeny("python.phy")
+    world.write_population("python.pop")
+    for kind in ("phy", "div", "pop"):
+        assert (folder / f"python.{kind}").read_bytes() == (folder / f"batch.{kind}").read_bytes(), kind

@@ -128,3 +128,43 @@ def test_the_statistics_with_pandas_are_a_data_frame():
     assert isinstance(frame, pandas.DataFrame)
     assert list(frame["cycle"]) == [2, 3, 4]
     assert frame.iloc[-1].to_dict() == world.census()
+
+
+def test_the_lineage_tables_agree_with_the_world(seed):
+    world = tavo.World(seed=seed)
+    world.track_lineages()
+    world.place(11, 39, GRESS)
+    world.place(3, 3, GRESS)
+    assert list(world.phylogeny()["ancestor_list"]) == ["[]", "[]"]
+    world.step(200)
+    population = world.population()
+    taxon = world.taxon
+    assert len(population) == world.individuals == (taxon > 0).sum()
+    assert list(population["taxon"]) == list(taxon[taxon > 0])
+    assert list(population["row"] - 1) == list(np.nonzero(taxon)[0])
+    phylogeny = world.phylogeny().set_index("id")
+    living = phylogeny[phylogeny["destruction_time"] == float("inf")]
+    assert set(living.index) == set(population["taxon"])
+    assert living["num_orgs"].sum() == world.individuals
+    [row] = world.diversity().to_dict("records")
+    assert (row["cycle"], row["individuals"], row["species"], row["taxa"]) == \
+        (world.cycle, world.individuals, world.species, len(living))
+
+
+def test_clear_ends_every_living_taxon():
+    world = tavo.World(seed=2)
+    world.track_lineages()
+    world.place(11, 39, GRESS)
+    world.step(30)
+    world.clear()
+    assert (world.taxon == 0).all() and world.diversity()["taxa"][0] == 0
+
+
+def test_without_lineages_the_lineage_calls_say_so():
+    world = tavo.World(seed=1)
+    for call in (world.phylogeny, world.diversity, world.population, lambda: world.taxon,
+                 lambda: world.write_phylogeny("x")):
+        with pytest.raises(RuntimeError, match="track_lineages"):
+            call()
+    with pytest.raises(ValueError, match="diversity needs the lineages"):
+        world.run(1, diversity="d.csv")

@@ -1,0 +1,61 @@
+#include "python/runoutputs.h"
+
+#include <cerrno>
+#include <span>
+
+#include "python/fileerrors.h"
+#include "shared/wholefile.h"
+#include "simulator/core/lineagetext.h"
+
+namespace tavo::python {
+
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+PosixFile openAppended(const std::string& path, bool append) {
+  PosixFile file = onFile(path, [&] { return PosixFile(path, OpenMode::appendCreate); });
+  if (!append && onFile(path, [&] { return file.length(); }) > 0) {
+    throw FileError{EEXIST, path, "the file is not empty; give append=True to add to it"};
+  }
+  return file;
+}
+
+void appendAndClose(PosixFile& file, const std::string& text) {
+  onFile(file.name(), [&] {
+    file.append(bytesOf(text));
+    file.close();
+  });
+}
+
+}  // namespace
+
+RunOutputs::RunOutputs(const RunFiles& files) : csv_(files.csv) {
+  if (files.log) log_ = openAppended(*files.log, files.append);
+  if (files.diversity) {
+    diversity_ = openAppended(*files.diversity, files.append);
+    diversityHeader_ = diversity_.length() == 0;
+  }
+  if (csv_) onFile(*csv_, [&] { requireWritable(*csv_); });
+}
+
+void RunOutputs::write(const Samples& samples) {
+  if (log_.isOpen()) {
+    std::string text;
+    for (const StatisticsRecord& record : samples.records) appendStatisticsRecord(text, record);
+    appendAndClose(log_, text);
+  }
+  if (diversity_.isOpen()) {
+    appendAndClose(diversity_, (diversityHeader_ ? diversityHeaderLine() : std::string()) +
+                                   samples.diversityRows);
+  }
+  if (csv_) {
+    std::string text = csvHeaderLine();
+    for (const StatisticsRecord& record : samples.records) appendCsvLine(text, record);
+    onFile(*csv_, [&] { writeWholeFile(*csv_, bytesOf(text), WritePolicy::strict); });
+  }
+}
+
+}  // namespace tavo::python

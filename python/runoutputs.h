@@ -1,0 +1,38 @@
+#pragma once
+// The files of one run from Python, written as `tavo batch` writes them: the statistics log and
+// the diversity file appended to, a CSV table written whole.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "python/cycles.h"
+#include "shared/posixfile.h"
+
+namespace tavo::python {
+
+struct RunFiles {
+  std::optional<std::string> log;
+  std::optional<std::string> csv;
+  std::optional<std::string> diversity;
+  bool append = false;
+};
+
+class RunOutputs {
+ public:
+  // Checks every file before the first cycle: the appended ones are opened (one that holds
+  // something is refused, as FileExistsError, unless `append` is given), the CSV must be
+  // writable.
+  explicit RunOutputs(const RunFiles& files);
+  // The log gets the records and the diversity file its rows (after its header when it was
+  // empty); the CSV is written whole.
+  void write(const Samples& samples);
+
+ private:
+  PosixFile log_;
+  PosixFile diversity_;
+  bool diversityHeader_ = false;
+  std::optional<std::string> csv_;
+};
+
+}  // namespace tavo::python
