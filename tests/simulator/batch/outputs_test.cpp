@@ -45,6 +45,8 @@ TEST_F(BatchTest, TwoOutputsThatAreOneFileAreRefused) {
       {"--log x --save link", "link: --log and --save are one file"},
       {"--log missing --save dangling", "dangling: --log and --save are one file"},
       {"--log x --save hard", "hard: --log and --save are one file"},
+      {"--save p.csv --phylogeny p.csv", "p.csv: --save and --phylogeny are one file"},
+      {"--log x --diversity link", "link: --log and --diversity are one file"},
   };
   const std::vector<std::string> before = namesIn(folder.path());
   for (const auto& c : cases) {
@@ -76,6 +78,8 @@ TEST_F(BatchTest, EveryOutputIsCheckedBeforeTheFirstCycle) {
       {"--log ny.log --save file/x.sav", "file/x.sav: failure 76: Path not found"},
       {"--save ny.sav --log d", "d: failure 75: Path/File access error"},
       {"--save ny.sav --log borte/x.log", "borte/x.log: failure 76: Path not found"},
+      {"--log ny.log --phylogeny d", "d: failure 75: Path/File access error"},
+      {"--log ny.log --diversity borte/d.csv", "borte/d.csv: failure 76: Path not found"},
   };
   const std::vector<std::string> before = namesIn(folder.path());
   for (const auto& c : cases) {
@@ -93,7 +97,8 @@ TEST_F(BatchTest, EveryOutputIsCheckedBeforeTheFirstCycle) {
 TEST_F(BatchTest, ASecondRunOnAnOutputFailsAtStart) {
   fs::create_symlink("s.sav", folder / "link.sav");
   const pid_t first = start({"--cycles", "9007199254740991", "--seed", "1", "--log", "l.log",
-                             "--save", "s.sav", "--cell", "12,40=gress.cel", "--quiet"});
+                             "--save", "s.sav", "--cell", "12,40=gress.cel", "--phylogeny", "p.csv",
+                             "--diversity", "d.csv", "--quiet"});
   ASSERT_TRUE(eventually(
       [&] { return fs::exists(folder / "l.log") && fs::file_size(folder / "l.log") > 0; }));
   const struct {
@@ -104,6 +109,8 @@ TEST_F(BatchTest, ASecondRunOnAnOutputFailsAtStart) {
       {"--save s.sav", "s.sav: in use by another run"},
       {"--save link.sav", "link.sav: in use by another run"},
       {"--log ./l.log --append --save other.sav", "./l.log: in use by another run"},
+      {"--phylogeny p.csv", "p.csv: in use by another run"},
+      {"--diversity d.csv --append", "d.csv: in use by another run"},
   };
   for (const auto& c : cases) {
     const Finished run = tavo(std::string("batch --cycles 3 ") + c.arguments);
