@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "bench/referencecycle.h"
-#include "simulator/console/statusfile.h"
+#include "simulator/core/statusimage.h"
 #include "simulator/cycle.h"
 #include "simulator/simulator.h"
+#include "simulator/statusfile.h"
 #include "tests/support/tempfolder.h"
 
 namespace tavo::bench {

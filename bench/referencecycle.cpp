@@ -1,6 +1,6 @@
 #include "bench/referencecycle.h"
 
-#include "simulator/console/statusfile.h"
+#include "simulator/core/statusimage.h"
 
 namespace tavo::reference {
 

@@ -7,9 +7,10 @@
 #include "shared/mapfile.h"
 #include "shared/posixfile.h"
 #include "shared/wholefile.h"
-#include "simulator/console/statusfile.h"
 #include "simulator/core/lineage.h"
 #include "simulator/core/lineagetext.h"
+#include "simulator/core/statusimage.h"
+#include "simulator/statusfile.h"
 
 namespace tavo::python {
 

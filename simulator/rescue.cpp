@@ -6,7 +6,7 @@
 
 #include "shared/failures.h"
 #include "shared/wholefile.h"
-#include "simulator/console/statusfile.h"
+#include "simulator/core/statusimage.h"
 
 namespace tavo {
 

@@ -19,12 +19,13 @@
 #include "simulator/batch/lineageoutputs.h"
 #include "simulator/batch/outputs.h"
 #include "simulator/batch/progress.h"
-#include "simulator/console/statusfile.h"
 #include "simulator/core/census.h"
 #include "simulator/core/engine.h"
 #include "simulator/core/lineage.h"
 #include "simulator/core/operations.h"
+#include "simulator/core/statusimage.h"
 #include "simulator/rescue.h"
+#include "simulator/statusfile.h"
 
 namespace tavo {
 

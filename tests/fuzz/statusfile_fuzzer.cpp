@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "simulator/console/statusfile.h"
+#include "simulator/core/statusimage.h"
 #include "tests/fuzz/fuzzinput.h"
 
 namespace {

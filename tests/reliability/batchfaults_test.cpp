@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "simulator/console/statusfile.h"
+#include "simulator/core/statusimage.h"
+#include "simulator/statusfile.h"
 #include "tests/reliability/childprocess.h"
 #include "tests/reliability/faultcase.h"
 

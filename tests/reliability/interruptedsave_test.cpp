@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "simulator/console/statusfile.h"
+#include "simulator/core/statusimage.h"
 #include "tests/reliability/programs.h"
 #include "tests/support/testseed.h"
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "simulator/console/statusfile.h"
+#include "simulator/core/statusimage.h"
 #include "tests/reliability/faultcase.h"
 
 namespace tavo::reliability {

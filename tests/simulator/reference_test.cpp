@@ -19,9 +19,10 @@
 
 #include "bench/referencecycle.h"
 #include "shared/mapfile.h"
-#include "simulator/console/statusfile.h"
 #include "simulator/core/engine.h"
+#include "simulator/core/statusimage.h"
 #include "simulator/cycle.h"
+#include "simulator/statusfile.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testseed.h"
 

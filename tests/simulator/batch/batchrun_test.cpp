@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "simulator/console/statusfile.h"
+#include "simulator/core/statusimage.h"
 #include "tests/simulator/batch/batchtest.h"
 
 namespace tavo::testing {

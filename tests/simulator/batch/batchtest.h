@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "simulator/console/statusfile.h"
+#include "simulator/core/statusimage.h"
+#include "simulator/statusfile.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/tmuxpane.h"
 

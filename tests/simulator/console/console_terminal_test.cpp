@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "shared/numbers.h"
-#include "simulator/console/statusfile.h"
+#include "simulator/core/statusimage.h"
 #include "tests/simulator/console/consoletest.h"
 #include "tests/support/loglines.h"
 #include "tests/support/tmuxpane.h"

@@ -1,5 +1,7 @@
 #pragma once
-// Status files: a whole world saved with L and loaded with H.
+// The status image: a whole world as the bytes of a status file (saved with L and loaded with
+// H, and batch runs' checkpoints), and back. No file is opened here (simulator/statusfile.h
+// reads one).
 //
 //   records      content                          stored as
 //   1 to 1840    gene record of position n        length word 20, 20 gene bytes
@@ -53,10 +55,6 @@ void applySavedWorld(World& world, const SavedWorld& saved);
 // Writes the layout over the first statusFileLength bytes of `image` (grown with zeros when
 // shorter); every byte the layout does not use keeps its value.
 void encodeStatus(const SavedWorld& saved, std::vector<std::uint8_t>& image);
-
-// Reads and decodes a status file; nothing when it is no plain file or not a whole status file.
-// A missing or unreadable file is a Failure.
-std::optional<SavedWorld> readStatusFile(const std::string& path);
 
 // Nothing when the bytes are not a whole status file: shorter than the layout, a gene record
 // whose length word is not 20, a piece longer than 126, energies that are not 1840 bytes, a

@@ -1,15 +1,12 @@
-#include "simulator/console/statusfile.h"
+#include "simulator/core/statusimage.h"
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <string_view>
 
 #include "shared/failures.h"
 #include "shared/littleendian.h"
-#include "shared/posixfile.h"
 
 namespace tavo {
 
@@ -166,18 +163,6 @@ void encodeStatus(const SavedWorld& saved, std::vector<std::uint8_t>& image) {
   putDouble(image, offsetOf(cycleRecord), saved.cycleNumber);
   putWord(image, offsetOf(frequencyRecord), static_cast<std::uint16_t>(saved.mutationFrequency));
   putGenerator(image, saved.generator);
-}
-
-std::optional<SavedWorld> readStatusFile(const std::string& path) {
-  PosixFile file(path, OpenMode::readOnly);
-  // Only a plain file can be a status file; a device or a pipe is never read (it might not end).
-  struct stat status {};
-  if (::fstat(file.descriptor(), &status) != 0) throwErrno(errno, path);
-  if (!S_ISREG(status.st_mode)) return std::nullopt;
-  std::vector<std::uint8_t> bytes(statusImageLength);
-  bytes.resize(file.readAt(bytes, 0));
-  file.close();
-  return decodeStatus(bytes);
 }
 
 std::optional<SavedWorld> decodeStatus(std::span<const std::uint8_t> bytes) {
