@@ -152,7 +152,7 @@ auto held(Result (*method)(PythonWorld&)) {
   };
 }
 
-void step(PythonWorld& world, py::handle n) {
+void step(PythonWorld& world, const py::object& n) {
   const PythonWorld::Call call(world);
   const std::uint64_t cycles = countOf(n, "n");
   world.requireCountable(cycles);
@@ -160,13 +160,14 @@ void step(PythonWorld& world, py::handle n) {
   runCycles(world, cycles, none);
 }
 
-std::optional<std::string> optionalPath(py::handle value, const char* name) {
+std::optional<std::string> optionalPath(const py::object& value, const char* name) {
   if (value.is_none()) return std::nullopt;
   return pathOf(value, name);
 }
 
-py::object run(PythonWorld& world, py::handle n, py::handle every, py::handle log, py::handle csv,
-               py::handle diversity, bool append) {
+py::object run(PythonWorld& world, const py::object& n, const py::object& every,
+               const py::object& log, const py::object& csv, const py::object& diversity,
+               bool append) {
   const PythonWorld::Call call(world);
   const std::uint64_t cycles = countOf(n, "n");
   Samples samples;
@@ -210,7 +211,7 @@ void writeText(const std::string& path, const std::string& text) {
   });
 }
 
-std::unique_ptr<PythonWorld> loadWorld(py::handle path, py::handle seed) {
+std::unique_ptr<PythonWorld> loadWorld(const py::object& path, const py::object& seed) {
   auto world = std::make_unique<PythonWorld>(std::nullopt);
   const std::optional<std::string> warning = world->load(pathOf(path, "path"), seedOf(seed));
   if (warning) {
@@ -236,8 +237,9 @@ PYBIND11_MODULE(tavo, module) {
   py::register_exception_translator(translateErrors);
 
   py::class_<PythonWorld> world(module, "World", worldDoc);
-  world.def(py::init([](py::handle seed) { return std::make_unique<PythonWorld>(seedOf(seed)); }),
-            py::arg("seed") = py::none());
+  world.def(
+      py::init([](const py::object& seed) { return std::make_unique<PythonWorld>(seedOf(seed)); }),
+      py::arg("seed") = py::none());
   world.def_static("load", &loadWorld, py::arg("path"), py::arg("seed") = py::none(),
                    R"(A world read from a status file, as `tavo batch --load` reads it.
 
@@ -251,7 +253,7 @@ Raises OSError when the file cannot be read, ValueError when it is no status
 file.)");
   world.def(
       "save",
-      [](PythonWorld& w, py::handle path) {
+      [](PythonWorld& w, const py::object& path) {
         const PythonWorld::Call call(w);
         w.save(pathOf(path, "path"));
       },
@@ -306,7 +308,7 @@ run go into the files before KeyboardInterrupt goes on.)");
       "The number of species: distinct gene records among the living cells.");
   world.def_property(
       "mutation", held(+[](PythonWorld& w) { return int(w.world().mutationFrequency); }),
-      [](PythonWorld& w, py::handle value) {
+      [](PythonWorld& w, const py::object& value) {
         const PythonWorld::Call call(w);
         w.setMutation(static_cast<std::int16_t>(wholeNumber(value, "mutation", -32768, 32767)));
       },
@@ -329,7 +331,7 @@ run go into the files before KeyboardInterrupt goes on.)");
 
   world.def(
       "place",
-      [](PythonWorld& w, py::handle row, py::handle column, py::handle genes) {
+      [](PythonWorld& w, const py::object& row, const py::object& column, const py::object& genes) {
         const PythonWorld::Call call(w);
         w.place(int(wholeNumber(row, "row", 0, mapRows - 1)),
                 int(wholeNumber(column, "column", 0, mapColumns - 1)), genesOf(genes));
@@ -340,7 +342,7 @@ run go into the files before KeyboardInterrupt goes on.)");
 A cell there before is replaced; 20 zeros leave the position empty.)");
   world.def(
       "place_file",
-      [](PythonWorld& w, py::handle row, py::handle column, py::handle path) {
+      [](PythonWorld& w, const py::object& row, const py::object& column, const py::object& path) {
         const PythonWorld::Call call(w);
         w.placeFile(int(wholeNumber(row, "row", 0, mapRows - 1)),
                     int(wholeNumber(column, "column", 0, mapColumns - 1)), pathOf(path, "path"));
@@ -350,7 +352,7 @@ A cell there before is replaced; 20 zeros leave the position empty.)");
       "--cell`.");
   world.def(
       "set_terrain",
-      [](PythonWorld& w, py::handle terrain) {
+      [](PythonWorld& w, const py::object& terrain) {
         const PythonWorld::Call call(w);
         w.setTerrain(terrainOf(terrain));
       },
@@ -360,7 +362,7 @@ terrain: a str of 1840 digits "0" to "9" (line breaks between rows allowed, as
 terrain_text gives them), or a 23 x 80 array of whole numbers 0 to 9.)");
   world.def(
       "load_map",
-      [](PythonWorld& w, py::handle path) {
+      [](PythonWorld& w, const py::object& path) {
         const PythonWorld::Call call(w);
         w.loadMap(pathOf(path, "path"));
       },
@@ -432,14 +434,14 @@ every sampled cycle. Needs track_lineages().)");
 Needs track_lineages().)");
   world.def(
       "write_phylogeny",
-      [](PythonWorld& w, py::handle path) {
+      [](PythonWorld& w, const py::object& path) {
         const PythonWorld::Call call(w);
         writeText(pathOf(path, "path"), w.phylogenyText());
       },
       py::arg("path"), "Writes the phylogeny file whole, as `tavo batch --phylogeny`.");
   world.def(
       "write_population",
-      [](PythonWorld& w, py::handle path) {
+      [](PythonWorld& w, const py::object& path) {
         const PythonWorld::Call call(w);
         writeText(pathOf(path, "path"), w.populationText());
       },

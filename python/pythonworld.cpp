@@ -9,6 +9,7 @@
 #include "shared/wholefile.h"
 #include "simulator/core/lineage.h"
 #include "simulator/core/lineagetext.h"
+#include "simulator/core/operations.h"
 #include "simulator/core/statusimage.h"
 #include "simulator/statusfile.h"
 
@@ -81,9 +82,7 @@ void PythonWorld::requireCountable(std::uint64_t cycles) const {
 
 void PythonWorld::place(int row, int column, const GeneRecord& genes) {
   const int position = positionOf(row, column);
-  world_.currentGeneration.write(position, genes);
-  world_.nextGeneration.write(position, genes);
-  noteCellPlaced(world_, position, genes);
+  placeCell(world_, position, genes);
   recount();
 }
 
@@ -93,21 +92,22 @@ void PythonWorld::placeFile(int row, int column, const std::string& path) {
   place(row, column, onFile(path, [&] { return readCellFile(path); }));
 }
 
-void PythonWorld::setTerrain(const std::string& map) { world_.map = map; }
+void PythonWorld::setTerrain(const std::string& map) { tavo::setTerrain(world_, map); }
 
 void PythonWorld::loadMap(const std::string& path) {
   requireReadable(path);
-  world_.map = onFile(path, [&] { return loadMapLine(path); });
+  tavo::setTerrain(world_, onFile(path, [&] { return loadMapLine(path); }));
 }
 
-void PythonWorld::setMutation(std::int16_t frequency) { world_.mutationFrequency = frequency; }
+void PythonWorld::setMutation(std::int16_t frequency) { setMutationFrequency(world_, frequency); }
 
 void PythonWorld::clear() {
   // Every cell leaves its taxon, as a cell removed between cycles does.
+  std::vector<int> cells;
   for (int position = 1; position <= positionCount; ++position) {
-    if (occupied(world_, position)) noteCellPlaced(world_, position, GeneRecord{});
+    if (occupied(world_, position)) cells.push_back(position);
   }
-  clearGeneDatabase(world_);
+  for (const int position : cells) placeCell(world_, position, GeneRecord{});
   recount();
 }
 
