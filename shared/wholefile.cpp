@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -478,34 +479,106 @@ bool isTemporaryName(std::string_view name) {
   });
 }
 
+namespace {
+
+enum class Verdict { removed, kept, watch };
+
 // A killed save is told by three signs together: its name is one mkostemp made from our
 // pattern, nobody holds its lock (a save holds it while it writes, and a lock dies with its
 // process), and it has not been written to for a minute (a file another save has only just
 // made, and not yet locked, is never taken for one). It is removed only if the name still
-// holds the very file that was looked at.
-void removeAbandonedTemporaries(const std::string& folder) {
+// holds the very file that was looked at. A file that is too young, or locked, may still become
+// one: it is to be watched. Anything else is not ours to remove, now or later.
+Verdict judgeTemporary(int folderDescriptor, const char* name, int descriptor, std::time_t now) {
+  struct stat status {};
+  if (systemCalls().fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_nlink != 1 || status.st_uid != ::geteuid()) {
+    return Verdict::kept;
+  }
+  if (now - status.st_mtime < abandonedAfterSeconds) return Verdict::watch;
+  // Held by a save under way; a file system without locks never tells.
+  if (systemCalls().flock(descriptor, LOCK_EX | LOCK_NB) != 0)
+    return errno == EWOULDBLOCK || errno == EINTR ? Verdict::watch : Verdict::kept;
+  struct stat current {};
+  if (::fstatat(folderDescriptor, name, &current, AT_SYMLINK_NOFOLLOW) != 0 ||
+      current.st_dev != status.st_dev || current.st_ino != status.st_ino) {
+    return Verdict::watch;
+  }
+  return ::unlinkat(folderDescriptor, name, 0) == 0 ? Verdict::removed : Verdict::kept;
+}
+
+Verdict examineTemporary(int folderDescriptor, const char* name, std::time_t now) {
+  const int descriptor =
+      ::openat(folderDescriptor, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return Verdict::kept;
+  const Verdict verdict = judgeTemporary(folderDescriptor, name, descriptor, now);
+  systemCalls().close(descriptor);
+  return verdict;
+}
+
+// Reading a whole folder costs what the folder holds, so a run reads each folder it saves into
+// once, at its first save there; later saves look again only at the names that reading left to
+// watch, a few at most. A folder is known by its full name, links resolved, and its identity.
+struct WatchedFolder {
+  std::string fullName;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::vector<std::string> watched;
+};
+
+constexpr std::size_t watchedNamesLimit = 64;
+
+std::mutex watchedFoldersMutex;
+std::vector<WatchedFolder>& watchedFolders() {
+  static std::vector<WatchedFolder> folders;
+  return folders;
+}
+
+std::vector<std::string> readAbandonedTemporaries(const std::string& folder) {
+  std::vector<std::string> watched;
   DIR* entries = ::opendir(folder.c_str());
-  if (entries == nullptr) return;
-  const int folderDescriptor = ::dirfd(entries);
+  if (entries == nullptr) return watched;
   const std::time_t now = std::time(nullptr);
   while (const dirent* entry = ::readdir(entries)) {
     if (!isTemporaryName(entry->d_name)) continue;
-    const int descriptor =
-        ::openat(folderDescriptor, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) continue;
-    struct stat status {};
-    struct stat current {};
-    if (systemCalls().fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-        status.st_nlink == 1 && status.st_uid == ::geteuid() &&
-        now - status.st_mtime >= abandonedAfterSeconds &&
-        systemCalls().flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
-        ::fstatat(folderDescriptor, entry->d_name, &current, AT_SYMLINK_NOFOLLOW) == 0 &&
-        current.st_dev == status.st_dev && current.st_ino == status.st_ino) {
-      ::unlinkat(folderDescriptor, entry->d_name, 0);
+    if (examineTemporary(::dirfd(entries), entry->d_name, now) == Verdict::watch &&
+        watched.size() < watchedNamesLimit) {
+      watched.emplace_back(entry->d_name);
     }
-    systemCalls().close(descriptor);
   }
   ::closedir(entries);
+  return watched;
+}
+
+void lookAgainAt(const std::string& folder, std::vector<std::string>& watched) {
+  if (watched.empty()) return;
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  const std::time_t now = std::time(nullptr);
+  std::erase_if(watched, [&](const std::string& name) {
+    return examineTemporary(descriptor, name.c_str(), now) != Verdict::watch;
+  });
+  ::close(descriptor);
+}
+
+}  // namespace
+
+void removeAbandonedTemporaries(const std::string& folder) {
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(folder.c_str(), nullptr),
+                                                             &std::free);
+  struct stat status {};
+  if (!resolved || ::stat(resolved.get(), &status) != 0) return;
+  const std::string fullName = resolved.get();
+  const std::lock_guard lock(watchedFoldersMutex);
+  std::vector<WatchedFolder>& folders = watchedFolders();
+  const auto known = std::find_if(folders.begin(), folders.end(), [&](const WatchedFolder& seen) {
+    return seen.fullName == fullName && seen.device == status.st_dev && seen.inode == status.st_ino;
+  });
+  if (known == folders.end()) {
+    folders.push_back({fullName, status.st_dev, status.st_ino, readAbandonedTemporaries(fullName)});
+  } else {
+    lookAgainAt(fullName, known->watched);
+  }
 }
 
 }  // namespace tavo

@@ -21,8 +21,10 @@
 // there is nothing there to keep whole.
 //
 // Temporary files are named ".tavo-save-" and six letters or digits. A save that was killed
-// leaves its temporary file behind; the next save into that folder removes such files once
-// nobody holds them locked and they are a minute old, and no other file.
+// leaves its temporary file behind; such files are removed once nobody holds them locked and
+// they are a minute old, and no other file. A run looks for them in a folder at its first save
+// there; its later saves into that folder look again only at the ones that were too young or
+// still locked then, so that a save's cost does not grow with the folder.
 
 #include <cstdint>
 #include <memory>
@@ -92,7 +94,9 @@ std::string writeNumberedFile(std::string_view stem, std::string_view extension,
                               std::span<const std::uint8_t> bytes);
 
 // What a killed save of ours left in `folder`: the exact temporary-name pattern, a plain file of
-// the user's own, unlocked and unchanged for a minute. Removed by every save; here for its tests.
+// the user's own, unlocked and unchanged for a minute. Every save calls it before it writes: the
+// first call for a folder reads the folder, later ones look only at what that reading left to
+// watch. Here for its tests.
 void removeAbandonedTemporaries(const std::string& folder);
 bool isTemporaryName(std::string_view name);
 

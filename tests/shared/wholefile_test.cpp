@@ -330,6 +330,32 @@ TEST(WholeFile, CleanUpRemovesOnlyKilledSavesTemporaries) {
   ::close(holder);
 }
 
+// A run reads a folder for killed saves' files at its first save there, and later looks again
+// only at the ones that could not be told then; what a save killed after that leaves is for the
+// next run to find. So a save's cost does not grow with the folder.
+TEST(WholeFile, CleanUpReadsAFolderOnceAndThenWatchesWhatItCouldNotTell) {
+  TempFolder folder;
+  const std::string young = folder.make(".tavo-save-young1", "x");
+  const std::string held = folder.make(".tavo-save-held01", "x");
+  makeOld(held);
+  const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  writeWholeFile(folder.file("save"), bytesOf("first"), WritePolicy::strict);
+  EXPECT_TRUE(folder.exists(".tavo-save-young1"));
+  EXPECT_TRUE(folder.exists(".tavo-save-held01"));
+
+  makeOld(young);
+  ::close(holder);
+  makeOld(folder.make(".tavo-save-later1", "x"));
+  for (const WritePolicy policy : {WritePolicy::interactive, WritePolicy::strict}) {
+    writeWholeFile(folder.file("save"), bytesOf("again"), policy);
+  }
+  EXPECT_FALSE(folder.exists(".tavo-save-young1")) << "a minute old now";
+  EXPECT_FALSE(folder.exists(".tavo-save-held01")) << "unlocked now";
+  EXPECT_TRUE(folder.exists(".tavo-save-later1")) << "the folder was read again";
+  EXPECT_EQ(folder.read("save"), "again");
+}
+
 TEST(NumberedFile, TakesTheFirstFreeNameAndNeverFollowsALink) {
   TempFolder folder;
   const std::string stem = folder.file("tavoedit-redning");
