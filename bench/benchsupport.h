@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/referencecycle.h"
+#include "simulator/core/operations.h"
 #include "simulator/core/statusimage.h"
 #include "simulator/cycle.h"
 #include "simulator/simulator.h"

@@ -47,19 +47,22 @@ std::optional<std::string> PythonWorld::load(const std::string& path,
   if (!saved) throw FileContentError{path, "not a valid status file"};
   applySavedWorld(world_, *saved);
   std::optional<std::string> warning;
-  if (seed) {
-    seed_ = seed;
-    world_.random = RandomSource::seeded(*seed);
-  } else if (saved->generator) {
-    seed_.reset();
-    world_.random = RandomSource::resumed(*saved->generator);
-  } else {
-    seed_ = seedFromClock();
-    world_.random = RandomSource::seeded(*seed_);
-    if (saved->generatorDamaged) {
-      warning =
-          path + ": the generator record is damaged; seeded anew with " + std::to_string(*seed_);
-    }
+  switch (drawsAfterLoad(Loader::batch, seed.has_value(), saved->generator.has_value())) {
+    case DrawsAfterLoad::givenSeed:
+      seed_ = seed;
+      world_.random = RandomSource::seeded(*seed);
+      break;
+    case DrawsAfterLoad::savedGenerator:
+      seed_.reset();
+      world_.random = RandomSource::resumed(*saved->generator);
+      break;
+    default:
+      seed_ = seedFromClock();
+      world_.random = RandomSource::seeded(*seed_);
+      if (saved->generatorDamaged) {
+        warning =
+            path + ": the generator record is damaged; seeded anew with " + std::to_string(*seed_);
+      }
   }
   if (world_.cycleNumber == 0) world_.cycleNumber = 1;
   recount();

@@ -98,8 +98,12 @@ struct SeedChoice {
 // so that the run can be repeated. A checkpoint whose generator is damaged cannot resume its
 // run: that is said, and a log it was to continue is left alone.
 SeedChoice chooseGenerator(const BatchOptions& options, const LoadedGenerator& loaded) {
-  if (options.seed) return {RandomSource::seeded(*options.seed), std::to_string(*options.seed)};
-  if (loaded.state) return {RandomSource::resumed(*loaded.state), "resumed"};
+  switch (drawsAfterLoad(Loader::batch, options.seed.has_value(), loaded.state.has_value())) {
+    case DrawsAfterLoad::givenSeed:
+      return {RandomSource::seeded(*options.seed), std::to_string(*options.seed)};
+    case DrawsAfterLoad::savedGenerator: return {RandomSource::resumed(*loaded.state), "resumed"};
+    default: break;
+  }
   if (loaded.damaged && options.append) {
     throw Refusal{*options.load,
                   "the generator record is damaged; a run seeded anew would not "

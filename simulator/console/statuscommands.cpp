@@ -13,6 +13,7 @@
 #include "shared/systemcalls.h"
 #include "shared/wholefile.h"
 #include "simulator/console/answers.h"
+#include "simulator/core/operations.h"
 #include "simulator/core/statusimage.h"
 #include "simulator/display.h"
 

@@ -18,4 +18,29 @@ void setMutationFrequency(World& world, std::int16_t frequency) {
   world.mutationFrequency = frequency;
 }
 
+DrawsAfterLoad drawsAfterLoad(Loader loader, bool seedGiven, bool fileHasGenerator) {
+  if (loader == Loader::console) {
+    return seedGiven && fileHasGenerator ? DrawsAfterLoad::savedGenerator
+                                         : DrawsAfterLoad::asBefore;
+  }
+  if (seedGiven) return DrawsAfterLoad::givenSeed;
+  return fileHasGenerator ? DrawsAfterLoad::savedGenerator : DrawsAfterLoad::clockSeed;
+}
+
+void applySavedWorld(World& world, const SavedWorld& saved) {
+  for (int position = 1; position <= positionCount; ++position) {
+    world.currentGeneration.write(position, saved.genes[position - 1]);
+    world.nextGeneration.write(position, saved.genes[position - 1]);
+  }
+  world.map = saved.map;
+  world.energy = saved.energy;
+  world.cycleNumber = saved.cycleNumber;
+  world.mutationFrequency = saved.mutationFrequency;
+  const bool seeded = world.random.source() == DrawSource::seeded;
+  if (drawsAfterLoad(Loader::console, seeded, saved.generator.has_value()) ==
+      DrawsAfterLoad::savedGenerator) {
+    world.random = RandomSource::resumed(*saved.generator);
+  }
+}
+
 }  // namespace tavo

@@ -133,20 +133,6 @@ SavedWorld savedWorldOf(const World& world) {
   return saved;
 }
 
-void applySavedWorld(World& world, const SavedWorld& saved) {
-  for (int position = 1; position <= positionCount; ++position) {
-    world.currentGeneration.write(position, saved.genes[position - 1]);
-    world.nextGeneration.write(position, saved.genes[position - 1]);
-  }
-  world.map = saved.map;
-  world.energy = saved.energy;
-  world.cycleNumber = saved.cycleNumber;
-  world.mutationFrequency = saved.mutationFrequency;
-  if (saved.generator && world.random.source() == DrawSource::seeded) {
-    world.random = RandomSource::resumed(*saved.generator);
-  }
-}
-
 void encodeStatus(const SavedWorld& saved, std::vector<std::uint8_t>& image) {
   if (image.size() < statusFileLength) image.resize(statusFileLength, 0);
   for (int position = 1; position <= positionCount; ++position) {

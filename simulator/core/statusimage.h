@@ -48,9 +48,6 @@ struct SavedWorld {
 };
 
 SavedWorld savedWorldOf(const World& world);
-// The saved world in place of the world's own. A saved generator is taken only by a seeded
-// run; a file without one leaves the generator as it is.
-void applySavedWorld(World& world, const SavedWorld& saved);
 
 // Writes the layout over the first statusFileLength bytes of `image` (grown with zeros when
 // shorter); every byte the layout does not use keeps its value.

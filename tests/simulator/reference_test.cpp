@@ -20,6 +20,7 @@
 #include "bench/referencecycle.h"
 #include "shared/mapfile.h"
 #include "simulator/core/engine.h"
+#include "simulator/core/operations.h"
 #include "simulator/core/statusimage.h"
 #include "simulator/cycle.h"
 #include "simulator/statusfile.h"

@@ -13,6 +13,7 @@
 
 #include "shared/systemcalls.h"
 #include "simulator/console/statistics.h"
+#include "simulator/core/operations.h"
 #include "simulator/core/statusimage.h"
 #include "tests/simulator/console/consoletest.h"
 #include "tests/support/testseed.h"
