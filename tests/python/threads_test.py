@@ -57,18 +57,32 @@ def test_a_second_call_while_step_runs_is_a_runtime_error():
     assert world.cycle == start + cycles
 
 
+def interrupted(world, call):
+    """Runs call(world) until a SIGINT sent once the world is busy stops it."""
+    caller = threading.current_thread()
+    ring = threading.Thread(target=lambda: wait_until_busy(world, caller) and
+                            os.kill(os.getpid(), signal.SIGINT))
+    ring.start()
+    with pytest.raises(KeyboardInterrupt):
+        call(world)
+    ring.join()
+
+
 def test_ctrl_c_stops_step_between_two_cycles(folder):
     world = tavo.World.load(FULL_WORLD, seed=4)
     start = world.cycle
-    ring = threading.Thread(target=lambda: wait_until_busy(world, ring_watch) and
-                            os.kill(os.getpid(), signal.SIGINT))
-    ring_watch = threading.current_thread()
-    ring.start()
-    with pytest.raises(KeyboardInterrupt):
-        world.step(10**9)
-    ring.join()
+    interrupted(world, lambda w: w.step(10**9))
     ran = world.cycle - start
     assert 0 < ran < 10**9
     again = tavo.World.load(FULL_WORLD, seed=4)
     again.step(ran)
     assert saved(world, folder / "a.sav") == saved(again, folder / "b.sav")
+
+
+def test_ctrl_c_during_run_keeps_the_records_of_the_cycles_run(folder):
+    world = tavo.World.load(FULL_WORLD, seed=4)
+    start = world.cycle
+    interrupted(world, lambda w: w.run(10**9, log="run.log", csv="run.csv"))
+    ran = world.cycle - start
+    assert (folder / "run.log").read_bytes().count(b"\r\n") == 12 * ran
+    assert len((folder / "run.csv").read_text().splitlines()) == 1 + ran
