@@ -56,10 +56,20 @@ world (step in another thread, say) raises RuntimeError. Every array it gives
 is a fresh read-only copy; change the world through its methods.
 )";
 
+// A file's name as Python spells it: any bytes, also those that are no UTF-8.
+py::object nameOf(const std::string& path) {
+  return py::module_::import("os").attr("fsdecode")(py::bytes(path));
+}
+
 void raiseFileError(const FileError& error) {
   const std::string text = error.text.empty() ? std::strerror(error.errorNumber) : error.text;
-  const py::tuple arguments = py::make_tuple(error.errorNumber, text, error.path);
+  const py::tuple arguments = py::make_tuple(error.errorNumber, text, nameOf(error.path));
   PyErr_SetObject(PyExc_OSError, arguments.ptr());
+}
+
+void raiseContentError(const FileContentError& error) {
+  const py::str text = py::str("{}: {}").format(nameOf(error.path), error.text);
+  PyErr_SetObject(PyExc_ValueError, text.ptr());
 }
 
 // pybind11 hands its translators the exception by value.
@@ -69,7 +79,7 @@ void translateErrors(std::exception_ptr thrown) {  // NOLINT(performance-unneces
   } catch (const FileError& error) {
     raiseFileError(error);
   } catch (const FileContentError& error) {
-    PyErr_SetString(PyExc_ValueError, (error.path + ": " + error.text).c_str());
+    raiseContentError(error);
   } catch (const BadArgument& error) {
     PyErr_SetString(PyExc_ValueError, error.text.c_str());
   } catch (const LineagesNotTracked&) {

@@ -93,3 +93,13 @@ def test_a_log_that_holds_records_is_kept_unless_appended_to(folder):
     assert (folder / "run.log").read_bytes() == before
     world.run(2, log="run.log", append=True)
     assert len((folder / "run.log").read_bytes()) == 2 * len(before)
+
+
+def test_a_name_that_is_no_utf8_comes_back_as_given(folder):
+    name = os.fsdecode(b"caf\xe9.sav")
+    with pytest.raises(FileNotFoundError) as raised:
+        tavo.World.load(name)
+    assert raised.value.filename == name
+    (folder / name).write_bytes(b"")
+    with pytest.raises(ValueError, match="not a valid status file"):
+        tavo.World.load(os.fsencode(name))
