@@ -32,13 +32,14 @@ void runCycle(Simulator& sim) {
   writeCycleStatusLine(sim);
   writeProgress(sim.screen, "Status: Behandler individer...                   ");
   writePace(sim);
-  // The world's cycle counts the individuals; the census comes after the map draw.
-  advanceCycle(world, Census::skip);
+  // The world's cycle counts the individuals and, with the log on, takes the census, which the
+  // log gets after the map draw.
+  const CycleReport report = advanceCycle(world, sim.statisticsOn ? Census::take : Census::skip);
   writeProgress(sim.screen, "Status: Tegner kart...                        ");
   // Births, deaths and terrain changes of the cycle become visible together, in one frame.
   paintMap(sim);
   endOfCycleFrame(sim);
-  TakeCensus(sim);
+  if (report.statistics) logCensus(sim, *report.statistics);
   if (sim.menuRequested) openMenu(sim);
 }
 

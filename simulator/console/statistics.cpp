@@ -66,13 +66,16 @@ void toggleStatistics(Simulator& sim) {
   sim.screen.locate(sim.console.cursorRow, sim.console.cursorColumn);
 }
 
-void TakeCensus(Simulator& sim) {
-  if (!sim.statisticsOn) return;
+void logCensus(Simulator& sim, const StatisticsRecord& record) {
   writeProgress(sim.screen, "Status: Genererer statistikk             ...");
-  std::string record;
-  appendStatisticsRecord(record, takeStatistics(sim.world));
+  std::string text;
+  appendStatisticsRecord(text, record);
   sim.statisticsLog.append(
-      std::span(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()));
+      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void TakeCensus(Simulator& sim) {
+  if (sim.statisticsOn) logCensus(sim, takeStatistics(sim.world));
 }
 
 }  // namespace tavo
