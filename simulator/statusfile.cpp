@@ -11,9 +11,26 @@
 
 namespace tavo {
 
-std::optional<SavedWorld> readStatusFile(const std::string& path) {
+namespace {
+
+// Whether a plain file stands under the name; nothing when the name is missing.
+std::optional<bool> plainFileAt(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) return S_ISREG(status.st_mode);
+  if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+  throwErrno(errno, path);
+}
+
+}  // namespace
+
+// Only a plain file can be a status file; a device or a pipe is never read (it might not end).
+std::optional<SavedWorld> readStatusFile(const std::string& path, MissingFile missing) {
+  if (missing == MissingFile::isNoStatusFile) {
+    if (path.empty()) throw Failure(failure::badFileNameOrNumber);
+    const std::optional<bool> plain = plainFileAt(path);
+    if (!plain || !*plain) return std::nullopt;
+  }
   PosixFile file(path, OpenMode::readOnly);
-  // Only a plain file can be a status file; a device or a pipe is never read (it might not end).
   struct stat status {};
   if (::fstat(file.descriptor(), &status) != 0) throwErrno(errno, path);
   if (!S_ISREG(status.st_mode)) return std::nullopt;

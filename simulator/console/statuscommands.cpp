@@ -16,6 +16,7 @@
 #include "simulator/core/operations.h"
 #include "simulator/core/statusimage.h"
 #include "simulator/display.h"
+#include "simulator/statusfile.h"
 
 namespace tavo {
 
@@ -40,16 +41,12 @@ void announce(Simulator& sim, const std::string& verb, const std::string& name) 
   sim.screen.write((verb + name + "...").substr(0, screenColumns));
 }
 
-// For a load, a name whose folder is missing is a typo like any other missing name; for a save
-// it is the failure "Path not found" once the file is to be made there.
-enum class MissingFolder { failsLater, meansMissing };
-
-// What is under the name, or nothing when the name is missing; any other error is a failure.
-std::optional<struct stat> lookUp(const std::string& path, MissingFolder missingFolder) {
+// What is under the name, or nothing when the name is missing; any other error is a failure. A
+// name whose folder is missing is the failure "Path not found" once the save makes the file.
+std::optional<struct stat> lookUp(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0) return status;
   if (errno == ENOENT) return std::nullopt;
-  if (errno == ENOTDIR && missingFolder == MissingFolder::meansMissing) return std::nullopt;
   throwErrno(errno, path);
 }
 
@@ -116,18 +113,6 @@ void writeStatus(Simulator& sim, const std::string& path, const PosixFile* old) 
   }
 }
 
-// Only a plain file can be a status file; a device or a pipe is never read (it might not end).
-std::optional<SavedWorld> readStatus(const std::string& path) {
-  if (path.empty()) throw Failure(failure::badFileNameOrNumber);
-  const std::optional<struct stat> found = lookUp(path, MissingFolder::meansMissing);
-  if (!found || !S_ISREG(found->st_mode)) return std::nullopt;
-  PosixFile file(path, OpenMode::readOnly);
-  std::vector<std::uint8_t> bytes(statusImageLength);
-  bytes.resize(file.readAt(bytes, 0));
-  file.close();
-  return decodeStatus(bytes);
-}
-
 void showNotAStatusFile(Simulator& sim) {
   drawTopRow(sim);
   sim.screen.setColours(15, 0);
@@ -145,7 +130,7 @@ void saveStatus(Simulator& sim) {
     announce(sim, "Lagrer ", name);
     const std::string path = fileNameFromCp865(name);
     if (path.empty()) throw Failure(failure::badFileNameOrNumber);
-    if (!lookUp(path, MissingFolder::failsLater)) {
+    if (!lookUp(path)) {
       writeStatus(sim, path, nullptr);
       drawTopRow(sim);
     } else {
@@ -169,7 +154,8 @@ void loadStatus(Simulator& sim) {
   announce(sim, "Henter ", name);
   // The whole file is read and checked before anything changes: a typo or a wrong file loses
   // nothing, and the world is never half loaded.
-  const std::optional<SavedWorld> saved = readStatus(fileNameFromCp865(name));
+  const std::optional<SavedWorld> saved =
+      readStatusFile(fileNameFromCp865(name), MissingFile::isNoStatusFile);
   if (!saved) {
     showNotAStatusFile(sim);
     returnToCursor(sim);
