@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -34,7 +35,9 @@ std::optional<SavedWorld> readStatusFile(const std::string& path, MissingFile mi
   struct stat status {};
   if (::fstat(file.descriptor(), &status) != 0) throwErrno(errno, path);
   if (!S_ISREG(status.st_mode)) return std::nullopt;
-  std::vector<std::uint8_t> bytes(statusImageLength);
+  // The lineage after the layout makes the file as long as it needs.
+  std::vector<std::uint8_t> bytes(
+      std::max<std::size_t>(statusImageLength, std::size_t(status.st_size)));
   bytes.resize(file.readAt(bytes, 0));
   file.close();
   return decodeStatus(bytes);

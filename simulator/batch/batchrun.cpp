@@ -72,14 +72,16 @@ struct LoadedGenerator {
 LoadedGenerator prepareWorld(World& world, const BatchOptions& options) {
   useMemoryDatabase(world);
   LoadedGenerator loaded;
+  std::vector<std::uint8_t> savedLineage;
   if (options.load) {
     const std::optional<SavedWorld> saved =
         withFile(*options.load, [&] { return readStatusFile(*options.load); });
     if (!saved) throw Refusal{*options.load, "not a valid status file"};
     applySavedWorld(world, *saved);
     loaded = {saved->generator, saved->generatorDamaged};
+    savedLineage = saved->lineage;
   }
-  if (options.lineage.any()) startLineage(world, taxaKeptFor(options.lineage));
+  if (options.lineage.any()) startLineage(world, taxaKeptFor(options.lineage), savedLineage);
   if (options.map)
     setTerrain(world, withFile(*options.map, [&] { return loadMapLine(*options.map); }));
   for (const CellPlacement& cell : options.cells) placeCell(world, cell);

@@ -1,10 +1,26 @@
 #include "simulator/core/lineage.h"
 
+#include <utility>
+
+#include "simulator/core/lineageimage.h"
+
 namespace tavo {
 
 void startLineage(World& world, TaxaKept kept) {
   world.lineage = emptyLineage(kept);
   noteWorldReplaced(world);
+}
+
+bool startLineage(World& world, TaxaKept kept, std::span<const std::uint8_t> saved) {
+  if (!saved.empty()) {
+    std::optional<Lineage> loaded = decodeLineage(saved, world.currentGeneration, kept);
+    if (loaded) {
+      world.lineage = std::move(*loaded);
+      return true;
+    }
+  }
+  startLineage(world, kept);
+  return false;
 }
 
 void noteCellPlaced(World& world, int position, const GeneRecord& genes) {

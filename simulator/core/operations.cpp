@@ -41,6 +41,8 @@ void applySavedWorld(World& world, const SavedWorld& saved) {
       DrawsAfterLoad::savedGenerator) {
     world.random = RandomSource::resumed(*saved.generator);
   }
+  // A world that keeps a lineage takes the file's own, or founds new roots.
+  if (world.lineage) startLineage(world, world.lineage->kept, saved.lineage);
 }
 
 }  // namespace tavo

@@ -7,6 +7,7 @@
 
 #include "shared/failures.h"
 #include "shared/littleendian.h"
+#include "simulator/core/lineageimage.h"
 
 namespace tavo {
 
@@ -20,6 +21,8 @@ constexpr int cycleRecord = 1871;
 constexpr int frequencyRecord = 1872;
 constexpr int generatorRecord = 1873;
 constexpr std::uint16_t generatorLength = 16;
+constexpr int firstLineageRecord = 1874;
+constexpr std::string_view lineageMark = "TAVOTAXA";
 // From 2^53 on a double has gaps between its whole numbers: a cycle there could not advance the
 // count, so the last cycle number a file may hold is one below.
 constexpr double firstUncountableCycle = 9007199254740992.0;
@@ -118,6 +121,40 @@ std::optional<std::string> joinedPieces(std::span<const std::uint8_t> bytes, int
   return text;
 }
 
+std::uint64_t fnv1a(std::span<const std::uint8_t> bytes) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const std::uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ULL;
+  return hash;
+}
+
+// The lineage after record 1873, or zeros over the mark of one an older save left there.
+void putLineage(std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& lineage) {
+  const std::size_t offset = offsetOf(firstLineageRecord);
+  if (lineage.empty()) {
+    if (image.size() >= offset + lineageMark.size())
+      std::fill_n(image.begin() + std::ptrdiff_t(offset), lineageMark.size(), 0);
+    return;
+  }
+  image.resize(std::max(image.size(), offset + 24 + lineage.size()), 0);
+  std::copy(lineageMark.begin(), lineageMark.end(), image.begin() + std::ptrdiff_t(offset));
+  putWord64(image, offset + 8, lineage.size());
+  std::copy(lineage.begin(), lineage.end(), image.begin() + std::ptrdiff_t(offset + 16));
+  putWord64(image, offset + 16 + lineage.size(), fnv1a(lineage));
+}
+
+// The lineage's bytes when the file holds a whole one.
+std::vector<std::uint8_t> lineageIn(std::span<const std::uint8_t> bytes) {
+  const std::size_t offset = offsetOf(firstLineageRecord);
+  if (bytes.size() < offset + 24) return {};
+  if (!std::equal(lineageMark.begin(), lineageMark.end(), bytes.begin() + std::ptrdiff_t(offset)))
+    return {};
+  const std::uint64_t length = word64At(bytes, offset + 8);
+  if (length > bytes.size() - offset - 24) return {};
+  const auto content = bytes.subspan(offset + 16, std::size_t(length));
+  if (word64At(bytes, offset + 16 + std::size_t(length)) != fnv1a(content)) return {};
+  return {content.begin(), content.end()};
+}
+
 }  // namespace
 
 SavedWorld savedWorldOf(const World& world) {
@@ -130,6 +167,7 @@ SavedWorld savedWorldOf(const World& world) {
   saved.cycleNumber = world.cycleNumber;
   saved.mutationFrequency = world.mutationFrequency;
   saved.generator = world.random.generator();
+  if (world.lineage) saved.lineage = encodeLineage(*world.lineage);
   return saved;
 }
 
@@ -148,7 +186,11 @@ void encodeStatus(const SavedWorld& saved, std::vector<std::uint8_t>& image) {
   }
   putDouble(image, offsetOf(cycleRecord), saved.cycleNumber);
   putWord(image, offsetOf(frequencyRecord), static_cast<std::uint16_t>(saved.mutationFrequency));
+  // Record 1873 comes before the lineage, with a length word of 0 when there is no generator.
+  if (!saved.lineage.empty() && image.size() < offsetOf(firstLineageRecord))
+    image.resize(offsetOf(firstLineageRecord), 0);
   putGenerator(image, saved.generator);
+  putLineage(image, saved.lineage);
 }
 
 std::optional<SavedWorld> decodeStatus(std::span<const std::uint8_t> bytes) {
@@ -178,6 +220,7 @@ std::optional<SavedWorld> decodeStatus(std::span<const std::uint8_t> bytes) {
       if (saved.generator->increment % 2 == 0) return std::nullopt;
       break;
   }
+  saved.lineage = lineageIn(bytes);
   return saved;
 }
 

@@ -18,6 +18,12 @@
 // only when its length word is exactly 16 (0 means none; any other word, or a record cut short,
 // is a damaged generator), and a save without a generator over a file that reaches it writes
 // the length word 0 there, so that a stale generator is never resumed with another world.
+//
+// A world that keeps its lineage has it after record 1873, from record 1874 on (byte 1873 x
+// 128), not cut into records: the 8 bytes "TAVOTAXA", its length n (64-bit), n bytes (the
+// layout of simulator/core/lineageimage.h) and their FNV-1a 64-bit hash. It counts only when
+// all of it is there and the hash agrees; a save without a lineage over a file that reaches it
+// writes zeros over the 8 bytes of its mark.
 
 #include <cstdint>
 #include <optional>
@@ -45,6 +51,7 @@ struct SavedWorld {
   // Record 1873 is there but holds no whole generator (a file cut inside it, say): the world
   // loads, but a run that meant to resume its draws cannot.
   bool generatorDamaged = false;
+  std::vector<std::uint8_t> lineage;  // the lineage's bytes; empty when the file has none
 };
 
 SavedWorld savedWorldOf(const World& world);

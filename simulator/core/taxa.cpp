@@ -241,6 +241,71 @@ void rootLineage(Lineage& lineage, const GeneStore& current, double world) {
   }
 }
 
+namespace {
+
+void forgetFigures(Lineage& lineage) {
+  lineage.living.clear();
+  lineage.species.clear();
+  lineage.freeSpecies.clear();
+  lineage.speciesOf.clear();
+  lineage.livingTrees = lineage.mrcaDepthSum = 0;
+  lineage.countedEdges = lineage.sumK = lineage.sumKSquared = 0;
+  for (Taxon& each : lineage.taxa) {
+    each.livingBelow = each.livingChildren = each.livingChildXor = each.treeLiving = 0;
+    each.treeMrca = noTaxon;
+    each.livingIndex = each.species = -1;
+  }
+}
+
+// Children come after their ancestors, so one pass from the last to the first sums every
+// subtree.
+void countLivingBelow(Lineage& lineage, const std::vector<std::int32_t>& order) {
+  for (auto at = order.rbegin(); at != order.rend(); ++at) {
+    Taxon& below = taxon(lineage, *at);
+    below.livingBelow += below.lives() ? 1 : 0;
+    if (below.ancestor == noTaxon || below.livingBelow == 0) continue;
+    const std::int64_t k = below.livingBelow;
+    Taxon& parent = taxon(lineage, below.ancestor);
+    parent.livingBelow += below.livingBelow;
+    parent.livingChildren += 1;
+    parent.livingChildXor ^= *at;
+    lineage.countedEdges += 1;
+    lineage.sumK += k;
+    lineage.sumKSquared += k * k;
+  }
+}
+
+}  // namespace
+
+void rebuildLineage(Lineage& lineage) {
+  forgetFigures(lineage);
+  const std::vector<std::int32_t> order = taxaInOrder(lineage);
+  for (const std::int32_t slot : order) {
+    Taxon& each = taxon(lineage, slot);
+    if (!each.lives()) continue;
+    each.livingIndex = static_cast<std::int32_t>(lineage.living.size());
+    lineage.living.push_back(slot);
+    each.species = joinSpecies(lineage, each.genome);
+  }
+  countLivingBelow(lineage, order);
+  for (const std::int32_t slot : order) {
+    Taxon& root = taxon(lineage, slot);
+    if (root.ancestor != noTaxon || root.livingBelow == 0) continue;
+    root.treeLiving = root.livingBelow;
+    root.treeMrca = slot;
+    lineage.livingTrees += 1;
+    lowerMrca(lineage, slot);
+  }
+  if (lineage.kept == TaxaKept::all) return;
+  for (auto at = order.rbegin(); at != order.rend(); ++at) {
+    Taxon& gone = taxon(lineage, *at);
+    if (gone.livingBelow > 0) continue;
+    gone.inUse = false;
+    lineage.freeSlots.push_back(*at);
+    if (gone.ancestor != noTaxon) taxon(lineage, gone.ancestor).keptChildren -= 1;
+  }
+}
+
 TreeFigures treeFigures(const Lineage& lineage) {
   TreeFigures figures;
   const auto n = static_cast<std::int64_t>(lineage.living.size());

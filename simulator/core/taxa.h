@@ -115,6 +115,11 @@ void placeInLineage(Lineage& lineage, int position, const GeneRecord& genes, dou
 // order of the first position that holds it.
 void rootLineage(Lineage& lineage, const GeneStore& current, double world);
 
+// Works out what follows from the taxa and the positions (the living taxa, their species and
+// the diversity sums) and, for an ancestry, leaves out the taxa without a living descendant.
+// The taxa must stand in `taxa` in increasing id, each ancestor before its descendants.
+void rebuildLineage(Lineage& lineage);
+
 // The time a cell placed between cycles starts at: the next cycle's number, 1 before the first.
 inline double placementTime(double cycleNumber) { return cycleNumber == 0 ? 1 : cycleNumber; }
 

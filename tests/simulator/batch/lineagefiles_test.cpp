@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -120,6 +121,50 @@ TEST_F(LineageFilesTest, ADiversityFileIsContinuedLikeTheLog) {
   ASSERT_EQ(diversity.size(), 160u);
   for (std::size_t k = 0; k < diversity.size(); ++k)
     EXPECT_EQ(diversity[k][0], std::to_string(k + 2)) << "row " << k;
+}
+
+const std::string files =
+    " --phylogeny p.csv --newick t.nwk --diversity d.csv --population pop.csv --quiet";
+
+TEST_F(LineageFilesTest, AResumedRunWritesTheFilesOfAnUnbrokenOne) {
+  fs::create_directory(folder / "whole");
+  fs::copy_file(folder / "gress.cel", folder / "whole" / "gress.cel");
+  ASSERT_EQ(tavo("--cycles 400 " + grass + files.substr(0, files.size() - 8) +
+                 " --quiet --log run.log --phylogeny-all --every 100 --save whole/end.sav"),
+            0)
+      << folder.read("stderr.txt");
+  for (const char* name : {"p.csv", "t.nwk", "d.csv", "pop.csv", "run.log"})
+    fs::rename(folder / name, folder / "whole" / name);
+
+  ASSERT_EQ(
+      tavo("--cycles 150 " + grass + files + " --log run.log --phylogeny-all --save half.sav"), 0);
+  // On from the checkpoint twice, as after a run killed between checkpoints.
+  ASSERT_EQ(tavo("--cycles 100 --load half.sav --append --phylogeny-all --log run.log" + files), 0);
+  ASSERT_EQ(tavo("--cycles 250 --load half.sav --append --phylogeny-all --log run.log" + files), 0)
+      << folder.read("stderr.txt");
+  for (const char* name : {"p.csv", "t.nwk", "d.csv", "pop.csv", "run.log"})
+    EXPECT_EQ(folder.read(name), folder.read(std::string("whole/") + name)) << name;
+}
+
+TEST_F(LineageFilesTest, ACheckpointsLineageIsOnlyReadWhenWhole) {
+  ASSERT_EQ(tavo("--cycles 100 " + grass + files + " --save ck.sav"), 0);
+  const std::string whole = folder.read("ck.sav");
+  // The earliest origin among the taxa of a run of one cycle from `checkpoint`: before the
+  // checkpoint's cycle 101 only when its lineage went on.
+  const auto oldestAfterLoading = [&](const std::string& checkpoint) {
+    EXPECT_EQ(tavo("--cycles 1 --load " + checkpoint + " --phylogeny o.csv --quiet"), 0)
+        << folder.read("stderr.txt");
+    long oldest = 1000;
+    for (const auto& taxon : rows("o.csv")) oldest = std::min(oldest, std::stol(taxon[2]));
+    return oldest;
+  };
+  EXPECT_LT(oldestAfterLoading("ck.sav"), 101);
+  // Cut inside the lineage: the world loads, its cells found new roots.
+  folder.make("cut.sav", whole.substr(0, whole.size() - 9));
+  EXPECT_EQ(oldestAfterLoading("cut.sav"), 101);
+  // A save without a lineage over the file marks it absent.
+  ASSERT_EQ(tavo("--cycles 1 --load ck.sav --save ck.sav --quiet"), 0);
+  EXPECT_EQ(oldestAfterLoading("ck.sav"), 102);
 }
 
 }  // namespace
