@@ -127,12 +127,15 @@ std::uint64_t fnv1a(std::span<const std::uint8_t> bytes) {
   return hash;
 }
 
-// The lineage after record 1873, or zeros over the mark of one an older save left there.
+// The lineage after record 1873, or zeros over the mark of one that an older save left there.
 void putLineage(std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& lineage) {
   const std::size_t offset = offsetOf(firstLineageRecord);
   if (lineage.empty()) {
-    if (image.size() >= offset + lineageMark.size())
-      std::fill_n(image.begin() + std::ptrdiff_t(offset), lineageMark.size(), 0);
+    // Only a mark is cleared: any other bytes there are none of the layout's and keep their value.
+    const auto mark = image.begin() + std::ptrdiff_t(offset);
+    if (image.size() >= offset + lineageMark.size() &&
+        std::equal(lineageMark.begin(), lineageMark.end(), mark))
+      std::fill_n(mark, lineageMark.size(), 0);
     return;
   }
   image.resize(std::max(image.size(), offset + 24 + lineage.size()), 0);

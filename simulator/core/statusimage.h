@@ -22,7 +22,7 @@
 // A world that keeps its lineage has it after record 1873, from record 1874 on (byte 1873 x
 // 128), not cut into records: the 8 bytes "TAVOTAXA", its length n (64-bit), n bytes (the
 // layout of simulator/core/lineageimage.h) and their FNV-1a 64-bit hash. It counts only when
-// all of it is there and the hash agrees; a save without a lineage over a file that reaches it
+// all of it is there and the hash agrees; a save without a lineage over a file that holds one
 // writes zeros over the 8 bytes of its mark.
 
 #include <cstdint>
@@ -37,8 +37,9 @@
 namespace tavo {
 
 inline constexpr int statusFileLength = 1871 * 128 + 2;
-// The bytes that a load reads and a save starts from: everything up to the generator's end.
-inline constexpr int statusImageLength = 1872 * 128 + 18;
+// The bytes that a load reads and a save starts from: everything up to the generator's end and
+// the lineage's mark (which a save without a lineage clears).
+inline constexpr int statusImageLength = 1873 * 128 + 8;
 
 // What a status file holds.
 struct SavedWorld {
