@@ -4,7 +4,7 @@
 #include "simulator/console/statistics.h"
 #include "simulator/core/engine.h"
 #include "simulator/display.h"
-#include "simulator/pacing.h"
+#include "simulator/pacedwait.h"
 #include "simulator/statusrows.h"
 
 namespace tavo {

@@ -11,7 +11,7 @@
 #include "simulator/console/consolestate.h"
 #include "simulator/core/world.h"
 #include "simulator/genefiles.h"
-#include "simulator/pace.h"
+#include "simulator/paceladder.h"
 
 namespace tavo {
 

@@ -7,7 +7,7 @@
 #include "simulator/console/commands.h"
 #include "simulator/console/statistics.h"
 #include "simulator/console/statuscommands.h"
-#include "simulator/pacing.h"
+#include "simulator/pacedwait.h"
 
 namespace tavo {
 

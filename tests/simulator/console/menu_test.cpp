@@ -4,7 +4,7 @@
 #include <string>
 
 #include "simulator/cycle.h"
-#include "simulator/pacing.h"
+#include "simulator/pacedwait.h"
 #include "tests/simulator/console/consoletest.h"
 
 namespace tavo::testing {

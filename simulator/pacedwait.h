@@ -1,6 +1,6 @@
 #pragma once
-// The running cycles' pace on screen and in time: the "Tempo" field on row 25, the frame at the
-// end of each cycle, the wait that keeps a limited pace, and the + and - keys.
+// The paced wait: the frame at the end of each cycle and the wait that keeps a limited pace,
+// with the pace on screen (the "Tempo" field on row 25) and the + and - keys that change it.
 
 #include "simulator/simulator.h"
 

@@ -1,4 +1,4 @@
-#include "simulator/pace.h"
+#include "simulator/paceladder.h"
 
 #include <algorithm>
 #include <array>

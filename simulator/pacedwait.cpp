@@ -1,4 +1,4 @@
-#include "simulator/pacing.h"
+#include "simulator/pacedwait.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
-// The pace of the running cycles: as fast as possible, or a number of cycles a second that
-// + and - step through 1, 2, 5, 10, 20, 50, 100, 200, 500 and 1000.
+// The pace ladder: the running cycles go as fast as possible, or a number of cycles a second
+// that + and - step through 1, 2, 5, 10, 20, 50, 100, 200, 500 and 1000.
 
 #include <string>
 
