@@ -257,7 +257,8 @@ The draws: with `seed`, PCG32 seeded with it; else the file's own generator
 goes on where it stood (a checkpoint resumes exactly; `seed` is then None);
 else a seed from the clock. A file whose generator record is damaged loads
 with a clock seed and a RuntimeWarning. A world saved before its first cycle
-(cycle 0) starts at cycle 1.
+(cycle 0) starts at cycle 1. A lineage the file holds is taken up by
+track_lineages(), as `tavo batch --load FILE --phylogeny ...` takes it.
 
 Raises OSError when the file cannot be read, ValueError when it is no status
 file.)");
@@ -270,7 +271,8 @@ file.)");
       py::arg("path"), R"(Writes the whole world to a status file, as `tavo batch --save` does.
 
 The file is written whole (a temporary file renamed over the name) with the
-generator, so that World.load(path) goes on with the same draws.)");
+generator and, while lineages are tracked, the lineage: a checkpoint that
+World.load(path) goes on from with the same draws and the same lineage.)");
 
   world.def("step", &step, py::arg("n") = 1, R"(Runs n cycles (default 1).
 
@@ -411,7 +413,9 @@ placed afterwards founds a root of its own; the cells there now found one root
 for each distinct gene record (call it before placing cells to give each its
 own root, as `tavo batch` does). By default only the ancestry of the living is
 kept; all=True keeps every taxon that ever lived (`--phylogeny-all`), which grows
-with the run. Calling it again changes nothing.)");
+with the run. Calling it again changes nothing. After World.load of a
+checkpoint that holds a lineage, the file's lineage goes on (when the cells are
+still the file's), so the files come out as those of an unbroken run.)");
   world.def(
       "phylogeny",
       [](PythonWorld& w) {

@@ -46,6 +46,7 @@ std::optional<std::string> PythonWorld::load(const std::string& path,
   const std::optional<SavedWorld> saved = onFile(path, [&] { return readStatusFile(path); });
   if (!saved) throw FileContentError{path, "not a valid status file"};
   applySavedWorld(world_, *saved);
+  savedLineage_ = saved->lineage;
   std::optional<std::string> warning;
   switch (drawsAfterLoad(Loader::batch, seed.has_value(), saved->generator.has_value())) {
     case DrawsAfterLoad::givenSeed:
@@ -120,7 +121,8 @@ StatisticsRecord PythonWorld::census() {
 }
 
 void PythonWorld::trackLineages(TaxaKept kept) {
-  if (!world_.lineage) startLineage(world_, kept);
+  if (!world_.lineage) startLineage(world_, kept, savedLineage_);
+  savedLineage_.clear();
 }
 
 const Lineage& PythonWorld::lineage() const {

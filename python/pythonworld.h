@@ -59,7 +59,8 @@ class PythonWorld {
 
   StatisticsRecord census();
 
-  // From now on the world keeps its lineage (nothing changes when it already does).
+  // From now on the world keeps its lineage (nothing changes when it already does): the one a
+  // loaded file brought, when the world is still the file's, else new roots.
   void trackLineages(TaxaKept kept);
   // The lineage; a call that needs one without it is LineagesNotTracked.
   const Lineage& lineage() const;
@@ -87,6 +88,8 @@ class PythonWorld {
 
   World world_;
   std::optional<std::uint64_t> seed_;
+  // The lineage a loaded file brought, taken up when lineages are tracked (if it still fits).
+  std::vector<std::uint8_t> savedLineage_;
   std::atomic<bool> busy_{false};
 };
 

@@ -59,3 +59,26 @@ def test_the_lineage_files_are_the_same(folder, seed):
     world.write_population("python.pop")
     for kind in ("phy", "div", "pop"):
         assert (folder / f"python.{kind}").read_bytes() == (folder / f"batch.{kind}").read_bytes(), kind
+
+
+def test_a_checkpoint_with_its_lineage_resumes_as_batch_resumes(folder, seed):
+    cells = ["--cell", f"12,40={EXAMPLES / 'gress.cel'}", "--cell", f"5,10={EXAMPLES / 'seiglivet.cel'}"]
+    lineage = ["--phylogeny", "batch.phy", "--diversity", "batch.div", "--population", "batch.pop"]
+    batch("--seed", seed, *cells, "--cycles", 100, *lineage, "--save", "start.sav", cwd=folder)
+    batch("--load", "start.sav", "--cycles", 150, *lineage, "--append", "--save", "batch.sav",
+          cwd=folder)
+    world = tavo.World(seed=seed)
+    world.track_lineages()
+    world.place_file(11, 39, EXAMPLES / "gress.cel")
+    world.place_file(4, 9, EXAMPLES / "seiglivet.cel")
+    world.run(100, diversity="python.div")
+    world.save("python-start.sav")
+    resumed = tavo.World.load("python-start.sav")
+    resumed.track_lineages()
+    resumed.run(150, diversity="python.div", append=True)
+    resumed.save("python.sav")
+    resumed.write_phylogeny("python.phy")
+    resumed.write_population("python.pop")
+    assert (folder / "python-start.sav").read_bytes() == (folder / "start.sav").read_bytes()
+    for kind in ("sav", "phy", "div", "pop"):
+        assert (folder / f"python.{kind}").read_bytes() == (folder / f"batch.{kind}").read_bytes(), kind
