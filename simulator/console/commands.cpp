@@ -8,7 +8,6 @@
 #include "shared/mapfile.h"
 #include "shared/numbers.h"
 #include "simulator/console/menu.h"
-#include "simulator/core/operations.h"
 #include "simulator/display.h"
 #include "simulator/statusrows.h"
 
@@ -29,30 +28,27 @@ std::string askOnTopRow(Simulator& sim, std::string_view prompt) {
 
 }  // namespace
 
-void placeCell(Simulator& sim) {
+std::optional<OperatorAction> askCellToPlace(Simulator& sim) {
   // No colours are set before this prompt: the answer shows in whatever colours are in force.
   sim.screen.locate(1, 1);
   const std::string name = askOnTopRow(sim, "Filnavn: ");
-  if (!name.empty()) {
-    const int position = sim.console.cursorPosition();
-    const GeneRecord genes = loadCellRecord(fileNameFromCp865(name));
-    placeCell(sim.world, position, genes);
-    drawCell(sim, position);
-    sim.screen.setColours(15, 0);
+  if (name.empty()) {
+    returnToCursor(sim);
+    return std::nullopt;
   }
-  returnToCursor(sim);
+  return action::PlaceCell{sim.console.cursorPosition(), loadCellRecord(fileNameFromCp865(name))};
 }
 
-void loadMap(Simulator& sim) {
+std::optional<OperatorAction> askMapToLoad(Simulator& sim) {
   sim.screen.setColours(15, 0);
   sim.screen.locate(1, 1);
   const std::string name = askOnTopRow(sim, "Filnavn: ");
-  if (!name.empty()) {
-    // The first line becomes the map as it is: its length and characters are not checked.
-    setTerrain(sim.world, loadMapLine(fileNameFromCp865(name)));
-    drawMap(sim);
+  if (name.empty()) {
+    returnToCursor(sim);
+    return std::nullopt;
   }
-  returnToCursor(sim);
+  // The first line becomes the map as it is: its length and characters are not checked.
+  return action::LoadTerrain{loadMapLine(fileNameFromCp865(name))};
 }
 
 void toggleGeneView(Simulator& sim) {
@@ -70,19 +66,16 @@ void toggleGeneView(Simulator& sim) {
   returnToCursor(sim);
 }
 
-void setMutationFrequency(Simulator& sim) {
+OperatorAction askMutationFrequency(Simulator& sim) {
   TextScreen& screen = sim.screen;
-  World& world = sim.world;
   // No colours are set here either; the prompt shows in the colours in force.
   screen.locate(1, 1);
   // The sign position is dropped, so a negative value shows without its minus sign.
-  const std::string digits = signedDigits(world.mutationFrequency).substr(1);
+  const std::string digits = signedDigits(sim.world.mutationFrequency).substr(1);
   screen.write("Mutasjonsfrekvens 1-1000 (" + digits + ")");
   const std::string answer = lineInput(screen, sim.keyboard, ": ");
   // The range in the prompt is advice only; a value beyond 16 bits is Failure 6.
-  setMutationFrequency(world, toInt16(readLeadingNumber(answer)));
-  drawTopRow(sim);
-  returnToCursor(sim);
+  return action::SetMutationFrequency{toInt16(readLeadingNumber(answer))};
 }
 
 }  // namespace tavo

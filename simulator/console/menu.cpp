@@ -1,5 +1,6 @@
 #include "simulator/console/menu.h"
 
+#include <optional>
 #include <string_view>
 
 #include "shared/basictypes.h"
@@ -18,24 +19,6 @@ std::uint8_t lowerCase(std::uint8_t character) {
                                                 : character;
 }
 
-// Esc: nothing is saved. The statistics log is closed here so that a delayed write error still
-// reaches the error report; the gene database closes as the world goes.
-[[noreturn]] void endProgram(Simulator& sim) {
-  sim.screen.setColours(7, 0);
-  sim.screen.clear();
-  if (sim.statisticsLog.isOpen()) {
-    sim.statisticsOn = false;
-    sim.statisticsLog.close();
-  }
-  throw ProgramEnd{0};
-}
-
-// N: one cycle, then the console again, as F and at once F1 would, without the tone.
-void takeOneStep(Simulator& sim) {
-  sim.console.leave = true;
-  sim.console.singleStep = true;
-}
-
 void moveScreenCursor(Simulator& sim, Key key) {
   const CursorPlace place = moveCursor({sim.console.cursorRow, sim.console.cursorColumn}, key);
   // The place is kept after the command, as after every command.
@@ -47,25 +30,28 @@ bool isCursorKey(Key key) {
 }
 
 // The keys are tested in the order of the menu's key table; one key runs at most one command.
-void dispatch(Simulator& sim, Key key) {
-  if (key == Key::of(keys::escape)) endProgram(sim);
+// A command that changes the world yields its action; the others act on the screen alone (or,
+// S and L, on files).
+std::optional<OperatorAction> dispatch(Simulator& sim, Key key) {
+  if (key == Key::of(keys::escape)) return action::End{};
   if (isCursorKey(key)) {
     moveScreenCursor(sim, key);
-    return;
+    return std::nullopt;
   }
-  if (key.extended()) return;
+  if (key.extended()) return std::nullopt;
   switch (lowerCase(key.character)) {
     case 's': toggleStatistics(sim); break;
     case 'l': saveStatus(sim); break;
-    case 'h': loadStatus(sim); break;
-    case 'k': loadMap(sim); break;
-    case 'c': placeCell(sim); break;
-    case 'f': sim.console.leave = true; break;
-    case 'n': takeOneStep(sim); break;
-    case 'm': setMutationFrequency(sim); break;
+    case 'h': return askStatusToLoad(sim);
+    case 'k': return askMapToLoad(sim);
+    case 'c': return askCellToPlace(sim);
+    case 'f': return action::Continue{};
+    case 'n': return action::OneStep{};
+    case 'm': return askMutationFrequency(sim);
     case 'v': toggleGeneView(sim); break;
     default: break;
   }
+  return std::nullopt;
 }
 
 void saveCursorPlace(Simulator& sim) {
@@ -103,7 +89,8 @@ void openMenu(Simulator& sim) {
   while (true) {
     const Key key = sim.keyboard.waitKey();
     saveCursorPlace(sim);
-    dispatch(sim, key);
+    const std::optional<OperatorAction> action = dispatch(sim, key);
+    if (action) applyAction(sim, *action);
     saveCursorPlace(sim);
     if (console.leave) {
       console.leave = false;

@@ -13,7 +13,6 @@
 #include "shared/systemcalls.h"
 #include "shared/wholefile.h"
 #include "simulator/console/answers.h"
-#include "simulator/core/operations.h"
 #include "simulator/core/statusimage.h"
 #include "simulator/display.h"
 #include "simulator/statusfile.h"
@@ -145,11 +144,11 @@ void saveStatus(Simulator& sim) {
   returnToCursor(sim);
 }
 
-void loadStatus(Simulator& sim) {
+std::optional<OperatorAction> askStatusToLoad(Simulator& sim) {
   const std::string name = askForName(sim);
   if (name.empty()) {
     returnToCursor(sim);
-    return;
+    return std::nullopt;
   }
   announce(sim, "Henter ", name);
   // The whole file is read and checked before anything changes: a typo or a wrong file loses
@@ -159,13 +158,9 @@ void loadStatus(Simulator& sim) {
   if (!saved) {
     showNotAStatusFile(sim);
     returnToCursor(sim);
-    return;
+    return std::nullopt;
   }
-  applySavedWorld(sim.world, *saved);
-  drawMap(sim);
-  sim.screen.locate(1, 1);
-  sim.console.cursorRow = 1;
-  sim.console.cursorColumn = 1;
+  return action::LoadStatus{*saved};
 }
 
 }  // namespace tavo

@@ -1,0 +1,66 @@
+#include "simulator/console/operatoraction.h"
+
+#include "shared/failures.h"
+#include "simulator/core/operations.h"
+#include "simulator/display.h"
+
+namespace tavo {
+
+namespace {
+
+void returnToCursor(Simulator& sim) {
+  sim.screen.locate(sim.console.cursorRow, sim.console.cursorColumn);
+}
+
+// One overload for each kind of action.
+struct Applier {
+  Simulator& sim;
+
+  void operator()(const action::PlaceCell& place) const {
+    placeCell(sim.world, place.position, place.genes);
+    drawCell(sim, place.position);
+    sim.screen.setColours(15, 0);
+    returnToCursor(sim);
+  }
+  void operator()(const action::LoadTerrain& load) const {
+    setTerrain(sim.world, load.map);
+    drawMap(sim);
+    returnToCursor(sim);
+  }
+  void operator()(const action::SetMutationFrequency& set) const {
+    setMutationFrequency(sim.world, set.frequency);
+    drawTopRow(sim);
+    returnToCursor(sim);
+  }
+  // The cursor starts again at the top left of the loaded map.
+  void operator()(const action::LoadStatus& load) const {
+    applySavedWorld(sim.world, load.saved);
+    drawMap(sim);
+    sim.screen.locate(1, 1);
+    sim.console.cursorRow = 1;
+    sim.console.cursorColumn = 1;
+  }
+  // As F and at once F1 would, without the tone.
+  void operator()(const action::OneStep&) const {
+    sim.console.leave = true;
+    sim.console.singleStep = true;
+  }
+  void operator()(const action::Continue&) const { sim.console.leave = true; }
+  // Nothing is saved. The statistics log is closed here so that a delayed write error still
+  // reaches the error report; the gene database closes as the world goes.
+  [[noreturn]] void operator()(const action::End&) const {
+    sim.screen.setColours(7, 0);
+    sim.screen.clear();
+    if (sim.statisticsLog.isOpen()) {
+      sim.statisticsOn = false;
+      sim.statisticsLog.close();
+    }
+    throw ProgramEnd{0};
+  }
+};
+
+}  // namespace
+
+void applyAction(Simulator& sim, const OperatorAction& action) { std::visit(Applier{sim}, action); }
+
+}  // namespace tavo

@@ -1,0 +1,45 @@
+#pragma once
+// What the operator asked for in the console, as a value: each command's dialogue yields one,
+// and the menu loop applies it. Every change the operator makes to the world passes through
+// applyAction.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "shared/basictypes.h"
+#include "simulator/core/statusimage.h"
+#include "simulator/simulator.h"
+
+namespace tavo {
+
+namespace action {
+
+struct PlaceCell {  // C
+  int position = 1;
+  GeneRecord genes{};
+};
+struct LoadTerrain {  // K
+  std::string map;
+};
+struct SetMutationFrequency {  // M
+  std::int16_t frequency = 0;
+};
+struct LoadStatus {  // H
+  SavedWorld saved;
+};
+struct OneStep {};   // N: one cycle, then the console again
+struct Continue {};  // F
+struct End {};       // Esc
+
+}  // namespace action
+
+using OperatorAction =
+    std::variant<action::PlaceCell, action::LoadTerrain, action::SetMutationFrequency,
+                 action::LoadStatus, action::OneStep, action::Continue, action::End>;
+
+// Changes the world through the engine's operations and shows the change; the cursor is left
+// where the command leaves it.
+void applyAction(Simulator& sim, const OperatorAction& action);
+
+}  // namespace tavo
