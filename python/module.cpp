@@ -20,6 +20,7 @@
 #include "shared/failures.h"
 #include "shared/version.h"
 #include "shared/wholefile.h"
+#include "simulator/core/census.h"
 
 namespace tavo::python {
 
@@ -316,7 +317,7 @@ run go into the files before KeyboardInterrupt goes on.)");
       "individuals", held(+[](PythonWorld& w) { return int(countIndividuals(w.world())); }),
       "The number of living cells.");
   world.def_property_readonly(
-      "species", held(+[](PythonWorld& w) { return int(w.census().species); }),
+      "species", held(+[](PythonWorld& w) { return int(CountSpecies(w.world())); }),
       "The number of species: distinct gene records among the living cells.");
   world.def_property(
       "mutation", held(+[](PythonWorld& w) { return int(w.world().mutationFrequency); }),
