@@ -45,13 +45,14 @@ struct RawOptions {
   std::string seed;
   std::string pace;
   std::string cycles;
+  std::string until;
   std::string mutation;
   std::string logEvery;
   std::string every;
   std::string snapshotEvery;
   std::vector<std::string> cells;
   std::string phylogeny, newick, diversity, population;
-  std::string load, map, log, save;
+  std::string load, map, log, save, events, csv, manifest;
   bool version = false;
 };
 
@@ -87,7 +88,13 @@ CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
   CLI::App* run =
       app.add_subcommand("batch", "run cycles without a terminal, files in and files out");
   // Required, but checked after the parse, so that an unknown option is named first.
-  run->add_option("--cycles", raw.cycles, "run N cycles (1 to 2^53); required")->type_name("N");
+  run->add_option("--cycles", raw.cycles, "run N cycles (1 to 2^53); this or --until is required")
+      ->type_name("N");
+  run->add_option("--until", raw.until,
+                  "run until the cycle number reaches C (nothing when the world is there)")
+      ->type_name("C");
+  run->add_option("--events", raw.events, "act on the events of this file as the run goes")
+      ->type_name("FILE");
   run->add_option("--load", raw.load, "start from this status file")->type_name("STATUS");
   run->add_option("--map", raw.map, "then load this map file")->type_name("MAP");
   run->add_option("--cell", raw.cells, "then place a cell file at row 1-23, column 1-80")
@@ -104,6 +111,11 @@ CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
   run->add_option("--every", raw.every, "with --save: also save every K cycles")->type_name("K");
   run->add_flag("--stop-on-extinction", batch.stopOnExtinction,
                 "end early when no individual is left");
+  run->add_option("--csv", raw.csv, "write the logged records as CSV rows too")->type_name("FILE");
+  run->add_option("--manifest", raw.manifest,
+                  "write a JSON record of the run (command, seed, inputs) at the end and with "
+                  "every save")
+      ->type_name("FILE");
   run->add_flag("--quiet", batch.quiet, "no progress bar");
   describeLineageFiles(*run, raw, batch);
   run->footer(
@@ -148,8 +160,10 @@ void checkLineageFiles(const RawOptions& raw, BatchOptions& batch) {
 }
 
 void checkBatch(const RawOptions& raw, BatchOptions& batch) {
-  if (raw.cycles.empty()) throw UsageError("--cycles is required");
-  batch.cycles = numberFor("--cycles", raw.cycles, 1, largestCycleCount);
+  if (raw.cycles.empty() == raw.until.empty())
+    throw UsageError("exactly one of --cycles and --until is required");
+  if (!raw.cycles.empty()) batch.cycles = numberFor("--cycles", raw.cycles, 1, largestCycleCount);
+  if (!raw.until.empty()) batch.until = numberFor("--until", raw.until, 1, largestCycleCount - 1);
   if (!raw.seed.empty())
     batch.seed = numberFor("--seed", raw.seed, 0, std::numeric_limits<std::uint64_t>::max());
   if (!raw.mutation.empty()) batch.mutation = mutationFor(raw.mutation);
@@ -168,11 +182,15 @@ void checkBatch(const RawOptions& raw, BatchOptions& batch) {
   batch.map = named(raw.map);
   batch.log = named(raw.log);
   batch.save = named(raw.save);
+  batch.events = named(raw.events);
+  batch.csv = named(raw.csv);
+  batch.manifest = named(raw.manifest);
   if (batch.every && !batch.save) throw UsageError("--every needs --save");
   checkLineageFiles(raw, batch);
-  const bool logged = batch.log || batch.lineage.diversity;
-  if (!raw.logEvery.empty() && !logged) throw UsageError("--log-every needs --log or --diversity");
-  if (batch.append && !logged) throw UsageError("--append needs --log or --diversity");
+  const bool logged = batch.log || batch.lineage.diversity || batch.csv;
+  if (!raw.logEvery.empty() && !logged)
+    throw UsageError("--log-every needs --log, --csv or --diversity");
+  if (batch.append && !logged) throw UsageError("--append needs --log, --csv or --diversity");
 }
 
 }  // namespace
@@ -222,6 +240,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
     if (batch->parsed()) {
       refuseEmptyValues(*batch);
       checkBatch(raw, result.batch);
+      result.batch.words.assign(argv, argv + argc);
       result.mode = Mode::batch;
     } else {
       checkInteractive(raw, result.interactive);

@@ -34,7 +34,9 @@ struct LineageFiles {
 };
 
 struct BatchOptions {
-  std::uint64_t cycles = 0;
+  std::uint64_t cycles = 0;            // with --cycles; else
+  std::optional<std::uint64_t> until;  // run until the cycle number reaches this
+  std::optional<std::string> events;
   std::optional<std::string> load;
   std::optional<std::string> map;
   std::vector<CellPlacement> cells;
@@ -48,6 +50,9 @@ struct BatchOptions {
   bool stopOnExtinction = false;
   bool quiet = false;
   LineageFiles lineage;
+  std::optional<std::string> csv;
+  std::optional<std::string> manifest;
+  std::vector<std::string> words;  // the whole command line, for the manifest
 };
 
 enum class Mode { interactive, batch, done };

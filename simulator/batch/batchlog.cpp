@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "shared/failures.h"
@@ -26,12 +27,17 @@ constexpr std::size_t longestLogLine = 40;
 
 BatchLog::BatchLog(const std::string& path) : BatchLog(PosixFile(path, OpenMode::appendCreate)) {}
 
-BatchLog::BatchLog(PosixFile file) : file_(std::move(file)), stream_(!file_.isRegularFile()) {
+BatchLog::BatchLog(PosixFile file, LogForm form)
+    : file_(std::move(file)), form_(form), stream_(!file_.isRegularFile()) {
   buffer_.reserve(bufferLimit + 256);
+  if (form_ == LogForm::csv && (stream_ || file_.length() == 0)) buffer_ = csvHeaderLine();
 }
 
 void BatchLog::add(const StatisticsRecord& record) {
-  appendStatisticsRecord(buffer_, record);
+  if (form_ == LogForm::csv)
+    appendCsvLine(buffer_, record);
+  else
+    appendStatisticsRecord(buffer_, record);
   if (buffer_.size() >= bufferLimit) flush();
 }
 
@@ -132,6 +138,84 @@ LogCut cutLogAfter(const std::string& path, double cycle) {
   if (!file.isRegularFile()) return {};
   std::vector<std::uint8_t> chunk(std::size_t{1} << 16);
   RecordScan scan(path, cycle);
+  off_t offset = 0;
+  for (std::size_t got = 0; (got = file.readAt(chunk, offset)) > 0;) {
+    for (std::size_t k = 0; k < got; ++k)
+      scan.take(static_cast<char>(chunk[k]), offset + static_cast<off_t>(k) + 1);
+    offset += static_cast<off_t>(got);
+  }
+  const off_t keep = scan.finish(offset);
+  if (offset > keep && systemCalls().ftruncate(file.descriptor(), keep) != 0)
+    throwErrno(errno, path);
+  file.close();
+  return scan.cut();
+}
+
+namespace {
+
+// A row of the CSV file: whole numbers (a cycle may have a minus sign) and commas.
+bool isCsvRow(std::string_view row) {
+  return !row.empty() && row.size() <= 16 * linesPerRecord &&
+         row.find_first_not_of("-0123456789,") == std::string_view::npos;
+}
+
+}  // namespace
+
+// The CSV file read one byte at a time, as RecordScan reads the log.
+class RowScan {
+ public:
+  RowScan(const std::string& path, double cycle) : path_(path), cycle_(cycle) {}
+
+  // `c` is the byte before offset `end`.
+  void take(char c, off_t end) {
+    if (c != '\n') {
+      if (line_.size() >= header_.size()) throw NotALog{path_};
+      line_ += c;
+      return;
+    }
+    if (inHeader_) {
+      if (line_ + '\n' != header_) throw NotALog{path_};
+      inHeader_ = false;
+      keep_ = end;
+    } else if (!isCsvRow(line_)) {
+      throw NotALog{path_};
+    } else if (std::strtod(line_.c_str(), nullptr) <= cycle_) {
+      keep_ = end;
+      cut_.records = 0;
+    } else {
+      ++cut_.records;
+    }
+    lineStart_ = end;
+    line_.clear();
+  }
+
+  // The length to cut the file to, once all `length` bytes were taken.
+  off_t finish(off_t length) {
+    const bool begun =
+        inHeader_ ? header_.compare(0, line_.size(), line_) == 0 : line_.empty() || isCsvRow(line_);
+    if (!begun) throw NotALog{path_};
+    cut_.partial = length > lineStart_;
+    return keep_;
+  }
+
+  const LogCut& cut() const { return cut_; }
+
+ private:
+  std::string path_;
+  double cycle_ = 0;
+  std::string header_ = csvHeaderLine();
+  bool inHeader_ = true;
+  LogCut cut_;
+  off_t keep_ = 0;
+  off_t lineStart_ = 0;
+  std::string line_;
+};
+
+LogCut cutCsvAfter(const std::string& path, double cycle) {
+  PosixFile file(path, OpenMode::readWriteCreate);
+  if (!file.isRegularFile() || file.length() == 0) return {};
+  std::vector<std::uint8_t> chunk(std::size_t{1} << 16);
+  RowScan scan(path, cycle);
   off_t offset = 0;
   for (std::size_t got = 0; (got = file.readAt(chunk, offset)) > 0;) {
     for (std::size_t k = 0; k < got; ++k)

@@ -10,13 +10,17 @@
 
 namespace tavo {
 
+// The log's records as the log's number lines, or as rows of CSV under its header.
+enum class LogForm { lines, csv };
+
 class BatchLog {
  public:
   BatchLog() = default;
   // Opens (or creates) the log for appending.
   explicit BatchLog(const std::string& path);
-  // Writes to `file`, open for appending (and locked by the caller).
-  explicit BatchLog(PosixFile file);
+  // Writes to `file`, open for appending (and locked by the caller); a CSV file that is empty
+  // gets its header first.
+  explicit BatchLog(PosixFile file, LogForm form = LogForm::lines);
 
   bool isOpen() const { return file_.isOpen(); }
   const std::string& name() const { return file_.name(); }
@@ -29,6 +33,7 @@ class BatchLog {
 
  private:
   PosixFile file_;
+  LogForm form_ = LogForm::lines;
   bool stream_ = false;  // a pipe or a device, not a plain file
   std::string buffer_;
 };
@@ -49,6 +54,11 @@ struct NotALog {
 // plain file whose every line is one of the log's number lines is cut (NotALog otherwise);
 // a pipe or a device is left alone.
 LogCut cutLogAfter(const std::string& path, double cycle);
+
+// The same for a CSV file of the log's records: the rows after the header whose cycle is above
+// `cycle`, at the end, and an incomplete last row. A file that does not begin with the header
+// or holds a row that is not whole numbers is NotALog.
+LogCut cutCsvAfter(const std::string& path, double cycle);
 
 // Whether `line` (without its line end) can be a line of the log: a number text, short.
 bool isLogLine(std::string_view line);

@@ -13,10 +13,15 @@
 #include "shared/failures.h"
 #include "shared/mapfile.h"
 #include "shared/posixfile.h"
+#include "shared/sha256.h"
 #include "shared/signals.h"
 #include "shared/wholefile.h"
 #include "simulator/batch/batchlog.h"
+#include "simulator/batch/eventactions.h"
+#include "simulator/batch/eventschedule.h"
+#include "simulator/batch/eventsfile.h"
 #include "simulator/batch/lineageoutputs.h"
+#include "simulator/batch/manifest.h"
 #include "simulator/batch/outputs.h"
 #include "simulator/batch/progress.h"
 #include "simulator/core/census.h"
@@ -86,14 +91,15 @@ LoadedGenerator prepareWorld(World& world, const BatchOptions& options) {
     setTerrain(world, withFile(*options.map, [&] { return loadMapLine(*options.map); }));
   for (const CellPlacement& cell : options.cells) placeCell(world, cell);
   if (options.mutation) setMutationFrequency(world, *options.mutation);
-  if (world.cycleNumber == 0) world.cycleNumber = 1;
+  // A new world stays at cycle 0 until the events of that moment have acted.
   world.individualCount = countIndividuals(world);
   return loaded;
 }
 
 struct SeedChoice {
   RandomSource random;
-  std::string shown;  // what the summary says of the seed
+  std::string shown;                  // what the summary says of the seed
+  std::optional<std::uint64_t> seed;  // none when a checkpoint's draws go on
 };
 
 // --seed wins; a checkpoint's own generator resumes its run; else a seed from the clock, shown
@@ -102,8 +108,9 @@ struct SeedChoice {
 SeedChoice chooseGenerator(const BatchOptions& options, const LoadedGenerator& loaded) {
   switch (drawsAfterLoad(Loader::batch, options.seed.has_value(), loaded.state.has_value())) {
     case DrawsAfterLoad::givenSeed:
-      return {RandomSource::seeded(*options.seed), std::to_string(*options.seed)};
-    case DrawsAfterLoad::savedGenerator: return {RandomSource::resumed(*loaded.state), "resumed"};
+      return {RandomSource::seeded(*options.seed), std::to_string(*options.seed), *options.seed};
+    case DrawsAfterLoad::savedGenerator:
+      return {RandomSource::resumed(*loaded.state), "resumed", std::nullopt};
     default: break;
   }
   if (loaded.damaged && options.append) {
@@ -117,7 +124,7 @@ SeedChoice chooseGenerator(const BatchOptions& options, const LoadedGenerator& l
     std::fprintf(stderr, "tavo batch: %s: the generator record is damaged; seeded anew with %s\n",
                  options.load->c_str(), std::to_string(seed).c_str());
   }
-  return {RandomSource::seeded(seed), std::to_string(seed)};
+  return {RandomSource::seeded(seed), std::to_string(seed), seed};
 }
 
 // The cycle number must be able to count every cycle asked for (see the status file's limit).
@@ -132,17 +139,20 @@ void requireCountableCycles(const World& world, const BatchOptions& options) {
   }
 }
 
-// The log, locked; with --load and --append first cut back to the loaded cycle.
-BatchLog openLog(const BatchOptions& options, double loadedCycle) {
-  const std::string& path = *options.log;
+// A log (or its CSV), locked; with --load and --append first cut back to the loaded cycle.
+BatchLog openLog(const std::string& path, LogForm form, const BatchOptions& options,
+                 double loadedCycle) {
   return withFile(path, [&] {
-    BatchLog log(openLockedForAppending(path));
+    PosixFile file = openLockedForAppending(path);
     if (options.append && options.load) {
       LogCut cut;
       try {
-        cut = cutLogAfter(path, loadedCycle);
+        cut =
+            form == LogForm::csv ? cutCsvAfter(path, loadedCycle) : cutLogAfter(path, loadedCycle);
       } catch (const NotALog&) {
-        throw Refusal{path, "not a statistics log; it is left as it was"};
+        throw Refusal{path, form == LogForm::csv
+                                ? "not a CSV file of the log's records; it is left as it was"
+                                : "not a statistics log; it is left as it was"};
       }
       if (cut.records > 0 || cut.partial) {
         std::fprintf(
@@ -150,9 +160,9 @@ BatchLog openLog(const BatchOptions& options, double loadedCycle) {
             path.c_str(), cut.records, cut.partial ? " and an incomplete one" : "", loadedCycle);
       }
     }
-    if (!options.append && log.length() > 0)
+    if (!options.append && file.length() > 0)
       throw Refusal{path, "the log is not empty; give --append to add to it"};
-    return log;
+    return BatchLog(std::move(file), form);
   });
 }
 
@@ -192,59 +202,198 @@ std::optional<OutputFailure> attempt(Output output, const std::string& file, Wri
 struct Outcome {
   std::uint64_t cycles = 0;
   bool extinct = false;
+  bool stopped = false;  // by a `stop` event
   int signal = 0;
-  std::optional<OutputFailure> failure;  // the output whose failure ended the cycles
+  std::optional<OutputFailure> failure;        // the output whose failure ended the cycles
+  std::optional<EventFileError> eventFailure;  // a file an event named, which ended the run
 };
 
-bool logsCycle(const BatchOptions& options, double cycleNumber) {
+// What a run writes as it goes and the events it acts on.
+struct Run {
+  Run(const BatchOptions& runOptions, World& runWorld) : options(runOptions), world(runWorld) {}
+
+  const BatchOptions& options;
+  World& world;
+  BatchLog log;
+  BatchLog csv;
+  std::optional<LineageOutputs> lineage;
+  std::optional<EventSchedule> schedule;
+  Outcome outcome;
+  Manifest manifest;
+  Clock::time_point start;
+};
+
+std::uint64_t counterOf(const World& world) {
+  return static_cast<std::uint64_t>(world.cycleNumber);
+}
+
+bool logsCycle(const Run& run, double cycleNumber) {
   // The record of the end of cycle c carries c + 1; sampling on the cycle number keeps a
   // resumed run's log in step with the run it continues.
-  return options.log && static_cast<std::uint64_t>(cycleNumber - 1) % options.logEvery == 0;
+  return (run.log.isOpen() || run.csv.isOpen()) &&
+         static_cast<std::uint64_t>(cycleNumber - 1) % run.options.logEvery == 0;
 }
+
+void writeManifest(Run& run, bool finished);
 
 // Everything written so far reaches its file, and the world is saved: a run killed after this
 // resumes from here.
-std::optional<OutputFailure> checkpoint(const World& world, const BatchOptions& options,
-                                        BatchLog& log, std::optional<LineageOutputs>& lineage) {
-  std::optional<OutputFailure> failure = attempt(Output::log, log.name(), [&] { log.flush(); });
-  if (lineage && !failure)
-    failure = attempt(Output::lineage, "", [&] { lineage->writeFiles(world); });
-  if (!failure)
-    failure = attempt(Output::save, *options.save, [&] { saveWorld(world, *options.save); });
+std::optional<OutputFailure> checkpoint(Run& run) {
+  std::optional<OutputFailure> failure;
+  for (BatchLog* log : {&run.log, &run.csv}) {
+    if (log->isOpen() && !failure)
+      failure = attempt(Output::log, log->name(), [&] { log->flush(); });
+  }
+  if (run.lineage && !failure)
+    failure = attempt(Output::lineage, "", [&] { run.lineage->writeFiles(run.world); });
+  if (!failure) {
+    const std::string& path = *run.options.save;
+    failure = attempt(Output::save, path, [&] { saveWorld(run.world, path); });
+  }
+  if (!failure && run.options.manifest)
+    failure = attempt(Output::save, *run.options.manifest, [&] { writeManifest(run, false); });
   return failure;
 }
 
-// The cycles, until the count is done, no individual is left (when asked), a signal arrives or
-// an output fails: the outputs are then written at the end all the same.
-Outcome runCycles(World& world, const BatchOptions& options, BatchLog& log,
-                  std::optional<LineageOutputs>& lineage, Clock::time_point start) {
-  ProgressBar progress(!options.quiet);
-  Outcome outcome;
-  while (outcome.cycles < options.cycles) {
-    const bool logged = logsCycle(options, world.cycleNumber + 1);
-    const CycleReport report = advanceCycle(world, logged ? Census::take : Census::skip);
-    ++outcome.cycles;
-    if (logged)
-      outcome.failure = attempt(Output::log, log.name(), [&] { log.add(*report.statistics); });
-    if (lineage && !outcome.failure)
-      outcome.failure = attempt(Output::lineage, "", [&] { lineage->afterCycle(world); });
-    if (!outcome.failure && options.every && outcome.cycles % *options.every == 0 &&
-        outcome.cycles < options.cycles) {
-      outcome.failure = checkpoint(world, options, log, lineage);
+// The run's own part of an event: a save, the log switched, the end of the run.
+struct RunAction {
+  Run& run;
+
+  void operator()(const SaveStatus& save) const {
+    const std::string path = nameForCycle(save.file, counterOf(run.world));
+    try {
+      const ReplaceLock lock(path);
+      saveWorld(run.world, path);
+    } catch (const Refusal& refusal) {
+      throw EventFileError{path, refusal.text};
+    } catch (const Failure& failure) {
+      throw EventFileError{
+          path, "failure " + std::to_string(failure.code()) + ": " + failureText(failure.code())};
+    }
+  }
+  void operator()(const LogOn& on) const {
+    (*this)(LogOff{});
+    try {
+      PosixFile file = openLockedForAppending(on.file);
+      if (!on.append && file.length() > 0)
+        throw EventFileError{on.file,
+                             "the log is not empty; the event says `log FILE append` to add to it"};
+      run.log = BatchLog(std::move(file));
+    } catch (const Refusal& refusal) {
+      throw EventFileError{on.file, refusal.text};
+    } catch (const Failure& failure) {
+      throw EventFileError{on.file, "failure " + std::to_string(failure.code()) + ": " +
+                                        failureText(failure.code())};
+    }
+  }
+  void operator()(const LogOff&) const {
+    if (!run.log.isOpen()) return;
+    const std::string name = run.log.name();
+    try {
+      run.log.close();
+    } catch (const Failure& failure) {
+      throw EventFileError{
+          name, "failure " + std::to_string(failure.code()) + ": " + failureText(failure.code())};
+    }
+    run.log = BatchLog();
+  }
+  void operator()(const Stop&) const { run.outcome.stopped = true; }
+  template <typename WorldsOwn>
+  void operator()(const WorldsOwn&) const {}
+};
+
+// The file an event read, for the manifest.
+std::optional<std::string> fileReadBy(const EventAction& action) {
+  if (const auto* cell = std::get_if<PlaceCell>(&action)) return cell->file;
+  if (const auto* terrain = std::get_if<SetTerrain>(&action)) return terrain->file;
+  if (const auto* load = std::get_if<LoadStatus>(&action)) return load->file;
+  return std::nullopt;
+}
+
+// One event; false when it ended the run.
+bool act(Run& run, const Event& event) {
+  try {
+    if (!applyToWorld(run.world, event.action)) std::visit(RunAction{run}, event.action);
+    const std::optional<std::string> file = fileReadBy(event.action);
+    if (file && run.options.manifest) {
+      run.manifest.inputs.push_back({"--events line " + std::to_string(event.line), *file,
+                                     withFile(*file, [&] { return sha256OfFile(*file); })});
+    }
+  } catch (const EventFileError& error) {
+    run.outcome.eventFailure = error;
+  } catch (const FileFailure& failure) {
+    run.outcome.eventFailure = EventFileError{
+        failure.file, "failure " + std::to_string(failure.code) + ": " + failureText(failure.code)};
+  }
+  return !run.outcome.stopped && !run.outcome.eventFailure;
+}
+
+// The events due at the moment the counter shows; false when one ended the run.
+bool actBetweenCycles(Run& run) {
+  if (!run.schedule) return true;
+  while (const Event* event = run.schedule->nextDue(counterOf(run.world)))
+    if (!act(run, *event)) return false;
+  return true;
+}
+
+// At a cycle's end: the conditions that hold first, then that moment's events.
+bool actAtCycleEnd(Run& run, const CycleReport& report) {
+  if (!run.schedule) return true;
+  const CycleCounts counts{
+      static_cast<std::uint64_t>(report.individuals),
+      run.schedule->needsSpecies() ? static_cast<std::uint64_t>(CountSpecies(run.world)) : 0};
+  for (const Event* event : run.schedule->conditionsMet(counts))
+    if (!act(run, *event)) return false;
+  return actBetweenCycles(run);
+}
+
+bool moreCycles(const Run& run) {
+  if (run.options.until) return counterOf(run.world) < *run.options.until;
+  return run.outcome.cycles < run.options.cycles;
+}
+
+// One cycle, and what the logs and the lineage files take of it.
+CycleReport runOneCycle(Run& run) {
+  const bool logged = logsCycle(run, run.world.cycleNumber + 1);
+  const CycleReport report = advanceCycle(run.world, logged ? Census::take : Census::skip);
+  ++run.outcome.cycles;
+  std::optional<OutputFailure>& failure = run.outcome.failure;
+  for (BatchLog* log : {&run.log, &run.csv}) {
+    if (logged && log->isOpen() && !failure)
+      failure = attempt(Output::log, log->name(), [&] { log->add(*report.statistics); });
+  }
+  if (run.lineage && !failure)
+    failure = attempt(Output::lineage, "", [&] { run.lineage->afterCycle(run.world); });
+  return report;
+}
+
+// The cycles, until the count is done, no individual is left (when asked), a signal arrives, an
+// event ends the run or an output fails: the outputs are then written at the end all the same.
+void runCycles(Run& run) {
+  ProgressBar progress(!run.options.quiet);
+  Outcome& outcome = run.outcome;
+  World& world = run.world;
+  const std::uint64_t total =
+      run.options.until ? *run.options.until - counterOf(world) : run.options.cycles;
+  while (moreCycles(run)) {
+    const CycleReport report = runOneCycle(run);
+    if (!outcome.failure && !actAtCycleEnd(run, report)) break;
+    if (!outcome.failure && run.options.every && outcome.cycles % *run.options.every == 0 &&
+        moreCycles(run)) {
+      outcome.failure = checkpoint(run);
     }
     outcome.signal = pendingTerminationSignal();
     if (outcome.failure || outcome.signal != 0) break;
-    if (options.stopOnExtinction && report.individuals == 0) {
+    if (run.options.stopOnExtinction && report.individuals == 0) {
       outcome.extinct = true;
       break;
     }
     if (progress.due()) {
-      progress.show({outcome.cycles, options.cycles,
-                     std::chrono::duration<double>(Clock::now() - start).count(),
+      progress.show({outcome.cycles, total,
+                     std::chrono::duration<double>(Clock::now() - run.start).count(),
                      report.individuals, CountSpecies(world)});
     }
   }
-  return outcome;
 }
 
 void reportFailure(const OutputFailure& failure, const std::string& after) {
@@ -264,11 +413,12 @@ std::string rescued(const World& world) {
   }
 }
 
-// The end of every run: the log closed and the world saved, whatever stopped the cycles. The
+// The end of every run: the logs closed and the world saved, whatever stopped the cycles. The
 // status: 1 when an output was not written in full (each such output says so in one line), else
-// the signal's, else 0.
-int finishOutputs(const World& world, const BatchOptions& options, BatchLog& log,
-                  std::optional<LineageOutputs>& lineage, const Outcome& outcome) {
+// the signal's, else 0. A file an event could not use ends the run with its logs written and
+// every saved world left as it was.
+int finishOutputs(Run& run) {
+  const Outcome& outcome = run.outcome;
   const auto failed = [&](Output output) {
     return outcome.failure && outcome.failure->output == output;
   };
@@ -278,21 +428,30 @@ int finishOutputs(const World& world, const BatchOptions& options, BatchLog& log
   const auto keep = [&](std::optional<OutputFailure> failure) {
     if (failure) failures.push_back(*failure);
   };
-  if (log.isOpen() && !failed(Output::log))
-    keep(attempt(Output::log, log.name(), [&] { log.close(); }));
-  if (lineage && !failed(Output::lineage)) {
+  for (BatchLog* log : {&run.log, &run.csv}) {
+    if (log->isOpen() && !(failed(Output::log) && outcome.failure->file == log->name()))
+      keep(attempt(Output::log, log->name(), [&] { log->close(); }));
+  }
+  if (outcome.eventFailure) {
+    for (const OutputFailure& failure : failures) reportFailure(failure, "");
+    std::fprintf(stderr, "tavo batch: %s: %s\n", outcome.eventFailure->file.c_str(),
+                 outcome.eventFailure->text.c_str());
+    return 1;
+  }
+  if (run.lineage && !failed(Output::lineage)) {
     keep(attempt(Output::lineage, "", [&] {
-      lineage->writeFiles(world);
-      lineage->close();
+      run.lineage->writeFiles(run.world);
+      run.lineage->close();
     }));
   }
   std::optional<OutputFailure> saveFailure;
-  if (options.save) {
-    saveFailure = attempt(Output::save, *options.save, [&] { saveWorld(world, *options.save); });
+  if (run.options.save) {
+    const std::string& path = *run.options.save;
+    saveFailure = attempt(Output::save, path, [&] { saveWorld(run.world, path); });
   }
   for (const OutputFailure& failure : failures) reportFailure(failure, "");
   if (saveFailure) {
-    reportFailure(*saveFailure, rescued(world));
+    reportFailure(*saveFailure, rescued(run.world));
   } else if (failed(Output::save)) {
     reportFailure(*outcome.failure, "");  // the world is saved: the run only ended early
   }
@@ -310,10 +469,12 @@ std::vector<BatchOutput> outputsOf(const BatchOptions& options) {
   if (lineage.phylogeny)
     outputs.push_back({"--phylogeny", *lineage.phylogeny, OutputKind::replaced});
   if (lineage.newick) outputs.push_back({"--newick", *lineage.newick, OutputKind::replaced});
+  if (options.csv) outputs.push_back({"--csv", *options.csv, OutputKind::appended});
+  if (options.manifest) outputs.push_back({"--manifest", *options.manifest, OutputKind::replaced});
   return outputs;
 }
 
-// The locks of every output but the log, which holds its own: held for the whole run.
+// The locks of every output but the logs, which hold their own: held for the whole run.
 struct HeldLocks {
   std::vector<ReplaceLock> replaced;
   std::vector<PosixFile> appended;
@@ -322,7 +483,7 @@ struct HeldLocks {
 HeldLocks lockOutputs(const std::vector<BatchOutput>& outputs) {
   HeldLocks locks;
   for (const BatchOutput& output : outputs) {
-    if (output.option == "--log") continue;
+    if (output.option == "--log" || output.option == "--csv") continue;
     withFile(output.path, [&] {
       if (output.kind == OutputKind::replaced)
         locks.replaced.emplace_back(output.path);
@@ -338,45 +499,125 @@ struct EndedBeforeTheRun {
   int status = 0;
 };
 
+// The events file, read and checked whole before anything else: a bad line is a usage error.
+std::vector<Event> readEvents(const BatchOptions& options) {
+  if (!options.events) return {};
+  const std::string& path = *options.events;
+  const std::string text = withFile(path, [&] { return readEventsText(path); });
+  try {
+    return parseEvents(text, EventsReader::batch);
+  } catch (const EventsError& error) {
+    throw Refusal{path + ":" + std::to_string(error.line()), error.what(), 2};
+  }
+}
+
+// What the manifest records of the run's inputs: every file given on the command line.
+std::vector<ManifestInput> inputsOf(const BatchOptions& options) {
+  std::vector<ManifestInput> inputs;
+  const auto add = [&](const char* option, const std::string& file) {
+    inputs.push_back({option, file, withFile(file, [&] { return sha256OfFile(file); })});
+  };
+  if (options.load) add("--load", *options.load);
+  if (options.map) add("--map", *options.map);
+  for (const CellPlacement& cell : options.cells) add("--cell", cell.file);
+  if (options.events) add("--events", *options.events);
+  return inputs;
+}
+
+void writeManifest(Run& run, bool finished) {
+  if (!run.options.manifest) return;
+  Manifest& manifest = run.manifest;
+  manifest.lastCycle = counterOf(run.world);
+  manifest.cycles = run.outcome.cycles;
+  manifest.seconds = std::chrono::duration<double>(Clock::now() - run.start).count();
+  manifest.individuals = run.world.individualCount;
+  manifest.species = CountSpecies(run.world);
+  manifest.extinct = run.outcome.extinct;
+  manifest.stopped = run.outcome.stopped;
+  manifest.ended = std::chrono::system_clock::now();
+  manifest.finished = finished;
+  const std::string text = manifestText(manifest);
+  writeWholeFile(*run.options.manifest,
+                 {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                 WritePolicy::strict);
+}
+
+// From the moment the run starts at: its events, its cycles, its outputs and its summary line.
+int runAndFinish(Run& run, const std::vector<Event>& events, const std::string& seedShown) {
+  World& world = run.world;
+  const BatchOptions& options = run.options;
+  run.start = Clock::now();
+  run.manifest.commandLine = options.words;
+  run.manifest.host = hostName();
+  run.manifest.started = std::chrono::system_clock::now();
+  const std::uint64_t begin = std::max<std::uint64_t>(counterOf(world), 1);
+  const std::uint64_t end = options.until ? *options.until : begin + options.cycles;
+  if (!events.empty()) run.schedule.emplace(events, begin, end);
+  if (options.until && begin >= *options.until) {
+    std::fprintf(stderr,
+                 "tavo batch: the world stands at cycle %" PRIu64 ", at or past --until %" PRIu64
+                 "; no cycle to run\n",
+                 begin, *options.until);
+    world.cycleNumber = static_cast<double>(begin);
+  } else {
+    // A new world's events of cycle 0 act where the start-up console would, before cycle 1.
+    bool going = actBetweenCycles(run);
+    if (world.cycleNumber == 0) {
+      world.cycleNumber = 1;
+      going = going && actBetweenCycles(run);
+    }
+    run.manifest.firstCycle = counterOf(world);
+    if (going) runCycles(run);
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - run.start).count();
+  const int status = finishOutputs(run);
+  if (status == 1) return status;
+  if (const std::optional<OutputFailure> failure =
+          attempt(Output::save, options.manifest.value_or(""), [&] { writeManifest(run, true); })) {
+    reportFailure(*failure, "");
+    return 1;
+  }
+  const Outcome& outcome = run.outcome;
+  std::printf("cycles=%" PRIu64 " seconds=%.3f rate=%.1f individuals=%d species=%d seed=%s%s%s\n",
+              outcome.cycles, seconds,
+              seconds > 0 ? static_cast<double>(outcome.cycles) / seconds : 0.0,
+              world.individualCount, CountSpecies(world), seedShown.c_str(),
+              outcome.extinct ? " extinct=yes" : "", outcome.stopped ? " stopped=yes" : "");
+  std::fflush(stdout);
+  return status;
+}
+
 int runOrFail(const BatchOptions& options) {
   const TerminationHandlers handlers;
   // A log's reader that goes away is a failure of the log (EPIPE), which the run reports after
   // saving the world, instead of a signal that ends it without a word.
   std::signal(SIGPIPE, SIG_IGN);
+  const std::vector<Event> events = readEvents(options);
   const std::vector<BatchOutput> outputs = outputsOf(options);
   refuseSharedOutputs(outputs);
   for (const BatchOutput& output : outputs)
     withFile(output.path, [&] { requireWritableOutput(output); });
 
   World world;
-  BatchLog log;
+  Run run(options, world);
   HeldLocks locks;
-  std::optional<LineageOutputs> lineage;
   SeedChoice seed;
   try {
+    run.manifest.inputs = inputsOf(options);
     const LoadedGenerator loaded = prepareWorld(world, options);
     requireCountableCycles(world, options);
     seed = chooseGenerator(options, loaded);
     world.random = std::move(seed.random);
     locks = lockOutputs(outputs);
-    if (options.log) log = openLog(options, world.cycleNumber);
-    if (options.lineage.any()) lineage.emplace(options, world.cycleNumber);
+    if (options.log) run.log = openLog(*options.log, LogForm::lines, options, world.cycleNumber);
+    if (options.csv) run.csv = openLog(*options.csv, LogForm::csv, options, world.cycleNumber);
+    if (options.lineage.any()) run.lineage.emplace(options, world.cycleNumber);
   } catch (const Interrupted& interrupted) {
     throw EndedBeforeTheRun{interrupted.status};
   }
-
-  const Clock::time_point start = Clock::now();
-  const Outcome outcome = runCycles(world, options, log, lineage, start);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const int status = finishOutputs(world, options, log, lineage, outcome);
-  if (status == 1) return status;
-  std::printf("cycles=%" PRIu64 " seconds=%.3f rate=%.1f individuals=%d species=%d seed=%s%s\n",
-              outcome.cycles, seconds,
-              seconds > 0 ? static_cast<double>(outcome.cycles) / seconds : 0.0,
-              world.individualCount, CountSpecies(world), seed.shown.c_str(),
-              outcome.extinct ? " extinct=yes" : "");
-  std::fflush(stdout);
-  return status;
+  run.manifest.seed = seed.seed;
+  if (!seed.seed) run.manifest.resumedFrom = options.load;
+  return runAndFinish(run, events, seed.shown);
 }
 
 }  // namespace
