@@ -34,10 +34,12 @@ void appendTime(std::string& text, double time) {
   text.append(digits, std::size_t(length));
 }
 
+// Six decimals, correctly rounded.
 void appendFixed(std::string& text, double value) {
   char digits[400];
-  const int length = std::snprintf(digits, sizeof digits, "%.6f", value);
-  text.append(digits, std::size_t(length));
+  const auto result =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+  text.append(digits, result.ptr);
 }
 
 const Taxon& taxonOf(const Lineage& lineage, std::int32_t slot) {
@@ -143,10 +145,19 @@ double abundanceTerm(std::int64_t count) {
   return double(count) * std::log(double(count));
 }
 
+// -sum p ln p over the shares p = c / n is ln n - (sum c ln c) / n, summed in increasing
+// order of abundance: `species[c]` species have c cells, up to `largest`.
+double shannonOfAbundances(const std::vector<std::int32_t>& species, std::int64_t largest,
+                           std::int64_t total) {
+  double terms = 0;
+  for (std::int64_t count = 1; count <= largest; ++count)
+    if (species[std::size_t(count)] > 0)
+      terms += double(species[std::size_t(count)]) * abundanceTerm(count);
+  return std::log(double(total)) - terms / double(total);
+}
+
 }  // namespace
 
-// -sum p ln p over the shares p = c / n is ln n - (sum c ln c) / n. The abundances are taken
-// in increasing order by counting them: a sort would cost as much as a cycle.
 double shannonIndex(const std::vector<std::int64_t>& counts) {
   if (counts.size() < 2) return 0;
   std::int64_t total = 0;
@@ -155,18 +166,9 @@ double shannonIndex(const std::vector<std::int64_t>& counts) {
     total += count;
     largest = std::max(largest, count);
   }
-  double terms = 0;
-  if (largest <= positionCount) {
-    std::vector<std::int32_t> species(std::size_t(largest) + 1);
-    for (const std::int64_t count : counts) species[std::size_t(count)] += 1;
-    for (std::int64_t count = 1; count <= largest; ++count)
-      for (std::int32_t k = 0; k < species[std::size_t(count)]; ++k) terms += abundanceTerm(count);
-  } else {
-    std::vector<std::int64_t> sorted = counts;
-    std::sort(sorted.begin(), sorted.end());
-    for (const std::int64_t count : sorted) terms += abundanceTerm(count);
-  }
-  return std::log(double(total)) - terms / double(total);
+  std::vector<std::int32_t> species(std::size_t(largest) + 1);
+  for (const std::int64_t count : counts) species[std::size_t(count)] += 1;
+  return shannonOfAbundances(species, largest, total);
 }
 
 double simpsonIndex(const std::vector<std::int64_t>& counts) {
@@ -181,27 +183,21 @@ double simpsonIndex(const std::vector<std::int64_t>& counts) {
 }
 
 SpeciesFigures speciesFigures(const Lineage& lineage) {
-  std::vector<std::int64_t> cells(lineage.species.size());
-  for (const std::int32_t slot : lineage.living) {
-    const Taxon& taxon = taxonOf(lineage, slot);
-    cells[std::size_t(taxon.species)] += taxon.numOrgs;
-  }
   SpeciesFigures figures;
-  std::vector<std::int64_t> counts;
-  counts.reserve(lineage.species.size());
-  for (std::size_t slot = 0; slot < cells.size(); ++slot) {
-    if (lineage.species[slot].livingTaxa == 0) continue;
-    const GeneRecord& genome = lineage.species[slot].genome;
-    if (cells[slot] > figures.dominantCount ||
-        (cells[slot] == figures.dominantCount && genome < *figures.dominantGenome)) {
-      figures.dominantCount = cells[slot];
-      figures.dominantGenome = genome;
-    }
-    counts.push_back(cells[slot]);
+  figures.species = std::int64_t(lineage.speciesOf.size());
+  const std::int64_t total = lineage.individuals;
+  if (total == 0) return figures;
+  std::int64_t largest = std::min<std::int64_t>(total, positionCount);
+  while (lineage.speciesWithCells[std::size_t(largest)] == 0) --largest;
+  figures.dominantCount = largest;
+  for (const Species& species : lineage.species) {
+    if (species.livingTaxa == 0 || species.cells != largest) continue;
+    if (!figures.dominantGenome || species.genome < *figures.dominantGenome)
+      figures.dominantGenome = species.genome;
   }
-  figures.species = std::int64_t(counts.size());
-  figures.simpson = simpsonIndex(counts);
-  figures.shannon = shannonIndex(counts);
+  figures.simpson = 1 - double(lineage.squaredCells) / (double(total) * double(total));
+  if (figures.species >= 2)
+    figures.shannon = shannonOfAbundances(lineage.speciesWithCells, largest, total);
   return figures;
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "simulator/core/speciestally.h"
+
 namespace tavo {
 
 Lineage emptyLineage(TaxaKept kept) {
@@ -165,6 +167,15 @@ void prune(Lineage& lineage, std::int32_t slot) {
   }
 }
 
+// One cell more (+1) or fewer (-1) of a species.
+void changeSpeciesCells(Lineage& lineage, std::int32_t species, int delta) {
+  std::int32_t& cells = lineage.species[std::size_t(species)].cells;
+  if (cells > 0) lineage.speciesWithCells[std::size_t(cells)] -= 1;
+  lineage.squaredCells += std::int64_t{2} * cells * delta + 1;
+  cells += delta;
+  if (cells > 0) lineage.speciesWithCells[std::size_t(cells)] += 1;
+}
+
 void addCell(Lineage& lineage, std::int32_t slot, int position) {
   lineage.taxonAt[std::size_t(position)] = slot;
   lineage.individuals += 1;
@@ -172,6 +183,7 @@ void addCell(Lineage& lineage, std::int32_t slot, int position) {
   gained.numOrgs += 1;
   gained.totOrgs += 1;
   if (gained.numOrgs == 1) startLiving(lineage, slot);
+  changeSpeciesCells(lineage, taxon(lineage, slot).species, +1);
 }
 
 void removeCellAt(Lineage& lineage, int position, double world) {
@@ -180,6 +192,7 @@ void removeCellAt(Lineage& lineage, int position, double world) {
   lineage.individuals -= 1;
   Taxon& lost = taxon(lineage, slot);
   lost.numOrgs -= 1;
+  changeSpeciesCells(lineage, lost.species, -1);
   if (lost.numOrgs > 0) return;
   lost.destructionTime = world;
   stopLiving(lineage, slot);
@@ -192,31 +205,44 @@ GeneRecord genesAt(const GeneStore& store, int position) {
   return genes;
 }
 
-void bear(Lineage& lineage, int position, const GeneRecord& genes, double world) {
-  const int parentPosition = lineage.parentOf[std::size_t(position)];
-  lineage.parentOf[std::size_t(position)] = 0;
+bool sameGenome(const GeneRecord& genome, const std::uint8_t* genes) {
+  return wordsOf(genome.data()) == wordsOf(genes);
+}
+
+void bear(Lineage& lineage, int position, int parentPosition, const GeneStore& next, double world) {
   const std::int32_t parent =
       parentPosition > 0 ? lineage.taxonAt[std::size_t(parentPosition)] : noTaxon;
-  if (parent != noTaxon && taxon(lineage, parent).genome == genes) {
+  if (parent != noTaxon && sameGenome(taxon(lineage, parent).genome, next.genes(position))) {
     addCell(lineage, parent, position);
     return;
   }
-  addCell(lineage, foundTaxon(lineage, parent, genes, world), position);
+  addCell(lineage, foundTaxon(lineage, parent, genesAt(next, position), world), position);
 }
 
 }  // namespace
 
 void commitLineage(Lineage& lineage, const std::vector<int>& changedPositions,
                    const GeneStore& next, double world) {
-  std::vector<int> positions = changedPositions;
-  std::sort(positions.begin(), positions.end());
-  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-  // Births first: a parent that dies in the same cycle still holds its taxon for its child.
-  for (const int position : positions) {
-    if (lineage.taxonAt[std::size_t(position)] == noTaxon && next.anyGene(position))
-      bear(lineage, position, genesAt(next, position), world);
+  // The children that stand at the end of the cycle, each once (its parent's position is
+  // turned negative when it is taken), in increasing position.
+  std::vector<int>& births = lineage.births;
+  births.clear();
+  for (const int position : changedPositions) {
+    std::int16_t& parent = lineage.parentOf[std::size_t(position)];
+    if (parent <= 0) continue;
+    births.push_back(position);
+    parent = static_cast<std::int16_t>(-parent);
   }
-  for (const int position : positions) {
+  std::sort(births.begin(), births.end());
+  // Births first: a parent that dies in the same cycle still holds its taxon for its child.
+  for (const int position : births) {
+    std::int16_t& parent = lineage.parentOf[std::size_t(position)];
+    const int parentPosition = -parent;
+    parent = 0;
+    if (lineage.taxonAt[std::size_t(position)] == noTaxon && next.anyGene(position))
+      bear(lineage, position, parentPosition, next, world);
+  }
+  for (const int position : changedPositions) {
     if (lineage.taxonAt[std::size_t(position)] != noTaxon && !next.anyGene(position))
       removeCellAt(lineage, position, world);
   }
@@ -245,6 +271,8 @@ namespace {
 
 void forgetFigures(Lineage& lineage) {
   lineage.living.clear();
+  std::fill(lineage.speciesWithCells.begin(), lineage.speciesWithCells.end(), 0);
+  lineage.squaredCells = 0;
   lineage.species.clear();
   lineage.freeSpecies.clear();
   lineage.speciesOf.clear();
@@ -286,6 +314,8 @@ void rebuildLineage(Lineage& lineage) {
     each.livingIndex = static_cast<std::int32_t>(lineage.living.size());
     lineage.living.push_back(slot);
     each.species = joinSpecies(lineage, each.genome);
+    for (std::int64_t cell = 0; cell < each.numOrgs; ++cell)
+      changeSpeciesCells(lineage, each.species, +1);
   }
   countLivingBelow(lineage, order);
   for (const std::int32_t slot : order) {

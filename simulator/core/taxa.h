@@ -15,8 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "shared/cellfile.h"
@@ -57,10 +57,19 @@ struct Taxon {
   bool lives() const { return numOrgs > 0; }
 };
 
+struct GenomeHash {
+  std::size_t operator()(const GeneRecord& genome) const {
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    for (const std::uint8_t byte : genome) hash = (hash ^ byte) * 1099511628211ULL;
+    return std::size_t(hash);
+  }
+};
+
 // The living taxa of one gene record: two equal mutants are two taxa but one species.
 struct Species {
   GeneRecord genome{};
   std::int32_t livingTaxa = 0;  // 0 for a free slot
+  std::int32_t cells = 0;
 };
 
 struct Lineage {
@@ -70,12 +79,17 @@ struct Lineage {
   std::vector<std::int32_t> living;  // the slots of the living taxa, in no order
   std::vector<Species> species;
   std::vector<std::int32_t> freeSpecies;
-  std::map<GeneRecord, std::int32_t> speciesOf;
+  std::unordered_map<GeneRecord, std::int32_t, GenomeHash> speciesOf;
+  // How many species have c cells (at c), and the sum of their squared cell counts: what the
+  // diversity indices take, in increasing order of abundance, without sorting the species.
+  std::vector<std::int32_t> speciesWithCells = std::vector<std::int32_t>(positionCount + 1);
+  std::int64_t squaredCells = 0;
   std::uint64_t nextId = 1;
   // Each position's taxon (noTaxon for an empty one), position n at n.
   std::array<std::int32_t, positionCount + 1> taxonAt = emptyPositions();
   // The parent position of the last child written to a position in this cycle.
   std::array<std::int16_t, positionCount + 1> parentOf{};
+  std::vector<int> births;  // the commit's working list, kept to save its allocation
   std::int64_t individuals = 0;
   // The diversity sums: trees with a living taxon, the depths of their common ancestors, and
   // over the edges below those ancestors the ones with k > 0, the sum of k and of k squared.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,27 @@ void expectSameFigures(const TreeFigures& kept, const TreeFigures& counted, cons
   EXPECT_EQ(kept.mrcaDepth, counted.mrcaDepth) << which;
 }
 
+// The species figures the lineage keeps, against the world's records counted afresh.
+void expectSpeciesOfWorld(const SpeciesFigures& kept, const World& world) {
+  std::map<GeneRecord, std::int64_t> cells;
+  for (int position = 1; position <= positionCount; ++position)
+    if (world.currentGeneration.anyGene(position))
+      cells[testing::currentGenesAt(world, position)] += 1;
+  std::vector<std::int64_t> counts;
+  std::pair<std::int64_t, GeneRecord> dominant{0, GeneRecord{}};
+  for (const auto& [genes, count] : cells) {
+    counts.push_back(count);
+    if (count > dominant.first) dominant = {count, genes};
+  }
+  EXPECT_EQ(kept.species, std::int64_t(cells.size()));
+  EXPECT_EQ(kept.shannon, shannonIndex(counts));
+  EXPECT_EQ(kept.simpson, simpsonIndex(counts));
+  EXPECT_EQ(kept.dominantCount, dominant.first);
+  if (!cells.empty()) {
+    EXPECT_EQ(kept.dominantGenome, dominant.second);
+  }
+}
+
 // Every taxon the lineage holds is the model's of the same id, and it holds exactly `ids`.
 void expectTaxaOfModel(const Lineage& lineage, testing::TaxaModel& model,
                        const std::set<std::uint64_t>& ids, const char* which) {
@@ -104,7 +126,7 @@ TEST(Taxa, FollowEveryTracedBirth) {
       expectSameFigures(treeFigures(run.ancestry), counted, "ancestry");
       expectSameFigures(treeFigures(run.all), counted, "all");
       EXPECT_EQ(run.ancestry.individuals, run.world.individualCount);
-      EXPECT_EQ(speciesFigures(run.ancestry).species, CountSpecies(run.world));
+      expectSpeciesOfWorld(speciesFigures(run.ancestry), run.world);
     }
     expectTaxaOfModel(
         run.all, run.model,
