@@ -47,4 +47,14 @@ for p in $programs; do
   done
 done
 
+# The page of the file formats: rendered without a warning, whole in 80 columns.
+page="$pages/tavo.5"
+text=$(LC_ALL=C man --warnings=w -l "$page" 2>"$scratch/warnings" | col -b)
+[ -s "$scratch/warnings" ] && fail "tavo.5: man -l warns: $(cat "$scratch/warnings")"
+wide=$(awk 'length > 80' <<<"$text")
+[ -z "$wide" ] || fail "tavo.5: lines wider than 80 columns:"$'\n'"$wide"
+for section in NAME DESCRIPTION "STATUS FILE" "PHYLOGENY FILE" "DIVERSITY FILE" "SEE ALSO"; do
+  grep -q "^$section\$" <<<"$text" || fail "tavo.5 has no section $section"
+done
+
 finish
