@@ -69,16 +69,15 @@ std::optional<std::string> chooseForm(const Given& given, TavostatOptions& optio
   return std::nullopt;
 }
 
-// The log, which the forms without questions need and the asking form must not have.
+// The log, which the forms without questions need; given alone, it is shown, and without it
+// tavostat asks for it.
 std::optional<std::string> chooseLog(const Given& given, TavostatOptions& options) {
   if (options.form == TavostatForm::window) {
-    if (given.log)
-      return std::string(
-          "a LOG goes with --png, --csv or --terminal; without them tavostat asks for it");
-    return std::nullopt;
-  }
-  if (!given.log)
+    if (!given.log) return std::nullopt;
+    options.form = TavostatForm::shownLog;
+  } else if (!given.log) {
     return std::string(given.png ? "--png" : given.csv ? "--csv" : "--terminal") + " needs a LOG";
+  }
   options.log = *given.log;
   return std::nullopt;
 }
@@ -114,7 +113,7 @@ std::variant<TavostatOptions, std::string> parseTavostatArguments(
 }
 
 std::string tavostatUsage() {
-  return "usage: tavostat [--fit]\n"
+  return "usage: tavostat [--fit] [LOG]\n"
          "       tavostat --png OUT.png LOG\n"
          "       tavostat --terminal [--graphics MODE] LOG\n"
          "       tavostat --csv OUT.csv LOG\n"
@@ -129,12 +128,13 @@ std::string tavostatHelp() {
          "colours. F1 or any key ends the plot.\n"
          "\n"
          "With no arguments tavostat asks for the log's name and shows the plot in a window;\n"
-         "without a graphical display, inside the terminal as with --terminal.\n"
+         "without a graphical display, inside the terminal as with --terminal. A LOG given\n"
+         "alone is shown the same way at once, without the question.\n"
          "\n"
          "Options:\n"
          "  --fit              spread the log's cycle range over the whole plot, every record\n"
          "                     drawn, instead of placing each record at its cycle number\n"
-         "                     (with no arguments, --png and --terminal)\n"
+         "                     (with the window, --png and --terminal)\n"
          "  --png OUT.png      write the plot to a PNG file, without a window\n"
          "  --terminal         show the plot inside the terminal: sixel, kitty or iTerm2\n"
          "                     graphics where the terminal has them, else Unicode symbols\n"
@@ -149,6 +149,7 @@ std::string tavostatHelp() {
          "written, 2 for arguments that make no sense.\n"
          "\n"
          "Examples:\n"
+         "  tavostat --fit stat.log\n"
          "  tavostat --fit --png run.png stat.log\n"
          "  tavostat --csv - stat.log | head\n";
 }

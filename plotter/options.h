@@ -11,6 +11,7 @@ namespace tavo {
 
 enum class TavostatForm {
   window,    // no arguments: the questions on the console, then the plot in a window
+  shownLog,  // LOG alone: its plot in a window, or in the terminal without a display
   png,       // --png OUT.png LOG
   terminal,  // --terminal LOG
   csv,       // --csv OUT.csv LOG ("-" for standard output)

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <variant>
 
@@ -157,11 +158,18 @@ void reportFailure(std::ostream& errors, int code, const std::string& file = {})
   errors << "failure " << code << ": " << failureText(code) << '\n';
 }
 
+// How a form meets a termination signal: noted, and answered wherever the form waits or reads,
+// so that it leaves by its own way (an output file left as it was, the terminal given back);
+// or, where there is nothing to leave in order, by the system's own end of the program, at
+// once (a window, whose waits are SDL's).
+enum class Termination { noted, immediate };
+
 // The forms that run without a question: failures are one line on the error output.
 template <typename Form>
-int runWithoutQuestions(std::ostream& errors, Form form) {
+int runWithoutQuestions(std::ostream& errors, Termination termination, Form form) {
   try {
-    TerminationHandlers handlers;
+    std::optional<TerminationHandlers> handlers;
+    if (termination == Termination::noted) handlers.emplace();
     form();
   } catch (const FileFailure& failure) {
     reportFailure(errors, failure.code, failure.file);
@@ -177,6 +185,9 @@ int runWithoutQuestions(std::ostream& errors, Form form) {
     return 1;
   } catch (const FontError& error) {
     errors << "tavostat: " << error.what() << '\n';
+    return 1;
+  } catch (const WindowError& error) {
+    errors << "tavostat: the window could not be opened: " << error.what() << '\n';
     return 1;
   } catch (const OutputClosed&) {
     return outputClosedStatus;
@@ -229,6 +240,31 @@ void showPlot(GraphicsWindow& window, const Font& font, const LogToPlot& log, Ho
   }
 }
 
+// A log given alone: its plot in a window, or without a graphical display in the terminal.
+int showGivenLog(const TavostatOptions& options, std::ostream& errors) {
+  std::string whyNot;
+  std::unique_ptr<GraphicsWindow> window = GraphicsWindow::start(whyNot);
+  if (!window) {
+    if (terminalAtHand()) {
+      return runWithoutQuestions(errors, Termination::noted,
+                                 [&] { plotLogInTerminal(options, errors); });
+    }
+    errors << "tavostat: " << whyNot << "; " << pngForm << " writes the plot to a file instead\n";
+    return 1;
+  }
+  return runWithoutQuestions(errors, Termination::immediate, [&] {
+    const Font font = loadFont(defaultFontPath);
+    LogToPlot log{options.log, {}};
+    withFile(log.path, [&] {
+      log.extent = measureLog(log.path, options.axis);
+      showPlot(*window, font, log, options.axis);
+    });
+    window.reset();
+    flushTerminalInput();
+    sayWhatTheFitLeftOut(errors, log.path, log.extent);
+  });
+}
+
 // Without a graphical display the plot goes into the terminal, when there is one.
 int plotAsked(HorizontalAxis axis, std::istream& input, std::ostream& output,
               std::ostream& errors) {
@@ -269,7 +305,7 @@ int plotAsked(HorizontalAxis axis, std::istream& input, std::ostream& output,
     window.reset();
     console.lineEnd();
     return interrupted.status;
-  } catch (const std::runtime_error& error) {
+  } catch (const WindowError& error) {
     window.reset();
     errors << "tavostat: the window could not be opened: " << error.what() << '\n';
     return 1;
@@ -295,11 +331,15 @@ int runTavostat(const std::vector<std::string>& arguments, std::istream& input,
     case TavostatForm::help: output << tavostatHelp(); return 0;
     case TavostatForm::version: output << versionLine("tavostat") << '\n'; return 0;
     case TavostatForm::png:
-      return runWithoutQuestions(errors, [&] { writePngOutput(options, errors); });
+      return runWithoutQuestions(errors, Termination::noted,
+                                 [&] { writePngOutput(options, errors); });
     case TavostatForm::csv:
-      return runWithoutQuestions(errors, [&] { writeCsvOutput(options, output); });
+      return runWithoutQuestions(errors, Termination::noted,
+                                 [&] { writeCsvOutput(options, output); });
     case TavostatForm::terminal:
-      return runWithoutQuestions(errors, [&] { plotLogInTerminal(options, errors); });
+      return runWithoutQuestions(errors, Termination::noted,
+                                 [&] { plotLogInTerminal(options, errors); });
+    case TavostatForm::shownLog: return showGivenLog(options, errors);
     case TavostatForm::window: break;
   }
   return plotAsked(options.axis, input, output, errors);

@@ -1,7 +1,8 @@
 #pragma once
 // tavostat as a whole: the text phase that asks for the log, then the plot in a window (or,
-// without a graphical display, inside the terminal); or, by the command line, the plot written
-// to a PNG file, shown in the terminal, or the log written as CSV, without any question.
+// without a graphical display, inside the terminal); or, by the command line, the plot of a
+// log given alone shown the same way, the plot written to a PNG file or shown in the terminal,
+// or the log written as CSV, without any question.
 
 #include <iosfwd>
 #include <string>

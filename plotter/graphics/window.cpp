@@ -114,15 +114,15 @@ void GraphicsWindow::open(const Framebuffer& frame) {
   state.window = sdl().CreateWindow(
       "TAVOSTAT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shapeWidth * scale / 2,
       shapeHeight * scale / 2, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-  if (state.window == nullptr) throw std::runtime_error(sdl().GetError());
+  if (state.window == nullptr) throw WindowError(sdl().GetError());
   state.renderer = sdl().CreateRenderer(state.window, -1, 0);
-  if (state.renderer == nullptr) throw std::runtime_error(sdl().GetError());
+  if (state.renderer == nullptr) throw WindowError(sdl().GetError());
   // Whole screen pixels, never blurred: nearest-neighbour scaling.
   sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   sdl().RenderSetLogicalSize(state.renderer, shapeWidth, shapeHeight);
   state.texture = sdl().CreateTexture(state.renderer, SDL_PIXELFORMAT_ARGB8888,
                                       SDL_TEXTUREACCESS_STREAMING, frameWidth, frameHeight);
-  if (state.texture == nullptr) throw std::runtime_error(sdl().GetError());
+  if (state.texture == nullptr) throw WindowError(sdl().GetError());
   // Shown only now: making the renderer may replace the window by one of another kind, and
   // nobody should see (or send keys to) the one that goes away.
   present();

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 union SDL_Event;
@@ -15,6 +16,12 @@ class Framebuffer;
 struct SdlLibrary;
 
 enum class WindowEvent { none, f1, otherKey, closed };
+
+// The system's refusal to make the window, in its own words.
+class WindowError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class GraphicsWindow {
  public:
@@ -27,7 +34,7 @@ class GraphicsWindow {
   GraphicsWindow(const GraphicsWindow&) = delete;
   GraphicsWindow& operator=(const GraphicsWindow&) = delete;
 
-  // Opens the window, showing `frame` from now on; Failure-free, a refusal is a runtime_error.
+  // Opens the window, showing `frame` from now on; Failure-free, a refusal is a WindowError.
   void open(const Framebuffer& frame);
 
   // Called often while drawing: shows the picture so far now and then, and gives the first

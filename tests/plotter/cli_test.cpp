@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "plotter/graphics/font.h"
 #include "plotter/options.h"
 #include "shared/statisticsrecord.h"
 #include "shared/version.h"
 #include "tests/plotter/plottesting.h"
 #include "tests/plotter/runprogram.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/tmuxpane.h"
 
 namespace tavo {
 namespace {
@@ -62,7 +64,7 @@ TEST_F(TavostatRun, VersionAndHelpTouchNothing) {
 
 TEST_F(TavostatRun, ArgumentsThatMakeNoSenseShowTheUsageOnTheErrorOutput) {
   for (const char* arguments :
-       {"--unknown", "stat.log", "--csv out.csv", "--fit --csv - stat.log"}) {
+       {"--unknown", "one.log two.log", "--csv out.csv", "--fit --csv - stat.log"}) {
     EXPECT_EQ(run(arguments), 2) << arguments;
     EXPECT_EQ(out(), "") << arguments;
     EXPECT_EQ(err().rfind("tavostat: ", 0), 0u) << err();
@@ -179,6 +181,25 @@ TEST_F(TavostatRun, FittedPngSaysHowManyRecordsItLeftOut) {
     EXPECT_EQ(err(), c.said);
     EXPECT_EQ(folder_.read("fit.png").substr(1, 3), "PNG") << c.said;
   }
+}
+
+// Without a graphical display, a log given alone is shown in the terminal that runs tavostat,
+// with nothing asked, until a key; then the terminal is as it was.
+TEST_F(TavostatRun, ALogGivenAloneWithoutADisplayIsShownInTheTerminal) {
+  if (!testing::commandExists("tmux")) GTEST_SKIP() << "tmux is not installed";
+  if (!std::filesystem::exists(defaultFontPath)) GTEST_SKIP() << defaultFontPath << " absent";
+  folder_.make("stat.log", longLog());
+  testing::TmuxPane pane(folder_.path(), "unset DISPLAY WAYLAND_DISPLAY; " +
+                                             testing::withoutLeakCheck + tavostatPath +
+                                             " stat.log; echo status=$?");
+  ASSERT_TRUE(pane.waitForText("X-akse: Tid      Y-akse: Mengde")) << pane.dump();
+  EXPECT_TRUE(pane.onAlternateScreen());
+  EXPECT_TRUE(pane.shows("Antall individer")) << pane.dump();
+  EXPECT_FALSE(pane.shows("Skriv inn filnavn:")) << pane.dump();
+  pane.sendKeys({"Space"});
+  ASSERT_TRUE(pane.waitForText("status=0")) << pane.dump();
+  EXPECT_FALSE(pane.onAlternateScreen());
+  EXPECT_TRUE(pane.cursorShown());
 }
 
 TEST_F(TavostatRun, TerminalFormNeedsATerminal) {

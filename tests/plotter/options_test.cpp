@@ -30,6 +30,8 @@ TEST(TavostatOptions, EveryFormReadsItsArguments) {
   const Case cases[] = {
       {{}, window, cycles, "", "", {}},
       {{"--fit"}, window, HorizontalAxis::fitted, "", "", {}},
+      {{"stat.log"}, shownLog, cycles, "", "stat.log", {}},
+      {{"stat.log", "--fit"}, shownLog, HorizontalAxis::fitted, "", "stat.log", {}},
       {{"--png", "out.png", "stat.log"}, png, cycles, "out.png", "stat.log", {}},
       {{"stat.log", "--fit", "--png", "out.png"},
        png,
@@ -73,7 +75,8 @@ TEST(TavostatOptions, ArgumentsThatMakeNoSenseAreRefusedWithAReason) {
   const std::vector<std::string> cases[] = {
       {"--unknown"},
       {"-x"},
-      {"stat.log"},
+      {"one.log", "two.log"},
+      {"--graphics", "sixel", "stat.log"},
       {"--png", "out.png"},
       {"--png"},
       {"--csv", "out.csv"},
@@ -97,9 +100,10 @@ TEST(TavostatOptions, ArgumentsThatMakeNoSenseAreRefusedWithAReason) {
 
 TEST(TavostatOptions, HelpListsEveryFormAndOption) {
   const std::string help = tavostatHelp();
-  for (const char* text : {"tavostat [--fit]", "tavostat --png OUT.png LOG", "tavostat --terminal",
-                           "tavostat --csv OUT.csv LOG", "--fit", "--graphics MODE", "--help",
-                           "--version", "symbols, sixel, kitty or iterm2", "Exit status"}) {
+  for (const char* text :
+       {"tavostat [--fit] [LOG]", "tavostat --png OUT.png LOG", "tavostat --terminal",
+        "tavostat --csv OUT.csv LOG", "--fit", "--graphics MODE", "--help", "--version",
+        "symbols, sixel, kitty or iterm2", "Exit status"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
   EXPECT_EQ(help.rfind(tavostatUsage(), 0), 0u);

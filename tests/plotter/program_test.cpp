@@ -114,22 +114,26 @@ TEST(Tavostat, OtherArgumentsShowTheUsage) {
             std::string::npos);
 }
 
-TEST(Tavostat, WithoutADisplayNamesThePngFormBeforeAsking) {
+TEST(Tavostat, WithoutADisplayOrTerminalNamesThePngFormBeforeReadingTheLog) {
   TempFolder folder;
+  folder.make("stat.log", smallLog());
   for (const char* display : {"-u DISPLAY", "DISPLAY=:64999"}) {
-    std::string script = "cd " + folder.file("") +
-                         " && printf 'stat.log\\n' | env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ";
-    script += display;
-    script += ' ';
-    script += testing::withoutLeakCheck;
-    script += tavostatPath;
-    script += " >out.txt 2>err.txt";
-    const int status = runScript(script);
-    EXPECT_EQ(status, 1) << display;
-    EXPECT_EQ(TempFolder::contents(folder.file("out.txt")), "") << display;
-    const std::string errors = TempFolder::contents(folder.file("err.txt"));
-    EXPECT_NE(errors.find("tavostat --png OUT.png LOG"), std::string::npos) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    // Asked for the log, or given it alone.
+    for (const char* arguments : {"", " stat.log", " absent.log"}) {
+      std::string script = "cd " + folder.file("") +
+                           " && printf 'stat.log\\n' | env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ";
+      script += display;
+      script += ' ';
+      script += testing::withoutLeakCheck;
+      script += tavostatPath + arguments;
+      script += " >out.txt 2>err.txt";
+      const int status = runScript(script);
+      EXPECT_EQ(status, 1) << display << arguments;
+      EXPECT_EQ(TempFolder::contents(folder.file("out.txt")), "") << display << arguments;
+      const std::string errors = TempFolder::contents(folder.file("err.txt"));
+      EXPECT_NE(errors.find("tavostat --png OUT.png LOG"), std::string::npos) << errors;
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
   }
 }
 
@@ -146,14 +150,16 @@ class WindowTest : public ::testing::Test {
     folder_.make("stat.log", smallLog());
   }
 
-  // Runs tavostat with `typed` as its input; once its window shows, presses `key` (none when
-  // empty). Gives the exit status. The timeouts only keep a broken run from hanging.
-  int run(const std::string& typed, const std::string& key) {
+  // Runs tavostat with `arguments` and `typed` as its input; once its window shows, presses
+  // `key` (none when empty). Gives the exit status. The timeouts only keep a broken run from
+  // hanging.
+  int run(const std::string& typed, const std::string& key, const std::string& arguments = "") {
     const std::string script = "cd " + folder_.file("") + "; export DISPLAY=" + display_.display() +
                                "; unset WAYLAND_DISPLAY SDL_VIDEODRIVER; "
                                "( printf '" +
                                typed + "' | " + testing::withoutLeakCheck + "timeout 60 " +
-                               tavostatPath + " >out.txt 2>err.txt; echo $? >status.txt ) & " +
+                               tavostatPath + " " + arguments +
+                               " >out.txt 2>err.txt; echo $? >status.txt ) & " +
                                (key.empty() ? std::string()
                                             : "id=$(timeout 60 xdotool search --sync --onlyvisible "
                                               "--classname tavostat | head -1); "
@@ -164,6 +170,7 @@ class WindowTest : public ::testing::Test {
     return std::stoi("0" + TempFolder::contents(folder_.file("status.txt")));
   }
   std::string output() const { return TempFolder::contents(folder_.file("out.txt")); }
+  std::string errors() const { return TempFolder::contents(folder_.file("err.txt")); }
 
   TempFolder folder_;
   testing::VirtualDisplay display_;
@@ -173,6 +180,32 @@ TEST_F(WindowTest, AKeyEndsThePlot) {
   for (const char* key : {"space", "F1"}) {
     EXPECT_EQ(run("stat.log\\n", key), 0) << key;
     EXPECT_EQ(output(), "\nTAVOSTAT\n\nSkriv inn filnavn: Bearbeider...\n") << key;
+  }
+}
+
+// A log given alone opens the window on it at once; nothing is asked or read from the input.
+TEST_F(WindowTest, ALogGivenAloneIsShownWithoutAQuestion) {
+  folder_.make("odd.log",
+               smallLog() + " 1e300 \r\n" + smallLog().substr(smallLog().find('\n') + 1));
+  const struct {
+    const char* arguments;
+    const char* key;
+    int status;
+    const char* errors;
+  } cases[] = {
+      // A key of its own for each window: the X server, never reset, can still hold the one
+      // that ended the window before as pressed, and the window would take it as a repeat.
+      {"stat.log", "space", 0, ""},
+      {"--fit stat.log", "F1", 0, ""},
+      {"--fit odd.log", "q", 0,
+       "tavostat: odd.log: --fit left out 1 record whose cycle number is not a whole number "
+       "below 2^53\n"},
+      {"absent.log", "", 1, "tavostat: absent.log: failure 53: File not found\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run("absent.log\\n", c.key, c.arguments), c.status) << c.arguments;
+    EXPECT_EQ(output(), "") << c.arguments;
+    EXPECT_EQ(errors(), c.errors) << c.arguments;
   }
 }
 
