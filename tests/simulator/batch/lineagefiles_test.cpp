@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -165,6 +166,30 @@ TEST_F(LineageFilesTest, ACheckpointsLineageIsOnlyReadWhenWhole) {
   // A save without a lineage over the file marks it absent.
   ASSERT_EQ(tavo("--cycles 1 --load ck.sav --save ck.sav --quiet"), 0);
   EXPECT_EQ(oldestAfterLoading("ck.sav"), 102);
+}
+
+// The README's two founders: the batch run, then examples/python/founders.py with the system's
+// pandas and matplotlib.
+TEST_F(LineageFilesTest, TheFoundersExampleSaysWhoseLineageHoldsTheWorld) {
+  if (runCommand("/usr/bin/python3 -c 'import pandas, matplotlib' 2>/dev/null").status != 0)
+    GTEST_SKIP() << "needs python3-pandas and python3-matplotlib";
+  const std::string examples = std::string(TAVO_SOURCE_DIR) + "/examples/";
+  ASSERT_EQ(tavo("--cycles 5000 --seed 1 --map " + examples +
+                 "variert.kart --cell 17,15=" + examples + "gress.cel --cell 5,46=" + examples +
+                 "seiglivet.cel --log-every 10 --phylogeny phylogeny.csv --diversity "
+                 "diversity.csv --population population.csv --quiet"),
+            0)
+      << folder.read("stderr.txt");
+  const CommandResult result =
+      runCommand("cd " + shellQuoted(folder.path().string()) + " && /usr/bin/python3 " + examples +
+                 "python/founders.py 2>&1");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::regex line(R"(gress\.cel: (\d+) of (\d+) cells\nseiglivet\.cel: (\d+) of \2 cells\n)");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_match(result.output, found, line)) << result.output;
+  EXPECT_EQ(std::stoi(found[1]) + std::stoi(found[3]), std::stoi(found[2]));
+  EXPECT_EQ(std::to_string(rows("population.csv").size()), found[2].str());
+  EXPECT_TRUE(folder.exists("diversity.png"));
 }
 
 }  // namespace
