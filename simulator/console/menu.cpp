@@ -40,7 +40,7 @@ std::optional<OperatorAction> dispatch(Simulator& sim, Key key) {
   }
   if (key.extended()) return std::nullopt;
   switch (lowerCase(key.character)) {
-    case 's': toggleStatistics(sim); break;
+    case 's': return askStatistics(sim);
     case 'l': saveStatus(sim); break;
     case 'h': return askStatusToLoad(sim);
     case 'k': return askMapToLoad(sim);
@@ -89,8 +89,8 @@ void openMenu(Simulator& sim) {
   while (true) {
     const Key key = sim.keyboard.waitKey();
     saveCursorPlace(sim);
-    const std::optional<OperatorAction> action = dispatch(sim, key);
-    if (action) applyAction(sim, *action);
+    std::optional<OperatorAction> action = dispatch(sim, key);
+    if (action) applyAction(sim, std::move(*action));
     saveCursorPlace(sim);
     if (console.leave) {
       console.leave = false;

@@ -1,5 +1,7 @@
 #include "simulator/console/operatoraction.h"
 
+#include <utility>
+
 #include "shared/failures.h"
 #include "simulator/core/operations.h"
 #include "simulator/display.h"
@@ -40,6 +42,24 @@ struct Applier {
     sim.console.cursorRow = 1;
     sim.console.cursorColumn = 1;
   }
+  void operator()(action::StatisticsOn& on) const {
+    sim.statisticsLog = std::move(on.log);
+    sim.statisticsOn = true;
+    drawTopRow(sim);
+    returnToCursor(sim);
+  }
+  // The key that ends the message stays queued: the command loop takes it as its next command.
+  void operator()(const action::StatisticsOff&) const {
+    TextScreen& screen = sim.screen;
+    sim.statisticsOn = false;
+    screen.locate(1, 1);
+    screen.setColours(15, 0);
+    sim.statisticsLog.close();
+    screen.write("Statistikk avsl\x86tt. Trykk en tast.");
+    sim.keyboard.waitWithoutTaking();
+    drawTopRow(sim);
+    returnToCursor(sim);
+  }
   // As F and at once F1 would, without the tone.
   void operator()(const action::OneStep&) const {
     sim.console.leave = true;
@@ -61,6 +81,6 @@ struct Applier {
 
 }  // namespace
 
-void applyAction(Simulator& sim, const OperatorAction& action) { std::visit(Applier{sim}, action); }
+void applyAction(Simulator& sim, OperatorAction action) { std::visit(Applier{sim}, action); }
 
 }  // namespace tavo

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "shared/basictypes.h"
+#include "shared/posixfile.h"
 #include "simulator/core/statusimage.h"
 #include "simulator/simulator.h"
 
@@ -28,18 +29,23 @@ struct SetMutationFrequency {  // M
 struct LoadStatus {  // H
   SavedWorld saved;
 };
-struct OneStep {};   // N: one cycle, then the console again
-struct Continue {};  // F
-struct End {};       // Esc
+struct StatisticsOn {  // S while the log is off: the log, open for appending
+  PosixFile log;
+};
+struct StatisticsOff {};  // S while the log is on
+struct OneStep {};        // N: one cycle, then the console again
+struct Continue {};       // F
+struct End {};            // Esc
 
 }  // namespace action
 
 using OperatorAction =
     std::variant<action::PlaceCell, action::LoadTerrain, action::SetMutationFrequency,
-                 action::LoadStatus, action::OneStep, action::Continue, action::End>;
+                 action::LoadStatus, action::StatisticsOn, action::StatisticsOff, action::OneStep,
+                 action::Continue, action::End>;
 
 // Changes the world through the engine's operations and shows the change; the cursor is left
 // where the command leaves it.
-void applyAction(Simulator& sim, const OperatorAction& action);
+void applyAction(Simulator& sim, OperatorAction action);
 
 }  // namespace tavo

@@ -16,54 +16,28 @@
 
 namespace tavo {
 
-namespace {
-
-void switchOn(Simulator& sim) {
+std::optional<OperatorAction> askStatistics(Simulator& sim) {
+  if (sim.statisticsOn) return action::StatisticsOff{};
   TextScreen& screen = sim.screen;
   screen.locate(1, 1);
   screen.setColours(15, 0);
   const std::string name = lineInput(screen, sim.keyboard, "Statistikkfil: ");
   // An empty name is refused by the file layer (Failure 52) and ends the program.
   PosixFile log(fileNameFromCp865(name), OpenMode::appendCreate);
-  bool keep = true;
   if (log.length() > 0) {
     drawTopRow(sim);
     screen.locate(1, 1);
     screen.setColours(15, 0);
     const std::string answer =
         lineInput(screen, sim.keyboard, "Filen eksisterer. Vil du fortsette p\x86 denne (J/N)? ");
-    keep = answeredYes(answer);
+    if (!answeredYes(answer)) {
+      log.close();
+      drawTopRow(sim);
+      sim.screen.locate(sim.console.cursorRow, sim.console.cursorColumn);
+      return std::nullopt;
+    }
   }
-  if (keep) {
-    sim.statisticsLog = std::move(log);
-    sim.statisticsOn = true;
-  } else {
-    log.close();
-  }
-  drawTopRow(sim);
-}
-
-void switchOff(Simulator& sim) {
-  TextScreen& screen = sim.screen;
-  sim.statisticsOn = false;
-  screen.locate(1, 1);
-  screen.setColours(15, 0);
-  sim.statisticsLog.close();
-  screen.write("Statistikk avsl\x86tt. Trykk en tast.");
-  // The key stays queued: the command loop takes it as its next command.
-  sim.keyboard.waitWithoutTaking();
-  drawTopRow(sim);
-}
-
-}  // namespace
-
-void toggleStatistics(Simulator& sim) {
-  if (sim.statisticsOn) {
-    switchOff(sim);
-  } else {
-    switchOn(sim);
-  }
-  sim.screen.locate(sim.console.cursorRow, sim.console.cursorColumn);
+  return action::StatisticsOn{std::move(log)};
 }
 
 void logCensus(Simulator& sim, const StatisticsRecord& record) {
