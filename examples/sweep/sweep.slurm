@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The same sweep as sweep.sh on a Slurm cluster: one array task per combination of seed,
-# mutation rate and map, each log in sweep-out/logs/ under the folder it is started in. Run it
+# mutation rate and map, each log in sweep-out/logs/ under the folder it is started in (with
+# its checkpoint, manifest and summary line beside, as sweep.sh keeps them). Submitted again
+# into the same folder, finished tasks are kept and broken-off ones resume. Run it
 # as a command: it makes that folder and submits itself, passing on any sbatch options. Merge
 # the logs once every task has ended:
 #
@@ -41,6 +43,7 @@ task=$SLURM_ARRAY_TASK_ID
 seed=$((task % replicates + 1))
 rate=${rates[$((task / replicates % ${#rates[@]}))]}
 map=${maps[$((task / replicates / ${#rates[@]}))]}
-mkdir -p "$out/logs"
-"$tavo" batch --quiet --cycles "$cycles" --seed "$seed" --mutation "$rate" --map "$map" \
-  --cell "12,40=$cell" --log "$out/logs/seed-${seed}_mutation-${rate}_map-$(basename "${map%.*}").log"
+# The run, or what is left of it: a task submitted again after the sweep was broken off goes on
+# from its checkpoint, and one that finished before only repeats its summary line.
+"$examples/sweep/sweeprun.sh" "$tavo" "$(pwd)/$out" "$seed" "$rate" "$map" "$cell" 12,40 \
+  "$cycles" 1000

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/tempfolder.h"
 #include "tests/support/tmuxpane.h"
@@ -53,6 +59,62 @@ TEST(Sweep, ReplicatesRunInParallelAndMergeIntoOneTable) {
   }
   EXPECT_EQ(rows, 4 * 300) << "every record of the four runs";
   EXPECT_TRUE(sawSecondSeedAtRate40);
+  const std::string summaries = folder.read("a/summaries.txt");
+  EXPECT_EQ(summaries.rfind("seed=1 mutation=10 map=variert cycles=300 ", 0), 0u) << summaries;
+  EXPECT_EQ(std::count(summaries.begin(), summaries.end(), '\n'), 4) << summaries;
+  EXPECT_TRUE(folder.exists("a/manifests/seed-2_mutation-40_map-variert.json"));
+}
+
+// Options after -- reach every run, and -p places the cell.
+TEST(Sweep, PassesOptionsToEveryRunAndPlacesTheCellWhereAsked) {
+  TempFolder folder;
+  const std::string script = std::string(TAVO_SOURCE_DIR) + "/examples/sweep/sweep.sh";
+  const CommandResult result =
+      runCommand("cd " + shellQuoted(folder.path().string()) + " && TAVO=" + TAVO_BIN_DIR +
+                 "/tavo TAVOSTAT=" + TAVO_BIN_DIR + "/tavostat " + script +
+                 " -r 1 -c 50 -p 3,7 -o a -- --log-every 10 2>&1");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string log = folder.read("a/logs/seed-1_mutation-10_map-variert.log");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 12 * 5) << "cycles 11, 21, 31, 41 and 51";
+  EXPECT_NE(folder.read("a/manifests/seed-1_mutation-10_map-variert.json").find("\"3,7="),
+            std::string::npos);
+}
+
+// A sweep killed while it runs, started again into its folder: the runs that finished are kept,
+// the one that was broken off goes on from its checkpoint, and the table is the unbroken one.
+TEST(Sweep, ASweepBrokenOffGoesOnWhereItStood) {
+  TempFolder folder;
+  const std::string sweep = "cd " + shellQuoted(folder.path().string()) +
+                            " && TAVO=" + TAVO_BIN_DIR + "/tavo TAVOSTAT=" + TAVO_BIN_DIR +
+                            "/tavostat " + TAVO_SOURCE_DIR +
+                            "/examples/sweep/sweep.sh -r 2 -c 30000 -i 2000 -j 1";
+  ASSERT_EQ(runCommand(sweep + " -o whole >/dev/null 2>&1").status, 0);
+
+  // A session of its own, since GNU parallel gives each run a process group of its own.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();
+    ::execl("/bin/bash", "bash", "-c", (sweep + " -o broken >/dev/null 2>&1").c_str(), nullptr);
+    ::_exit(127);
+  }
+  const std::string second = "broken/checkpoints/seed-2_mutation-10_map-variert.sav";
+  const auto deadline = std::chrono::steady_clock::now() + usualDeadline;
+  while (!folder.exists(second) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const std::string session = std::to_string(child);
+  runCommand("pkill -KILL -s " + session);
+  ::waitpid(child, nullptr, 0);
+  while (runCommand("pgrep -s " + session + " >/dev/null").status == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(folder.exists(second)) << "the second run should have begun";
+  ASSERT_FALSE(folder.exists("broken/summaries/seed-2_mutation-10_map-variert.txt"));
+  const std::string firstSummary =
+      folder.read("broken/summaries/seed-1_mutation-10_map-variert.txt");
+
+  ASSERT_EQ(runCommand(sweep + " -o broken >/dev/null 2>&1").status, 0);
+  EXPECT_EQ(folder.read("broken/sweep.csv"), folder.read("whole/sweep.csv"));
+  EXPECT_EQ(folder.read("broken/summaries/seed-1_mutation-10_map-variert.txt"), firstSummary)
+      << "a finished run is not run again";
 }
 
 TEST(Sweep, HelpShowsTheUsageAlone) {
@@ -120,12 +182,12 @@ TEST(Sweep, SlurmArrayRunsFromAFreshCopyOfTheSources) {
     ASSERT_EQ(submitted.status, 0) << testCase.how << ": " << submitted.output;
     EXPECT_EQ(submitted.output, "Submitted batch job 77\n") << testCase.how;
     EXPECT_EQ(folder.read("tasks"), "task 0: status 0\ntask 23: status 0\n") << testCase.how;
-    // Each task's summary line in its output file.
-    for (const auto& [task, seed] : {std::pair{"0", "seed=1\n"}, std::pair{"23", "seed=4\n"}}) {
+    // Each task's summary line in its output file, with the run's seed, mutation and map.
+    for (const auto& [task, run] : {std::pair{"0", "seed=1 mutation=5 map=variert cycles=1000 "},
+                                    std::pair{"23", "seed=4 mutation=20 map=liten cycles=1000 "}}) {
       const std::string output =
           folder.read(std::string("tavo/") + testCase.outputFolder + "slurm-77_" + task + ".out");
-      EXPECT_EQ(output.rfind("cycles=1000 ", 0), 0u) << testCase.how << ": " << output;
-      EXPECT_TRUE(output.ends_with(seed)) << testCase.how << ": " << output;
+      EXPECT_EQ(output.rfind(run, 0), 0u) << testCase.how << ": " << output;
     }
     for (const char* log :
          {"seed-1_mutation-5_map-variert.log", "seed-4_mutation-20_map-liten.log"}) {

@@ -110,6 +110,17 @@ TEST(SweepEngines, SlurmArrayGivesTheLocalTable) {
                  "local");
   EXPECT_EQ(folder.read("tavo/slurm.csv"), local);
   EXPECT_EQ(std::count(local.begin(), local.end(), '\n'), 1 + 24 * 1000) << local.substr(0, 200);
+
+  // Submitted again into its folder, the array finds every run done and changes nothing.
+  const std::string summary =
+      folder.read("tavo/sweep-out/summaries/seed-3_mutation-10_map-liten.txt");
+  const CommandResult again =
+      runCommand("cd " + shellQuoted(copy) + " && " + cluster.output() +
+                 " examples/sweep/sweep.slurm --wait 2>&1 && examples/sweep/merge.sh "
+                 "sweep-out/logs >again.csv");
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(folder.read("tavo/again.csv"), local);
+  EXPECT_EQ(folder.read("tavo/sweep-out/summaries/seed-3_mutation-10_map-liten.txt"), summary);
 }
 
 }  // namespace
