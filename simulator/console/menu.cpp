@@ -30,8 +30,8 @@ bool isCursorKey(Key key) {
 }
 
 // The keys are tested in the order of the menu's key table; one key runs at most one command.
-// A command that changes the world yields its action; the others act on the screen alone (or,
-// S and L, on files).
+// A command yields the action the operator asked for; the cursor keys and V only move the cursor
+// or show genes.
 std::optional<OperatorAction> dispatch(Simulator& sim, Key key) {
   if (key == Key::of(keys::escape)) return action::End{};
   if (isCursorKey(key)) {
@@ -41,7 +41,7 @@ std::optional<OperatorAction> dispatch(Simulator& sim, Key key) {
   if (key.extended()) return std::nullopt;
   switch (lowerCase(key.character)) {
     case 's': return askStatistics(sim);
-    case 'l': saveStatus(sim); break;
+    case 'l': return askStatusSave(sim);
     case 'h': return askStatusToLoad(sim);
     case 'k': return askMapToLoad(sim);
     case 'c': return askCellToPlace(sim);

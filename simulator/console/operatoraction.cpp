@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "shared/failures.h"
+#include "simulator/console/statuscommands.h"
 #include "simulator/core/operations.h"
 #include "simulator/display.h"
 
@@ -42,6 +43,7 @@ struct Applier {
     sim.console.cursorRow = 1;
     sim.console.cursorColumn = 1;
   }
+  void operator()(action::SaveStatus& save) const { saveStatusTo(sim, save); }
   void operator()(action::StatisticsOn& on) const {
     sim.statisticsLog = std::move(on.log);
     sim.statisticsOn = true;

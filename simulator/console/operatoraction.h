@@ -4,6 +4,7 @@
 // applyAction.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -29,6 +30,11 @@ struct SetMutationFrequency {  // M
 struct LoadStatus {  // H
   SavedWorld saved;
 };
+struct SaveStatus {  // L: the world saved under `path`
+  std::string path;
+  // The file there now, open for reading: its bytes beyond the layout are kept.
+  std::optional<PosixFile> old;
+};
 struct StatisticsOn {  // S while the log is off: the log, open for appending
   PosixFile log;
 };
@@ -41,8 +47,8 @@ struct End {};            // Esc
 
 using OperatorAction =
     std::variant<action::PlaceCell, action::LoadTerrain, action::SetMutationFrequency,
-                 action::LoadStatus, action::StatisticsOn, action::StatisticsOff, action::OneStep,
-                 action::Continue, action::End>;
+                 action::LoadStatus, action::SaveStatus, action::StatisticsOn,
+                 action::StatisticsOff, action::OneStep, action::Continue, action::End>;
 
 // Changes the world through the engine's operations and shows the change; the cursor is left
 // where the command leaves it.

@@ -123,24 +123,30 @@ void showNotAStatusFile(Simulator& sim) {
 
 }  // namespace
 
-void saveStatus(Simulator& sim) {
+std::optional<OperatorAction> askStatusSave(Simulator& sim) {
   const std::string name = askForName(sim);
-  if (!name.empty()) {
-    announce(sim, "Lagrer ", name);
-    const std::string path = fileNameFromCp865(name);
-    if (path.empty()) throw Failure(failure::badFileNameOrNumber);
-    if (!lookUp(path)) {
-      writeStatus(sim, path, nullptr);
-      drawTopRow(sim);
-    } else {
-      // A file that may not be written is refused before the question; the old one is only read.
-      requireWritable(path);
-      PosixFile old(path, OpenMode::readOnly);
-      if (old.length() == 0 || confirmReplace(sim)) writeStatus(sim, path, &old);
-      old.close();
-      drawTopRow(sim);
-    }
+  if (name.empty()) {
+    returnToCursor(sim);
+    return std::nullopt;
   }
+  announce(sim, "Lagrer ", name);
+  const std::string path = fileNameFromCp865(name);
+  if (path.empty()) throw Failure(failure::badFileNameOrNumber);
+  if (!lookUp(path)) return action::SaveStatus{path, std::nullopt};
+  // A file that may not be written is refused before the question; the old one is only read.
+  requireWritable(path);
+  PosixFile old(path, OpenMode::readOnly);
+  if (old.length() == 0 || confirmReplace(sim)) return action::SaveStatus{path, std::move(old)};
+  old.close();
+  drawTopRow(sim);
+  returnToCursor(sim);
+  return std::nullopt;
+}
+
+void saveStatusTo(Simulator& sim, action::SaveStatus& save) {
+  writeStatus(sim, save.path, save.old ? &*save.old : nullptr);
+  if (save.old) save.old->close();
+  drawTopRow(sim);
   returnToCursor(sim);
 }
 

@@ -9,9 +9,11 @@
 
 namespace tavo {
 
-// Asks for a name and saves the world there; an existing file is replaced only when the
-// operator says J, and a file the program holds open is written in place.
-void saveStatus(Simulator& sim);  // L
+// Asks for a name to save the world under; an existing file is to be replaced only when the
+// operator says J.
+std::optional<OperatorAction> askStatusSave(Simulator& sim);  // L
+// Saves the world as the action says; a file the program holds open is written in place.
+void saveStatusTo(Simulator& sim, action::SaveStatus& save);
 // Asks for a name and reads the world there, for the menu loop to load; a file that is not a
 // whole status file changes nothing and says so.
 std::optional<OperatorAction> askStatusToLoad(Simulator& sim);  // H
