@@ -46,7 +46,9 @@ tavoedit --                  | --help --version                     | LCD
 tavoedit LCD ""              |                                      | LCD
 tavodyr --                   | --help --version                     |
 tavodyr ""                   | --help --version                     | gress.cel
-tavostat ""                  | --fit --png --terminal --graphics --csv --help --version | run.log
+tavostat ""                  | --fit --png --terminal --graphics --csv --help --version run.log |
+tavostat r                   | run.log                              | --fit
+tavostat --fit ""            | run.log --png                        |
 tavostat --graphics ""       | symbols sixel kitty iterm2           | run.log
 tavostat --png ""            | plot.png logs                        | --fit
 tavostat --png plot.png ""   | run.log                              | --fit
