@@ -115,15 +115,9 @@ inline void makeFullWorld(Simulator& sim, Storage storage, const TempFolder& fol
   GeneStore current = openStore(storage, folder, currentGenerationFile, FileLock::exclusive);
   useGenerations(world, std::move(current),
                  openStore(storage, folder, nextGenerationFile, FileLock::none));
-  for (int record = 1; record <= databaseRecords; ++record) {
-    world.currentGeneration.write(record, GeneRecord{});
-    world.nextGeneration.write(record, GeneRecord{});
-  }
-  for (int position = 1; position <= positionCount; ++position) {
-    const GeneRecord genes = speciesGenes((position - 1) / 51 % speciesInFullWorld);
-    world.currentGeneration.write(position, genes);
-    world.nextGeneration.write(position, genes);
-  }
+  clearGeneDatabase(world);
+  for (int position = 1; position <= positionCount; ++position)
+    placeCell(world, position, speciesGenes((position - 1) / 51 % speciesInFullWorld));
   world.map = patchedMap();
   // Energies as a long run leaves them, spread out: the same energy everywhere would make the
   // whole world starve in the same cycle.

@@ -6,6 +6,7 @@
 #include "simulator/console/statistics.h"
 #include "simulator/core/actions.h"
 #include "simulator/core/engine.h"
+#include "simulator/core/operations.h"
 #include "simulator/display.h"
 
 namespace tavo::bench {
@@ -81,8 +82,7 @@ void fillWithDistinctRecords(World& world, int variant) {
     genes[17] = std::uint8_t(1 + variant);
     genes[18] = std::uint8_t(position & 0xFF);
     genes[19] = std::uint8_t(1 + (position >> 8));
-    world.currentGeneration.write(position, genes);
-    world.nextGeneration.write(position, genes);
+    placeCell(world, position, genes);
   }
 }
 

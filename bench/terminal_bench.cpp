@@ -18,6 +18,7 @@
 
 #include "bench/benchsupport.h"
 #include "shared/console/terminal.h"
+#include "simulator/core/operations.h"
 
 namespace tavo::bench {
 namespace {
@@ -66,10 +67,8 @@ MirrorRun runCycles(Simulator& sim, const TerminalSession& session) {
 }
 
 void emptyTheWorld(World& world) {
-  for (int position = 1; position <= positionCount; ++position) {
-    world.currentGeneration.write(position, GeneRecord{});
-    world.nextGeneration.write(position, GeneRecord{});
-  }
+  for (int position = 1; position <= positionCount; ++position)
+    placeCell(world, position, GeneRecord{});
 }
 
 enum class Phases { all, fullWorldOnly };
