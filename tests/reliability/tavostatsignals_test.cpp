@@ -230,5 +230,49 @@ TEST_P(TavostatSignal, EndsAtOnceLeavingTheOldOutput) {
 INSTANTIATE_TEST_SUITE_P(Forms, TavostatSignal, ::testing::ValuesIn(signalCases),
                          [](const auto& testCase) { return testCase.param.name; });
 
+// The forms that show the plot in the terminal, a log given alone among them, read the log
+// before they take the terminal: a signal then ends them the same way. In a tmux pane, without
+// a graphical display; Python tells an exit with the status from an end by the signal.
+const SignalCase terminalCases[] = {
+    {"LogAloneOfAPipeNobodyWritesTo", Log::pipe, "LOG", Stage::openingLog, SIGTERM, 143},
+    {"LogAloneOfAnEndlessDevice", Log::endlessDevice, "LOG", Stage::readingLog, SIGINT, 130},
+    {"TerminalOfAPipeThatStaysSilent", Log::silentPipe, "--terminal LOG", Stage::readingLog, SIGHUP,
+     129},
+};
+
+class TavostatSignalInTheTerminal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(TavostatSignalInTheTerminal, EndsAtOnceWithItsStatus) {
+  const SignalCase& c = GetParam();
+  TempFolder scratch;
+  const std::string log = prepareLog(c.log, scratch.path());
+  const int heldWriter =
+      c.log == Log::silentPipe ? ::open((scratch / log).c_str(), O_RDWR | O_CLOEXEC) : -1;
+  std::string arguments = c.arguments;
+  arguments.replace(arguments.find("LOG"), 3, log);
+  const std::string run =
+      "python3 -c 'import os, subprocess, sys; child = subprocess.Popen(sys.argv[1:]); "
+      "open(\"pid.txt\", \"w\").write(str(child.pid)); print(child.wait(), file=open(\"end.txt\", "
+      "\"w\"))' " +
+      shellQuoted(program("tavostat")) + " " + arguments;
+  TmuxPane pane(scratch.path(), "unset DISPLAY WAYLAND_DISPLAY\n" + finishedScript(run));
+  pane.allowWaitsOf(longDeadline);
+  ASSERT_TRUE(eventually([&] { return !fileText(scratch / "pid.txt").empty(); }, longDeadline));
+  const pid_t pid = std::atoi(fileText(scratch / "pid.txt").c_str());
+  const fs::path logPath = log.front() == '/' ? fs::path(log) : scratch / log;
+  const bool there = eventually([&] { return atStage(pid, c.stage, logPath); }, longDeadline);
+  ::kill(pid, c.signal);
+  const bool ended = waitForExit(scratch.path());
+  if (heldWriter >= 0) ::close(heldWriter);
+  ASSERT_TRUE(there) << "never reached the stage the signal is for" << pane.dump();
+  ASSERT_TRUE(ended) << pane.dump();
+  EXPECT_EQ(fileText(scratch / "end.txt"), std::to_string(c.status) + "\n") << pane.dump();
+  EXPECT_FALSE(pane.onAlternateScreen());
+  EXPECT_TRUE(pane.cursorShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, TavostatSignalInTheTerminal, ::testing::ValuesIn(terminalCases),
+                         [](const auto& testCase) { return testCase.param.name; });
+
 }  // namespace
 }  // namespace tavo::reliability
