@@ -104,18 +104,17 @@ void operatorChanges(int cyclesDone, World& world, ReferenceWorld& reference) {
     // Cells over living ones and on empty places, as C writes them.
     const GeneRecord genes = loadCellRecord(sourceFile("examples/vandrer.cel"));
     for (const int position : {1, 2, 81, 1840, positionAt(12, 40), positionAt(5, 5) + cyclesDone}) {
-      world.nextGeneration.write(position, genes);
-      world.currentGeneration.write(position, genes);
+      placeCell(world, position, genes);
       reference.nextGeneration[std::size_t(position - 1)] = genes;
       reference.currentGeneration[std::size_t(position - 1)] = genes;
     }
   }
   if (cyclesDone == 300) {
-    world.map = loadMapLine(sourceFile("examples/variert.kart"));
+    setTerrain(world, loadMapLine(sourceFile("examples/variert.kart")));
     reference.map = world.map;
   }
   if (cyclesDone == 400) {
-    world.mutationFrequency = 120;
+    setMutationFrequency(world, 120);
     reference.mutationFrequency = 120;
   }
   if (cyclesDone == 600) {

@@ -12,6 +12,7 @@
 
 #include "shared/failures.h"
 #include "simulator/console/menu.h"
+#include "simulator/core/operations.h"
 #include "simulator/display.h"
 #include "simulator/simulator.h"
 #include "tests/support/tempfolder.h"
@@ -33,10 +34,7 @@ class ConsoleTest : public ::testing::Test {
  protected:
   ConsoleTest() {
     openGeneDatabase(sim.world);
-    for (int position = 1; position <= databaseRecords; ++position) {
-      sim.world.currentGeneration.write(position, GeneRecord{});
-      sim.world.nextGeneration.write(position, GeneRecord{});
-    }
+    clearGeneDatabase(sim.world);
     sim.screen.setColours(15, 0);
     sim.screen.clear();
     drawMap(sim);
@@ -75,10 +73,7 @@ class ConsoleTest : public ::testing::Test {
     return 0;
   }
 
-  void placeGenes(int position, const GeneRecord& genes) {
-    sim.world.currentGeneration.write(position, genes);
-    sim.world.nextGeneration.write(position, genes);
-  }
+  void placeGenes(int position, const GeneRecord& genes) { placeCell(sim.world, position, genes); }
 
   std::string row(int r) const { return sim.screen.trimmedRow(r); }
   std::string fullRow(int r) const { return sim.screen.rowText(r); }
