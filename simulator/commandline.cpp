@@ -187,10 +187,12 @@ void checkBatch(const RawOptions& raw, BatchOptions& batch) {
   batch.manifest = named(raw.manifest);
   if (batch.every && !batch.save) throw UsageError("--every needs --save");
   checkLineageFiles(raw, batch);
-  const bool logged = batch.log || batch.lineage.diversity || batch.csv;
+  // An events file may switch a log on, and a checkpoint of its run goes on with that log.
+  const bool logged = batch.log || batch.lineage.diversity || batch.csv || batch.events;
   if (!raw.logEvery.empty() && !logged)
-    throw UsageError("--log-every needs --log, --csv or --diversity");
-  if (batch.append && !logged) throw UsageError("--append needs --log, --csv or --diversity");
+    throw UsageError("--log-every needs --log, --csv, --diversity or --events");
+  if (batch.append && !logged)
+    throw UsageError("--append needs --log, --csv, --diversity or --events");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "simulator/batch/manifest.h"
 #include "simulator/batch/outputs.h"
 #include "simulator/batch/progress.h"
+#include "simulator/batch/schedulestate.h"
 #include "simulator/core/census.h"
 #include "simulator/core/engine.h"
 #include "simulator/core/lineage.h"
@@ -71,6 +72,7 @@ void placeCell(World& world, const CellPlacement& cell) {
 struct LoadedGenerator {
   std::optional<GeneratorState> state;
   bool damaged = false;
+  std::vector<std::uint8_t> events;  // the checkpoint's state of its run's events
 };
 
 // The start-up world, then the inputs in the order a user would give them in the console.
@@ -83,7 +85,7 @@ LoadedGenerator prepareWorld(World& world, const BatchOptions& options) {
         withFile(*options.load, [&] { return readStatusFile(*options.load); });
     if (!saved) throw Refusal{*options.load, "not a valid status file"};
     applySavedWorld(world, *saved);
-    loaded = {saved->generator, saved->generatorDamaged};
+    loaded = {saved->generator, saved->generatorDamaged, saved->schedule};
     savedLineage = saved->lineage;
   }
   if (options.lineage.any()) startLineage(world, taxaKeptFor(options.lineage), savedLineage);
@@ -166,9 +168,12 @@ BatchLog openLog(const std::string& path, LogForm form, const BatchOptions& opti
   });
 }
 
-void saveWorld(const World& world, const std::string& path) {
+void saveWorld(const World& world, const std::string& path,
+               const std::vector<std::uint8_t>& events = {}) {
+  SavedWorld saved = savedWorldOf(world);
+  saved.schedule = events;
   std::vector<std::uint8_t> image;
-  encodeStatus(savedWorldOf(world), image);
+  encodeStatus(saved, image);
   writeWholeFile(path, image, WritePolicy::strict);
 }
 
@@ -221,10 +226,21 @@ struct Run {
   Outcome outcome;
   Manifest manifest;
   Clock::time_point start;
+  // A resumed run's checkpoint cycle: what the lost run logged after it goes from the logs that
+  // events switch on.
+  std::optional<double> resumedAt;
 };
 
 std::uint64_t counterOf(const World& world) {
   return static_cast<std::uint64_t>(world.cycleNumber);
+}
+
+// What the run's checkpoints keep of its events: nothing without an events file.
+std::vector<std::uint8_t> eventsStateOf(const Run& run) {
+  if (!run.schedule) return {};
+  std::optional<std::string> log;
+  if (run.log.isOpen()) log = run.log.name();
+  return encodeRunEvents({run.schedule->state(), log});
 }
 
 bool logsCycle(const Run& run, double cycleNumber) {
@@ -248,7 +264,7 @@ std::optional<OutputFailure> checkpoint(Run& run) {
     failure = attempt(Output::lineage, "", [&] { run.lineage->writeFiles(run.world); });
   if (!failure) {
     const std::string& path = *run.options.save;
-    failure = attempt(Output::save, path, [&] { saveWorld(run.world, path); });
+    failure = attempt(Output::save, path, [&] { saveWorld(run.world, path, eventsStateOf(run)); });
   }
   if (!failure && run.options.manifest)
     failure = attempt(Output::save, *run.options.manifest, [&] { writeManifest(run, false); });
@@ -275,12 +291,15 @@ struct RunAction {
     (*this)(LogOff{});
     try {
       PosixFile file = openLockedForAppending(on.file);
+      if (run.resumedAt) cutLogAfter(on.file, *run.resumedAt);
       if (!on.append && file.length() > 0)
         throw EventFileError{on.file,
                              "the log is not empty; the event says `log FILE append` to add to it"};
       run.log = BatchLog(std::move(file));
     } catch (const Refusal& refusal) {
       throw EventFileError{on.file, refusal.text};
+    } catch (const NotALog&) {
+      throw EventFileError{on.file, "not a statistics log; it is left as it was"};
     } catch (const Failure& failure) {
       throw EventFileError{on.file, "failure " + std::to_string(failure.code()) + ": " +
                                         failureText(failure.code())};
@@ -447,7 +466,8 @@ int finishOutputs(Run& run) {
   std::optional<OutputFailure> saveFailure;
   if (run.options.save) {
     const std::string& path = *run.options.save;
-    saveFailure = attempt(Output::save, path, [&] { saveWorld(run.world, path); });
+    saveFailure =
+        attempt(Output::save, path, [&] { saveWorld(run.world, path, eventsStateOf(run)); });
   }
   for (const OutputFailure& failure : failures) reportFailure(failure, "");
   if (saveFailure) {
@@ -543,7 +563,8 @@ void writeManifest(Run& run, bool finished) {
 }
 
 // From the moment the run starts at: its events, its cycles, its outputs and its summary line.
-int runAndFinish(Run& run, const std::vector<Event>& events, const std::string& seedShown) {
+int runAndFinish(Run& run, const std::vector<Event>& events,
+                 const std::optional<RunEventsState>& resumed, const std::string& seedShown) {
   World& world = run.world;
   const BatchOptions& options = run.options;
   run.start = Clock::now();
@@ -553,6 +574,11 @@ int runAndFinish(Run& run, const std::vector<Event>& events, const std::string& 
   const std::uint64_t begin = std::max<std::uint64_t>(counterOf(world), 1);
   const std::uint64_t end = options.until ? *options.until : begin + options.cycles;
   if (!events.empty()) run.schedule.emplace(events, begin, end);
+  // A checkpoint's moment acted before it was saved; the run goes on after it.
+  if (resumed) {
+    run.schedule->restore(resumed->schedule, counterOf(world));
+    if (options.append) run.resumedAt = world.cycleNumber;
+  }
   if (options.until && begin >= *options.until) {
     std::fprintf(stderr,
                  "tavo batch: the world stands at cycle %" PRIu64 ", at or past --until %" PRIu64
@@ -561,7 +587,7 @@ int runAndFinish(Run& run, const std::vector<Event>& events, const std::string& 
     world.cycleNumber = static_cast<double>(begin);
   } else {
     // A new world's events of cycle 0 act where the start-up console would, before cycle 1.
-    bool going = actBetweenCycles(run);
+    bool going = resumed || actBetweenCycles(run);
     if (world.cycleNumber == 0) {
       world.cycleNumber = 1;
       going = going && actBetweenCycles(run);
@@ -602,14 +628,20 @@ int runOrFail(const BatchOptions& options) {
   Run run(options, world);
   HeldLocks locks;
   SeedChoice seed;
+  std::optional<RunEventsState> resumed;
   try {
     run.manifest.inputs = inputsOf(options);
     const LoadedGenerator loaded = prepareWorld(world, options);
     requireCountableCycles(world, options);
     seed = chooseGenerator(options, loaded);
     world.random = std::move(seed.random);
+    if (!events.empty()) resumed = decodeRunEvents(loaded.events);
     locks = lockOutputs(outputs);
-    if (options.log) run.log = openLog(*options.log, LogForm::lines, options, world.cycleNumber);
+    // A checkpoint's events may have switched the log: the one on then goes on.
+    const std::optional<std::string> log = options.log ? options.log
+                                           : resumed   ? resumed->log
+                                                       : std::nullopt;
+    if (log) run.log = openLog(*log, LogForm::lines, options, world.cycleNumber);
     if (options.csv) run.csv = openLog(*options.csv, LogForm::csv, options, world.cycleNumber);
     if (options.lineage.any()) run.lineage.emplace(options, world.cycleNumber);
   } catch (const Interrupted& interrupted) {
@@ -617,7 +649,7 @@ int runOrFail(const BatchOptions& options) {
   }
   run.manifest.seed = seed.seed;
   if (!seed.seed) run.manifest.resumedFrom = options.load;
-  return runAndFinish(run, events, seed.shown);
+  return runAndFinish(run, events, resumed, seed.shown);
 }
 
 }  // namespace

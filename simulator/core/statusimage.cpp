@@ -23,6 +23,7 @@ constexpr int generatorRecord = 1873;
 constexpr std::uint16_t generatorLength = 16;
 constexpr int firstLineageRecord = 1874;
 constexpr std::string_view lineageMark = "TAVOTAXA";
+constexpr std::string_view scheduleMark = "TAVOEVNT";
 // From 2^53 on a double has gaps between its whole numbers: a cycle there could not advance the
 // count, so the last cycle number a file may hold is one below.
 constexpr double firstUncountableCycle = 9007199254740992.0;
@@ -127,35 +128,39 @@ std::uint64_t fnv1a(std::span<const std::uint8_t> bytes) {
   return hash;
 }
 
-// The lineage after record 1873, or zeros over the mark of one that an older save left there.
-void putLineage(std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& lineage) {
-  const std::size_t offset = offsetOf(firstLineageRecord);
-  if (lineage.empty()) {
+// A section after the layout: its mark, its length n (64-bit), n bytes and their FNV-1a hash; or,
+// for no bytes, zeros over the mark of one that an older save left there.
+void putSection(std::vector<std::uint8_t>& image, std::size_t offset, std::string_view mark,
+                const std::vector<std::uint8_t>& content) {
+  if (content.empty()) {
     // Only a mark is cleared: any other bytes there are none of the layout's and keep their value.
-    const auto mark = image.begin() + std::ptrdiff_t(offset);
-    if (image.size() >= offset + lineageMark.size() &&
-        std::equal(lineageMark.begin(), lineageMark.end(), mark))
-      std::fill_n(mark, lineageMark.size(), 0);
+    const auto at = image.begin() + std::ptrdiff_t(offset);
+    if (image.size() >= offset + mark.size() && std::equal(mark.begin(), mark.end(), at))
+      std::fill_n(at, mark.size(), 0);
     return;
   }
-  image.resize(std::max(image.size(), offset + 24 + lineage.size()), 0);
-  std::copy(lineageMark.begin(), lineageMark.end(), image.begin() + std::ptrdiff_t(offset));
-  putWord64(image, offset + 8, lineage.size());
-  std::copy(lineage.begin(), lineage.end(), image.begin() + std::ptrdiff_t(offset + 16));
-  putWord64(image, offset + 16 + lineage.size(), fnv1a(lineage));
+  image.resize(std::max(image.size(), offset + 24 + content.size()), 0);
+  std::copy(mark.begin(), mark.end(), image.begin() + std::ptrdiff_t(offset));
+  putWord64(image, offset + 8, content.size());
+  std::copy(content.begin(), content.end(), image.begin() + std::ptrdiff_t(offset + 16));
+  putWord64(image, offset + 16 + content.size(), fnv1a(content));
 }
 
-// The lineage's bytes when the file holds a whole one.
-std::vector<std::uint8_t> lineageIn(std::span<const std::uint8_t> bytes) {
-  const std::size_t offset = offsetOf(firstLineageRecord);
+// The section's bytes when the file holds a whole one at `offset`.
+std::vector<std::uint8_t> sectionIn(std::span<const std::uint8_t> bytes, std::size_t offset,
+                                    std::string_view mark) {
   if (bytes.size() < offset + 24) return {};
-  if (!std::equal(lineageMark.begin(), lineageMark.end(), bytes.begin() + std::ptrdiff_t(offset)))
-    return {};
+  if (!std::equal(mark.begin(), mark.end(), bytes.begin() + std::ptrdiff_t(offset))) return {};
   const std::uint64_t length = word64At(bytes, offset + 8);
   if (length > bytes.size() - offset - 24) return {};
   const auto content = bytes.subspan(offset + 16, std::size_t(length));
   if (word64At(bytes, offset + 16 + std::size_t(length)) != fnv1a(content)) return {};
   return {content.begin(), content.end()};
+}
+
+// The events' section follows the lineage's, or takes its place when there is none.
+std::size_t scheduleOffset(const std::vector<std::uint8_t>& lineage) {
+  return offsetOf(firstLineageRecord) + (lineage.empty() ? 0 : 24 + lineage.size());
 }
 
 }  // namespace
@@ -190,10 +195,12 @@ void encodeStatus(const SavedWorld& saved, std::vector<std::uint8_t>& image) {
   putDouble(image, offsetOf(cycleRecord), saved.cycleNumber);
   putWord(image, offsetOf(frequencyRecord), static_cast<std::uint16_t>(saved.mutationFrequency));
   // Record 1873 comes before the lineage, with a length word of 0 when there is no generator.
-  if (!saved.lineage.empty() && image.size() < offsetOf(firstLineageRecord))
+  const bool sections = !saved.lineage.empty() || !saved.schedule.empty();
+  if (sections && image.size() < offsetOf(firstLineageRecord))
     image.resize(offsetOf(firstLineageRecord), 0);
   putGenerator(image, saved.generator);
-  putLineage(image, saved.lineage);
+  putSection(image, offsetOf(firstLineageRecord), lineageMark, saved.lineage);
+  putSection(image, scheduleOffset(saved.lineage), scheduleMark, saved.schedule);
 }
 
 std::optional<SavedWorld> decodeStatus(std::span<const std::uint8_t> bytes) {
@@ -223,7 +230,8 @@ std::optional<SavedWorld> decodeStatus(std::span<const std::uint8_t> bytes) {
       if (saved.generator->increment % 2 == 0) return std::nullopt;
       break;
   }
-  saved.lineage = lineageIn(bytes);
+  saved.lineage = sectionIn(bytes, offsetOf(firstLineageRecord), lineageMark);
+  saved.schedule = sectionIn(bytes, scheduleOffset(saved.lineage), scheduleMark);
   return saved;
 }
 

@@ -23,7 +23,10 @@
 // 128), not cut into records: the 8 bytes "TAVOTAXA", its length n (64-bit), n bytes (the
 // layout of simulator/core/lineageimage.h) and their FNV-1a 64-bit hash. It counts only when
 // all of it is there and the hash agrees; a save without a lineage over a file that holds one
-// writes zeros over the 8 bytes of its mark.
+// writes zeros over the 8 bytes of its mark. A batch run's checkpoint that acts on an events
+// file keeps their state right after the lineage (or where the lineage would begin, without
+// one) in the same form under the mark "TAVOEVNT"; its bytes are tavo batch's own
+// (simulator/batch/schedulestate.h).
 
 #include <cstdint>
 #include <optional>
@@ -53,6 +56,9 @@ struct SavedWorld {
   // loads, but a run that meant to resume its draws cannot.
   bool generatorDamaged = false;
   std::vector<std::uint8_t> lineage;  // the lineage's bytes; empty when the file has none
+  // What a batch run keeps of its events (which have acted, and its log), in the front end's
+  // own layout; empty when the file has none.
+  std::vector<std::uint8_t> schedule;
 };
 
 SavedWorld savedWorldOf(const World& world);

@@ -45,7 +45,9 @@ TEST_F(BatchEvents, EventsAtCycleZeroAreTheCommandLinesInputs) {
   ASSERT_EQ(options.status, 0) << options.err;
   ASSERT_EQ(events.status, 0) << events.err;
   EXPECT_EQ(folder.read("b.log"), folder.read("a.log"));
-  EXPECT_EQ(folder.read("b.sav"), folder.read("a.sav"));
+  // The same world; the run with events keeps their state after it.
+  const std::string plain = folder.read("a.sav");
+  EXPECT_TRUE(folder.read("b.sav").substr(0, plain.size()) == plain);
 }
 
 TEST_F(BatchEvents, EachEventActsBetweenTheCyclesItNames) {
@@ -223,6 +225,41 @@ TEST_F(BatchEvents, TheManifestNamesTheRunsInputsAndWhatCameOfIt) {
             digest("gress.cel") + " " + digest("run.events") + " " + digest("variert.kart") + "\n");
   EXPECT_EQ(python("m['command_line'][1:4], m['summary']['cycles']"),
             "['batch', '--cycles', '10'] 10\n");
+}
+
+// A run killed between two checkpoints, resumed from the last one with its events file: the logs
+// it switched between and the world it ends with are the unbroken run's, byte for byte.
+TEST_F(BatchEvents, AResumedRunGoesOnWithItsEventsAsTheUnbrokenOne) {
+  const auto eventsFor = [&](const std::string& run) {
+    folder.make(run + ".events",
+                "1 cell 12,40 gress.cel\n"
+                "0:60:end mutation 30\n"
+                "30:60 mutation 10\n"
+                "when individuals >= 200 mutation 100\n"
+                "250 log " +
+                    run +
+                    "-second.log\n"
+                    "300 log off\n"
+                    "340 log " +
+                    run + "-third.log\n");
+  };
+  eventsFor("a");
+  eventsFor("b");
+  const Finished whole =
+      tavo("batch --seed 6 --until 401 --events a.events --log a.log --save a.sav");
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  // The checkpoint at 321, then cycles that were lost with the run that logged them.
+  ASSERT_EQ(tavo("batch --seed 6 --until 321 --events b.events --log b.log --save ck.sav").status,
+            0);
+  ASSERT_EQ(tavo("batch --until 361 --load ck.sav --events b.events --append").status, 0);
+  const Finished resumed =
+      tavo("batch --until 401 --load ck.sav --events b.events --append --save b.sav");
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(folder.read("b.log"), folder.read("a.log"));
+  EXPECT_EQ(folder.read("b-second.log"), folder.read("a-second.log"));
+  EXPECT_EQ(folder.read("b-third.log"), folder.read("a-third.log"));
+  EXPECT_EQ(cyclesOf(folder.read("a-third.log")).size(), 61u);
+  EXPECT_TRUE(folder.read("b.sav") == folder.read("a.sav")) << "the same world at the end";
 }
 
 }  // namespace

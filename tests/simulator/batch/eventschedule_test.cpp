@@ -4,6 +4,9 @@
 
 #include "simulator/batch/eventschedule.h"
 
+#include "simulator/batch/schedulestate.h"
+#include "simulator/core/statusimage.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -142,6 +145,42 @@ TEST(EventSchedule, SpeciesAreCountedOnlyWhenAConditionAsksForThem) {
                    .needsSpecies());
   EXPECT_TRUE(EventSchedule(parseEvents("when species >= 3 stop", EventsReader::batch), 1, 2)
                   .needsSpecies());
+}
+
+TEST(EventSchedule, ACheckpointKeepsTheStateBesideTheLineageAndOnlyWhole) {
+  const RunEventsState state{{7, 3, {true, false, true}}, "second log.log"};
+  const std::vector<std::uint8_t> bytes = encodeRunEvents(state);
+  EXPECT_EQ(decodeRunEvents(bytes), state);
+  EXPECT_EQ(decodeRunEvents(encodeRunEvents({{1, 0, {}}, std::nullopt})),
+            (RunEventsState{{1, 0, {}}, std::nullopt}));
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut)
+    EXPECT_FALSE(decodeRunEvents(std::span(bytes).first(cut))) << "cut at " << cut;
+  std::vector<std::uint8_t> longer = bytes;
+  longer.push_back(0);
+  EXPECT_FALSE(decodeRunEvents(longer));
+
+  for (const std::vector<std::uint8_t>& lineage :
+       {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>(300, 0x5a)}) {
+    SavedWorld saved;
+    saved.map = "1";
+    saved.lineage = lineage;
+    saved.schedule = bytes;
+    std::vector<std::uint8_t> image;
+    encodeStatus(saved, image);
+    const std::optional<SavedWorld> back = decodeStatus(image);
+    ASSERT_TRUE(back) << lineage.size();
+    EXPECT_EQ(back->schedule, bytes) << lineage.size();
+    EXPECT_EQ(back->lineage, lineage) << lineage.size();
+    // Saved again over it without events: the old state is no longer there.
+    saved.schedule.clear();
+    encodeStatus(saved, image);
+    EXPECT_TRUE(decodeStatus(image)->schedule.empty()) << lineage.size();
+    // Damaged, it is not there either.
+    saved.schedule = bytes;
+    encodeStatus(saved, image);
+    image.back() ^= 1;
+    EXPECT_TRUE(decodeStatus(image)->schedule.empty()) << lineage.size();
+  }
 }
 
 }  // namespace
