@@ -56,32 +56,41 @@ struct RawOptions {
   bool version = false;
 };
 
-void describeInteractive(CLI::App& app, RawOptions& raw) {
+enum class LineageScope { interactive, batch };
+
+// The interactive program writes the whole files (at every L, at Esc and in a rescue); the
+// rows of cycles and the snapshots are for batch runs.
+void describeLineageFiles(CLI::App& app, RawOptions& raw, LineageFiles& files, LineageScope scope) {
+  app.add_option("--phylogeny", raw.phylogeny,
+                 scope == LineageScope::batch
+                     ? "write the ancestry of the living taxa as ALife standard CSV at the end and "
+                       "at every save"
+                     : "write the ancestry of the living taxa as ALife standard CSV at every L "
+                       "and at the end")
+      ->type_name("FILE");
+  app.add_flag("--phylogeny-all", files.allTaxa,
+               "keep every taxon that ever lived (the file and the memory grow with the run)");
+  app.add_option("--newick", raw.newick, "write the same tree in Newick")->type_name("FILE");
+  app.add_option("--population", raw.population,
+                 "write the living cells with their taxa and genomes at the end")
+      ->type_name("FILE");
+  if (scope == LineageScope::interactive) return;
+  app.add_option("--diversity", raw.diversity,
+                 "write a row of diversity figures for every logged cycle")
+      ->type_name("FILE");
+  app.add_option("--snapshot-every", raw.snapshotEvery,
+                 "with --population: also every K cycles, {cycle} in FILE the cycle number")
+      ->type_name("K");
+}
+
+void describeInteractive(CLI::App& app, RawOptions& raw, InteractiveOptions& interactive) {
   app.add_option("--seed", raw.seed,
                  "draw from PCG32 seeded with N (0 to 2^64-1) instead of the clock")
       ->type_name("N");
   app.add_option("--pace", raw.pace, "start at a pace of N cycles a second (1 to 1000)")
       ->type_name("N");
   app.add_flag("--version", raw.version, "print the version and exit");
-}
-
-void describeLineageFiles(CLI::App& run, RawOptions& raw, BatchOptions& batch) {
-  run.add_option("--phylogeny", raw.phylogeny,
-                 "write the ancestry of the living taxa as ALife standard CSV at the end and at "
-                 "every save")
-      ->type_name("FILE");
-  run.add_flag("--phylogeny-all", batch.lineage.allTaxa,
-               "keep every taxon that ever lived (the file and the memory grow with the run)");
-  run.add_option("--newick", raw.newick, "write the same tree in Newick")->type_name("FILE");
-  run.add_option("--diversity", raw.diversity,
-                 "write a row of diversity figures for every logged cycle")
-      ->type_name("FILE");
-  run.add_option("--population", raw.population,
-                 "write the living cells with their taxa and genomes at the end")
-      ->type_name("FILE");
-  run.add_option("--snapshot-every", raw.snapshotEvery,
-                 "with --population: also every K cycles, {cycle} in FILE the cycle number")
-      ->type_name("K");
+  describeLineageFiles(app, raw, interactive.lineage, LineageScope::interactive);
 }
 
 CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
@@ -117,7 +126,7 @@ CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
                   "every save")
       ->type_name("FILE");
   run->add_flag("--quiet", batch.quiet, "no progress bar");
-  describeLineageFiles(*run, raw, batch);
+  describeLineageFiles(*run, raw, batch.lineage, LineageScope::batch);
   run->footer(
       "Prints one line at the end: cycles=N seconds=S rate=R individuals=I species=P seed=X.\n"
       "Exit status: 0 done, 1 a failure, 2 bad arguments, 130/143/129 ended by a signal (after "
@@ -135,18 +144,20 @@ void refuseEmptyValues(const CLI::App& app) {
   }
 }
 
+void checkLineageFiles(const RawOptions& raw, LineageFiles& files);
+
 void checkInteractive(const RawOptions& raw, InteractiveOptions& interactive) {
+  checkLineageFiles(raw, interactive.lineage);
   if (!raw.seed.empty())
     interactive.seed = numberFor("--seed", raw.seed, 0, std::numeric_limits<std::uint64_t>::max());
   if (!raw.pace.empty())
     interactive.pace = static_cast<int>(numberFor("--pace", raw.pace, 1, 1000));
 }
 
-void checkLineageFiles(const RawOptions& raw, BatchOptions& batch) {
+void checkLineageFiles(const RawOptions& raw, LineageFiles& files) {
   const auto named = [](const std::string& name) {
     return name.empty() ? std::nullopt : std::optional(name);
   };
-  LineageFiles& files = batch.lineage;
   files.phylogeny = named(raw.phylogeny);
   files.newick = named(raw.newick);
   files.diversity = named(raw.diversity);
@@ -186,7 +197,7 @@ void checkBatch(const RawOptions& raw, BatchOptions& batch) {
   batch.csv = named(raw.csv);
   batch.manifest = named(raw.manifest);
   if (batch.every && !batch.save) throw UsageError("--every needs --save");
-  checkLineageFiles(raw, batch);
+  checkLineageFiles(raw, batch.lineage);
   // An events file may switch a log on, and a checkpoint of its run goes on with that log.
   const bool logged = batch.log || batch.lineage.diversity || batch.csv || batch.events;
   if (!raw.logEvery.empty() && !logged)
@@ -228,7 +239,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       "80 x 23 terrain map. Without arguments: the simulator with its operator console.",
       "tavo");
   RawOptions raw;
-  describeInteractive(app, raw);
+  describeInteractive(app, raw, result.interactive);
   CLI::App* batch = describeBatch(app, raw, result.batch);
   app.footer("Keys and files: see tavo(6).");
   try {

@@ -16,12 +16,7 @@ struct CellPlacement {
   std::string file;
 };
 
-struct InteractiveOptions {
-  std::optional<std::uint64_t> seed;
-  int pace = 0;  // cycles a second, 0 as fast as possible
-};
-
-// The files of the lineage a batch run writes; with none of them it keeps no lineage.
+// The files of the lineage a run writes; with none of them it keeps no lineage.
 struct LineageFiles {
   std::optional<std::string> phylogeny;
   bool allTaxa = false;  // --phylogeny-all: every taxon that ever lived, not the ancestry alone
@@ -31,6 +26,12 @@ struct LineageFiles {
   std::optional<std::uint64_t> snapshotEvery;
 
   bool any() const { return phylogeny || newick || diversity || population; }
+};
+
+struct InteractiveOptions {
+  std::optional<std::uint64_t> seed;
+  int pace = 0;  // cycles a second, 0 as fast as possible
+  LineageFiles lineage;
 };
 
 struct BatchOptions {

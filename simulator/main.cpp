@@ -13,8 +13,10 @@
 #include "shared/waysout.h"
 #include "simulator/batch/batchrun.h"
 #include "simulator/commandline.h"
+#include "simulator/core/lineage.h"
 #include "simulator/cycle.h"
 #include "simulator/failurereport.h"
+#include "simulator/lineagefiles.h"
 #include "simulator/rescue.h"
 #include "simulator/simulator.h"
 
@@ -65,11 +67,28 @@ RunResult run(tavo::Simulator& sim, tavo::TerminalSession& session) {
   return result;
 }
 
+// The lineage files at the end; a file that cannot be written is said on stderr.
+bool writeLineage(const tavo::Simulator& sim) {
+  bool written = true;
+  for (const auto& [path, text] : tavo::lineageFileTexts(sim.world, sim.lineageFiles)) {
+    try {
+      tavo::writeLineageFile(path, text);
+    } catch (const tavo::Failure& failure) {
+      std::fprintf(stderr, "tavo: %s: failure %d: %s\n", path.c_str(), failure.code(),
+                   tavo::failureText(failure.code()).c_str());
+      written = false;
+    }
+  }
+  return written;
+}
+
 int runInteractive(const tavo::InteractiveOptions& options) {
   // The simulator outlives the session: the terminal is given back first, then the files close.
   auto sim = std::make_unique<tavo::Simulator>();
   if (options.seed) sim->world.random = tavo::RandomSource::seeded(*options.seed);
   sim->pace.cyclesPerSecond = options.pace;
+  sim->lineageFiles = options.lineage;
+  if (options.lineage.any()) tavo::startLineage(sim->world, tavo::taxaKeptFor(options.lineage));
   RunResult result;
   try {
     tavo::TerminalSession session(sim->screen, sim->keyboard);
@@ -80,6 +99,8 @@ int runInteractive(const tavo::InteractiveOptions& options) {
   }
   if (!result.rescued.empty())
     std::fprintf(stderr, "%s\n", tavo::utf8FromCp865(result.rescued).c_str());
+  // However the run ended (Esc, a closed terminal, the error report), the lineage is kept.
+  if (!writeLineage(*sim) && result.status == 0) return 1;
   return result.status;
 }
 

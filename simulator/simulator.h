@@ -8,6 +8,7 @@
 #include "shared/console/keyboard.h"
 #include "shared/console/textscreen.h"
 #include "shared/posixfile.h"
+#include "simulator/commandline.h"
 #include "simulator/console/consolestate.h"
 #include "simulator/core/world.h"
 #include "simulator/genefiles.h"
@@ -32,6 +33,7 @@ struct Simulator {
   // cycle in progress has ended.
   bool menuRequested = false;
   Pace pace;
+  LineageFiles lineageFiles;  // written at every L and at the end, while the world keeps a lineage
   std::chrono::steady_clock::time_point lastBeat{};  // when the last cycle at a limited pace ended
   bool paceShown = false;                            // row 25 ends in the "Tempo" text
 };

@@ -31,12 +31,6 @@ void writeText(const std::string& path, const std::string& text) {
   withFile(path, [&] { writeWholeFile(path, bytesOf(text), WritePolicy::strict); });
 }
 
-std::string wholeCycle(double cycle) {
-  char digits[400];
-  const int length = std::snprintf(digits, sizeof digits, "%.0f", cycle);
-  return {digits, std::size_t(length)};
-}
-
 // The cycle number a diversity row begins with, or a negative number for the header or a line
 // that holds none.
 double rowCycle(std::string_view line) {
@@ -66,21 +60,6 @@ std::string diversityUpTo(const std::string& text, double cycle) {
 }
 
 }  // namespace
-
-TaxaKept taxaKeptFor(const LineageFiles& files) {
-  return files.allTaxa ? TaxaKept::all : TaxaKept::ancestry;
-}
-
-std::string snapshotName(const std::string& pattern, double cycle) {
-  static constexpr std::string_view mark = "{cycle}";
-  std::string name = pattern;
-  for (std::size_t at = name.find(mark); at != std::string::npos; at = name.find(mark, at)) {
-    const std::string number = wholeCycle(cycle);
-    name.replace(at, mark.size(), number);
-    at += number.size();
-  }
-  return name;
-}
 
 LineageOutputs::LineageOutputs(const BatchOptions& options, double loadedCycle)
     : files_(options.lineage), logEvery_(options.logEvery) {
@@ -133,14 +112,7 @@ void LineageOutputs::flushDiversity() {
 
 void LineageOutputs::writeFiles(const World& world) {
   flushDiversity();
-  const Lineage& lineage = *world.lineage;
-  if (files_.phylogeny) writeText(*files_.phylogeny, phylogenyCsv(lineage));
-  if (files_.newick) writeText(*files_.newick, newickText(lineage));
-  if (files_.population) {
-    std::string text = populationHeaderLine();
-    appendPopulationRows(text, lineage, world.map, world.energy);
-    writeText(snapshotName(*files_.population, world.cycleNumber), text);
-  }
+  for (const auto& [path, text] : lineageFileTexts(world, files_)) writeText(path, text);
 }
 
 void LineageOutputs::close() {

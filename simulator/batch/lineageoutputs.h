@@ -9,6 +9,7 @@
 #include "shared/posixfile.h"
 #include "simulator/commandline.h"
 #include "simulator/core/world.h"
+#include "simulator/lineagefiles.h"
 
 namespace tavo {
 
@@ -17,9 +18,6 @@ struct LineageFileError {
   std::string file;
   std::string text;
 };
-
-// The kind of lineage the options ask for.
-TaxaKept taxaKeptFor(const LineageFiles& files);
 
 class LineageOutputs {
  public:
@@ -42,8 +40,5 @@ class LineageOutputs {
   PosixFile diversity_;
   std::string rows_;
 };
-
-// FILE with "{cycle}" replaced by the world's number.
-std::string snapshotName(const std::string& pattern, double cycle);
 
 }  // namespace tavo

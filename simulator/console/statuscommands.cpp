@@ -15,6 +15,7 @@
 #include "simulator/console/answers.h"
 #include "simulator/core/statusimage.h"
 #include "simulator/display.h"
+#include "simulator/lineagefiles.h"
 #include "simulator/statusfile.h"
 
 namespace tavo {
@@ -110,6 +111,7 @@ void writeStatus(Simulator& sim, const std::string& path, const PosixFile* old) 
   } else {
     writeWholeFile(path, image, WritePolicy::interactive, OldTail::keep);
   }
+  writeLineageFiles(sim.world, sim.lineageFiles);
 }
 
 void showNotAStatusFile(Simulator& sim) {

@@ -256,6 +256,8 @@ void placeInLineage(Lineage& lineage, int position, const GeneRecord& genes, dou
 
 void rootLineage(Lineage& lineage, const GeneStore& current, double world) {
   lineage = emptyLineage(lineage.kept);
+  // A world whose generations are not open yet (before start-up) holds no cell.
+  if (!current.isOpen()) return;
   std::map<GeneRecord, std::int32_t> roots;
   for (int position = 1; position <= positionCount; ++position) {
     if (!current.anyGene(position)) continue;

@@ -1,0 +1,55 @@
+#include "simulator/lineagefiles.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+#include "shared/wholefile.h"
+#include "simulator/core/lineagetext.h"
+
+namespace tavo {
+
+std::string snapshotName(const std::string& pattern, double cycle) {
+  static constexpr std::string_view mark = "{cycle}";
+  char digits[400];
+  const int length = std::snprintf(digits, sizeof digits, "%.0f", cycle);
+  const std::string number(digits, std::size_t(length));
+  std::string name = pattern;
+  for (std::size_t at = name.find(mark); at != std::string::npos; at = name.find(mark, at)) {
+    name.replace(at, mark.size(), number);
+    at += number.size();
+  }
+  return name;
+}
+
+std::vector<std::pair<std::string, std::string>> lineageFileTexts(const World& world,
+                                                                  const LineageFiles& files) {
+  std::vector<std::pair<std::string, std::string>> texts;
+  if (!world.lineage) return texts;
+  const Lineage& lineage = *world.lineage;
+  if (files.phylogeny) texts.emplace_back(*files.phylogeny, phylogenyCsv(lineage));
+  if (files.newick) texts.emplace_back(*files.newick, newickText(lineage));
+  if (files.population) {
+    std::string text = populationHeaderLine();
+    appendPopulationRows(text, lineage, world.map, world.energy);
+    texts.emplace_back(snapshotName(*files.population, world.cycleNumber), std::move(text));
+  }
+  return texts;
+}
+
+void writeLineageFile(const std::string& path, const std::string& text) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
+  writeWholeFile(path, bytes, WritePolicy::strict);
+}
+
+void writeLineageFiles(const World& world, const LineageFiles& files) {
+  for (const auto& [path, text] : lineageFileTexts(world, files)) writeLineageFile(path, text);
+}
+
+TaxaKept taxaKeptFor(const LineageFiles& files) {
+  return files.allTaxa ? TaxaKept::all : TaxaKept::ancestry;
+}
+
+}  // namespace tavo

@@ -1,0 +1,67 @@
+// The interactive program's lineage files, in a real terminal: written at every L and at Esc.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/reliability/programs.h"
+
+namespace tavo::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+
+void answer(TmuxPane& pane, const std::string& letter, const std::string& prompt,
+            const std::string& text) {
+  pane.sendText(letter);
+  ASSERT_TRUE(pane.waitForRowStart(1, prompt)) << pane.dump();
+  pane.sendText(text);
+  pane.sendKeys({"Enter"});
+}
+
+const std::string header =
+    "id,ancestor_list,origin_time,destruction_time,num_orgs,tot_orgs,num_offspring,depth,genome\n";
+const std::string grass = "0002020000000000012803020f05080f0f0f0f0f";
+
+TEST(InteractiveLineage, EveryLAndEscWriteTheLineageFiles) {
+  TempFolder scratch;
+  TmuxPane pane(scratch.path(), "exec sleep 600");
+  pane.allowWaitsOf(longDeadline);
+  writeFile(scratch / "gress.cel", std::string("\x00\x02\x02\x00\x00\x00\x00\x00\x01\x28\x03\x02"
+                                               "\x0f\x05\x08\x0f\x0f\x0f\x0f\x0f",
+                                               20));
+  pane.respawn("cd " + shellQuoted(scratch.path().string()) +
+               " && export LC_ALL=C.UTF-8 TERM=xterm-256color && " +
+               finishedScript(shellQuoted(program("tavo")) +
+                              " --seed 1 --phylogeny p.csv --population pop.csv"));
+  ASSERT_TRUE(pane.waitForRow(24, tavoMenuLine)) << pane.dump();
+  // A cell on row 6, column 1, below the row that the prompts cover; then L.
+  for (int row = 1; row < 6; ++row) pane.sendKeys({"Down"});
+  ASSERT_NO_FATAL_FAILURE(answer(pane, "c", "Filnavn:", "gress.cel"));
+  ASSERT_TRUE(pane.waitForRow(1, "")) << pane.dump();
+  ASSERT_NO_FATAL_FAILURE(answer(pane, "l", "Filnavn:", "status.sav"));
+  ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "p.csv"); }, longDeadline))
+      << pane.dump();
+  EXPECT_EQ(fileText(scratch / "p.csv"), header + "1,[],1,inf,1,1,0,0," + grass + "\n");
+  EXPECT_EQ(fileText(scratch / "pop.csv"),
+            "row,column,terrain,energy,taxon,genome\n6,1,1,255,1," + grass + "\n");
+
+  // Cycles, then the console again and Esc: the files hold the lineage as the run left it.
+  pane.sendText("f");
+  ASSERT_TRUE(pane.waitForRowStart(24, "Syklus nr.")) << pane.dump();
+  pane.sendKeys({"F1"});
+  ASSERT_TRUE(pane.waitForRow(24, tavoMenuLine)) << pane.dump();
+  pane.sendKeys({"Escape"});
+  ASSERT_TRUE(waitForExit(scratch.path())) << pane.dump();
+  EXPECT_EQ(exitStatus(scratch.path()), 0);
+  const std::string phylogeny = fileText(scratch / "p.csv");
+  EXPECT_EQ(phylogeny.rfind(header + "1,[],1,", 0), 0u) << phylogeny;
+  EXPECT_NE(phylogeny.find(grass), std::string::npos) << phylogeny;
+  EXPECT_NE(fileText(scratch / "pop.csv"),
+            "row,column,terrain,energy,taxon,genome\n6,1,1,255,1," + grass + "\n")
+      << "the population after the cycles";
+}
+
+}  // namespace
+}  // namespace tavo::reliability
