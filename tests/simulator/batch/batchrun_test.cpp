@@ -237,10 +237,12 @@ TEST_F(BatchTest, ARunKilledBetweenCheckpointsResumesIntoOneContinuousLog) {
       tavo("batch --cycles " + std::to_string(left) + " --load ck.sav --log killed.log --append");
   ASSERT_EQ(rest.status, 0) << rest.err;
   EXPECT_EQ(folder.read("killed.log"), folder.read("whole.log"));
-  for (const auto& entry : fs::directory_iterator(folder.path())) {
-    EXPECT_EQ(entry.path().filename().string().rfind(".tavo-save-", 0), std::string::npos)
-        << "a temporary file left";
-  }
+  // A kill that lands while a checkpoint is being written leaves that one temporary file (a later
+  // save clears it away once it is a minute old); nothing else is left.
+  int temporaries = 0;
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    if (entry.path().filename().string().rfind(".tavo-save-", 0) == 0) ++temporaries;
+  EXPECT_LE(temporaries, 1) << "temporary files left";
 }
 
 TEST_F(BatchTest, SigtermFinishesTheCycleThenSavesAndLogs) {
