@@ -41,7 +41,8 @@ TEST(InteractiveLineage, EveryLAndEscWriteTheLineageFiles) {
   ASSERT_NO_FATAL_FAILURE(answer(pane, "c", "Filnavn:", "gress.cel"));
   ASSERT_TRUE(pane.waitForRow(1, "")) << pane.dump();
   ASSERT_NO_FATAL_FAILURE(answer(pane, "l", "Filnavn:", "status.sav"));
-  ASSERT_TRUE(eventually([&] { return fs::exists(scratch / "p.csv"); }, longDeadline))
+  // The phylogeny is written first, the population last.
+  ASSERT_TRUE(eventually([&] { return !fileText(scratch / "pop.csv").empty(); }, longDeadline))
       << pane.dump();
   EXPECT_EQ(fileText(scratch / "p.csv"), header + "1,[],1,inf,1,1,0,0," + grass + "\n");
   EXPECT_EQ(fileText(scratch / "pop.csv"),

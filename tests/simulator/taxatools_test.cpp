@@ -37,7 +37,7 @@ for taxon, ancestors in zip(phylogeny.id, phylogeny.ancestor_list):
     for ancestor in ancestors.strip("[]").split(",") if ancestors != "[]" else []:
         assert int(ancestor) < taxon, (taxon, ancestor)
         graph.add_edge(int(ancestor), taxon)
-assert nx.is_forest(graph)
+assert len(graph) == 0 or nx.is_forest(graph)  # networkx calls an empty graph no forest
 assert (phylogeny.origin_time <= phylogeny.destruction_time).all()
 for taxon, depth in zip(phylogeny.id, phylogeny.depth):
     assert len(nx.ancestors(graph, taxon)) == depth, taxon
@@ -90,12 +90,12 @@ TEST(TaxaTools, PandasNetworkxAndDendropyReadTheFiles) {
     World world;
     useMemoryDatabase(world);
     world.random = RandomSource::seeded(seed);
-    world.mutationFrequency = 60;
+    world.mutationFrequency = 30;
     world.cycleNumber = 1;
     Lineage lineage = emptyLineage(c.kept);
     const GeneRecord grass =
         testing::genesOf({0, 2, 2, 0, 0, 0, 0, 0, 1, 40, 3, 2, 15, 5, 8, 15, 15, 15, 15, 15});
-    for (const int position : {300, 1200}) {
+    for (const int position : {300, 700, 1200, 1600}) {
       testing::putCell(world, position, grass);
       placeInLineage(lineage, position, grass, 1);
     }
