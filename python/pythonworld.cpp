@@ -106,12 +106,7 @@ void PythonWorld::loadMap(const std::string& path) {
 void PythonWorld::setMutation(std::int16_t frequency) { setMutationFrequency(world_, frequency); }
 
 void PythonWorld::clear() {
-  // Every cell leaves its taxon, as a cell removed between cycles does.
-  std::vector<int> cells;
-  for (int position = 1; position <= positionCount; ++position) {
-    if (occupied(world_, position)) cells.push_back(position);
-  }
-  for (const int position : cells) placeCell(world_, position, GeneRecord{});
+  clearWorld(world_);
   recount();
 }
 

@@ -1,6 +1,7 @@
 #include "simulator/core/operations.h"
 
 #include <utility>
+#include <vector>
 
 #include "simulator/core/lineage.h"
 
@@ -16,6 +17,15 @@ void setTerrain(World& world, std::string map) { world.map = std::move(map); }
 
 void setMutationFrequency(World& world, std::int16_t frequency) {
   world.mutationFrequency = frequency;
+}
+
+void clearWorld(World& world) {
+  // The cells are listed before any is removed: each write makes the occupancy read anew.
+  std::vector<int> cells;
+  for (int position = 1; position <= positionCount; ++position) {
+    if (occupied(world, position)) cells.push_back(position);
+  }
+  for (const int position : cells) placeCell(world, position, GeneRecord{});
 }
 
 DrawsAfterLoad drawsAfterLoad(Loader loader, bool seedGiven, bool fileHasGenerator) {

@@ -22,6 +22,10 @@ void setTerrain(World& world, std::string map);
 
 void setMutationFrequency(World& world, std::int16_t frequency);
 
+// Every cell removed, each as a placed empty record removes it (it leaves its taxon); the
+// terrain, energies, cycle number and mutation frequency stay.
+void clearWorld(World& world);
+
 // Where a run's draws come from once a saved world is applied.
 enum class DrawsAfterLoad {
   asBefore,        // the run's own draws go on: the clock's, or its seeded generator's

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "simulator/core/lineage.h"
+#include "simulator/core/lineagetext.h"
 #include "tests/simulator/core/worldfixture.h"
 
 namespace tavo {
@@ -48,6 +50,29 @@ TEST(Operations, APlacedCellStandsInBothGenerations) {
   placeCell(world, 900, GeneRecord{});
   EXPECT_EQ(world.nextGeneration.read(900), GeneRecord{});
   EXPECT_EQ(countIndividuals(world), 0) << "the empty record removes the cell";
+}
+
+TEST(Operations, ClearingRemovesEveryCellAndKeepsTheRestOfTheWorld) {
+  World world;
+  useMemoryDatabase(world);
+  world.map = std::string(positionCount, '4');
+  world.energy.fill(9);
+  world.cycleNumber = 12;
+  world.mutationFrequency = 33;
+  startLineage(world, TaxaKept::all);
+  for (const int position : {1, 900, positionCount}) {
+    placeCell(world, position, testing::genesOf({1, 2, position % 7}));
+  }
+  clearWorld(world);
+  EXPECT_EQ(countIndividuals(world), 0);
+  EXPECT_EQ(world.nextGeneration.read(900), GeneRecord{});
+  EXPECT_EQ(world.lineage->individuals, 0) << "every cell left its taxon";
+  EXPECT_EQ(world.lineage->taxa.size(), 3u) << "all taxa are kept, none living";
+  EXPECT_EQ(phylogenyCsv(*world.lineage).find(",inf,"), std::string::npos);
+  EXPECT_EQ(world.map, std::string(positionCount, '4'));
+  EXPECT_EQ(world.energy[900], 9);
+  EXPECT_EQ(world.cycleNumber, 12);
+  EXPECT_EQ(world.mutationFrequency, 33);
 }
 
 TEST(Operations, ASeededRunTakesTheSavedGeneratorAndAClockRunDoesNot) {
