@@ -88,7 +88,7 @@ LoadedGenerator prepareWorld(World& world, const BatchOptions& options) {
     loaded = {saved->generator, saved->generatorDamaged, saved->schedule};
     savedLineage = saved->lineage;
   }
-  if (options.lineage.any()) startLineage(world, taxaKeptFor(options.lineage), savedLineage);
+  if (options.lineage.any()) startLineageOf(world, options, savedLineage);
   if (options.map)
     setTerrain(world, withFile(*options.map, [&] { return loadMapLine(*options.map); }));
   for (const CellPlacement& cell : options.cells) placeCell(world, cell);

@@ -7,6 +7,7 @@
 
 #include "shared/failures.h"
 #include "shared/wholefile.h"
+#include "simulator/core/lineage.h"
 #include "simulator/core/lineagetext.h"
 
 namespace tavo {
@@ -60,6 +61,17 @@ std::string diversityUpTo(const std::string& text, double cycle) {
 }
 
 }  // namespace
+
+void startLineageOf(World& world, const BatchOptions& options,
+                    std::span<const std::uint8_t> savedLineage) {
+  const bool taken = startLineage(world, taxaKeptFor(options.lineage), savedLineage);
+  if (!taken && options.load && options.append) {
+    std::fprintf(stderr,
+                 "tavo batch: %s: holds no whole lineage of its world; its cells found new "
+                 "roots\n",
+                 options.load->c_str());
+  }
+}
 
 LineageOutputs::LineageOutputs(const BatchOptions& options, double loadedCycle)
     : files_(options.lineage), logEvery_(options.logEvery) {

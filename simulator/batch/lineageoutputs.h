@@ -4,6 +4,7 @@
 // population written whole at every save and at the end.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "shared/posixfile.h"
@@ -18,6 +19,12 @@ struct LineageFileError {
   std::string file;
   std::string text;
 };
+
+// The lineage of a run's world from its start: the loaded file's own, or new roots. A resume
+// (--load with --append) whose file holds no whole lineage of its world says so on stderr: its
+// files cannot go on as the unbroken run's.
+void startLineageOf(World& world, const BatchOptions& options,
+                    std::span<const std::uint8_t> savedLineage);
 
 class LineageOutputs {
  public:

@@ -163,6 +163,11 @@ TEST_F(LineageFilesTest, ACheckpointsLineageIsOnlyReadWhenWhole) {
   // Cut inside the lineage: the world loads, its cells found new roots.
   folder.make("cut.sav", whole.substr(0, whole.size() - 9));
   EXPECT_EQ(oldestAfterLoading("cut.sav"), 101);
+  // A resume from it says that its files cannot go on as they were.
+  EXPECT_EQ(tavo("--cycles 1 --load cut.sav --phylogeny o.csv --diversity d.csv --append"), 0);
+  EXPECT_NE(folder.read("stderr.txt").find("cut.sav: holds no whole lineage of its world"),
+            std::string::npos)
+      << folder.read("stderr.txt");
   // A save without a lineage over the file marks it absent.
   ASSERT_EQ(tavo("--cycles 1 --load ck.sav --save ck.sav --quiet"), 0);
   EXPECT_EQ(oldestAfterLoading("ck.sav"), 102);
