@@ -45,8 +45,7 @@ TEST(LineageCycle, TheEngineKeepsTheTaxaOfEveryCommittedBirth) {
     GeneRecord hardy = grass;
     if (c.mutation > 1000) hardy.fill(2);
     for (const int position : {400, 401, 1300}) {
-      testing::putCell(engine, position, hardy);
-      noteCellPlaced(engine, position, hardy);
+      testing::putCell(engine, position, hardy);  // the engine's lineage follows
       testing::putCell(traced, position, hardy);
       placeInLineage(lineage, position, hardy, 1);
     }

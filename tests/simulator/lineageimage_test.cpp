@@ -28,10 +28,7 @@ World grownWorld(std::uint64_t seed, TaxaKept kept) {
   world.mutationFrequency = 40;
   world.cycleNumber = 1;
   startLineage(world, kept);
-  for (const int position : {300, 1500}) {
-    testing::putCell(world, position, grass);
-    noteCellPlaced(world, position, grass);
-  }
+  for (const int position : {300, 1500}) testing::putCell(world, position, grass);
   for (int cycle = 0; cycle < 120; ++cycle) advanceCycle(world, Census::skip);
   return world;
 }

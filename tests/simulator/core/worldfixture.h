@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "simulator/core/operations.h"
 #include "simulator/core/world.h"
 
 namespace tavo::testing {
 
-// A cell placed between cycles stands in both generations.
+// A cell placed between cycles, as every front end places one.
 inline void putCell(World& world, int position, const GeneRecord& genes) {
-  world.currentGeneration.write(position, genes);
-  world.nextGeneration.write(position, genes);
+  placeCell(world, position, genes);
 }
 
 // Genes given as the 20 values in record order.
