@@ -6,8 +6,8 @@
 #include "simulator/core/engine.h"
 #include "simulator/core/lineage.h"
 #include "simulator/core/lineagetext.h"
-#include "tests/simulator/birthtrace.h"
-#include "tests/simulator/worldfixture.h"
+#include "tests/simulator/core/birthtrace.h"
+#include "tests/simulator/core/worldfixture.h"
 #include "tests/support/testseed.h"
 
 namespace tavo {

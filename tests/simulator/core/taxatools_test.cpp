@@ -7,8 +7,8 @@
 
 #include "simulator/core/census.h"
 #include "simulator/core/lineagetext.h"
-#include "tests/simulator/birthtrace.h"
-#include "tests/simulator/worldfixture.h"
+#include "tests/simulator/core/birthtrace.h"
+#include "tests/simulator/core/worldfixture.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testseed.h"
 
