@@ -52,7 +52,7 @@ struct RawOptions {
   std::string snapshotEvery;
   std::vector<std::string> cells;
   std::string phylogeny, newick, diversity, population;
-  std::string load, map, log, save, events, csv, manifest;
+  std::string load, map, log, save, events, csv, manifest, journal;
   bool version = false;
 };
 
@@ -89,6 +89,10 @@ void describeInteractive(CLI::App& app, RawOptions& raw, InteractiveOptions& int
       ->type_name("N");
   app.add_option("--pace", raw.pace, "start at a pace of N cycles a second (1 to 1000)")
       ->type_name("N");
+  app.add_option("--journal", raw.journal,
+                 "write every change made in the console to FILE as an events file, which a "
+                 "seeded tavo batch replays (see tavo(6))")
+      ->type_name("FILE");
   app.add_flag("--version", raw.version, "print the version and exit");
   describeLineageFiles(app, raw, interactive.lineage, LineageScope::interactive);
 }
@@ -152,6 +156,7 @@ void checkInteractive(const RawOptions& raw, InteractiveOptions& interactive) {
     interactive.seed = numberFor("--seed", raw.seed, 0, std::numeric_limits<std::uint64_t>::max());
   if (!raw.pace.empty())
     interactive.pace = static_cast<int>(numberFor("--pace", raw.pace, 1, 1000));
+  if (!raw.journal.empty()) interactive.journal = raw.journal;
 }
 
 void checkLineageFiles(const RawOptions& raw, LineageFiles& files) {

@@ -32,6 +32,7 @@ struct InteractiveOptions {
   std::optional<std::uint64_t> seed;
   int pace = 0;  // cycles a second, 0 as fast as possible
   LineageFiles lineage;
+  std::optional<std::string> journal;  // the session's actions written as an events file
 };
 
 struct BatchOptions {

@@ -89,6 +89,18 @@ int runInteractive(const tavo::InteractiveOptions& options) {
   sim->pace.cyclesPerSecond = options.pace;
   sim->lineageFiles = options.lineage;
   if (options.lineage.any()) tavo::startLineage(sim->world, tavo::taxaKeptFor(options.lineage));
+  if (options.journal) {
+    try {
+      sim->journal = tavo::Journal(*options.journal, options.seed);
+    } catch (const tavo::Failure& failure) {
+      std::fprintf(stderr, "tavo: %s: failure %d: %s\n", options.journal->c_str(), failure.code(),
+                   tavo::failureText(failure.code()).c_str());
+      return 1;
+    } catch (const std::runtime_error& refused) {
+      std::fprintf(stderr, "tavo: %s\n", refused.what());
+      return 1;
+    }
+  }
   RunResult result;
   try {
     tavo::TerminalSession session(sim->screen, sim->keyboard);

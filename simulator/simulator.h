@@ -10,6 +10,7 @@
 #include "shared/posixfile.h"
 #include "simulator/commandline.h"
 #include "simulator/console/consolestate.h"
+#include "simulator/console/journal.h"
 #include "simulator/core/world.h"
 #include "simulator/genefiles.h"
 #include "simulator/paceladder.h"
@@ -34,6 +35,7 @@ struct Simulator {
   bool menuRequested = false;
   Pace pace;
   LineageFiles lineageFiles;  // written at every L and at the end, while the world keeps a lineage
+  Journal journal;            // open when the session is journaled
   std::chrono::steady_clock::time_point lastBeat{};  // when the last cycle at a limited pace ended
   bool paceShown = false;                            // row 25 ends in the "Tempo" text
 };

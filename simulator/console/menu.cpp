@@ -90,7 +90,10 @@ void openMenu(Simulator& sim) {
     const Key key = sim.keyboard.waitKey();
     saveCursorPlace(sim);
     std::optional<OperatorAction> action = dispatch(sim, key);
-    if (action) applyAction(sim, std::move(*action));
+    if (action) {
+      sim.journal.record(*action, sim.world.cycleNumber);
+      applyAction(sim, std::move(*action));
+    }
     saveCursorPlace(sim);
     if (console.leave) {
       console.leave = false;

@@ -11,9 +11,10 @@
 #include "shared/basictypes.h"
 #include "shared/posixfile.h"
 #include "simulator/core/statusimage.h"
-#include "simulator/simulator.h"
 
 namespace tavo {
+
+struct Simulator;
 
 namespace action {
 
@@ -29,6 +30,7 @@ struct SetMutationFrequency {  // M
 };
 struct LoadStatus {  // H
   SavedWorld saved;
+  std::string path;  // the file it came from
 };
 struct SaveStatus {  // L: the world saved under `path`
   std::string path;

@@ -161,14 +161,14 @@ std::optional<OperatorAction> askStatusToLoad(Simulator& sim) {
   announce(sim, "Henter ", name);
   // The whole file is read and checked before anything changes: a typo or a wrong file loses
   // nothing, and the world is never half loaded.
-  const std::optional<SavedWorld> saved =
-      readStatusFile(fileNameFromCp865(name), MissingFile::isNoStatusFile);
+  const std::string path = fileNameFromCp865(name);
+  const std::optional<SavedWorld> saved = readStatusFile(path, MissingFile::isNoStatusFile);
   if (!saved) {
     showNotAStatusFile(sim);
     returnToCursor(sim);
     return std::nullopt;
   }
-  return action::LoadStatus{*saved};
+  return action::LoadStatus{*saved, path};
 }
 
 }  // namespace tavo
