@@ -29,14 +29,6 @@ long numberAfter(TmuxPane& pane, const std::string& label) {
   return std::atol(row.c_str() + at + label.size());
 }
 
-void answer(TmuxPane& pane, const std::string& letter, const std::string& prompt,
-            const std::string& text) {
-  pane.sendText(letter);
-  ASSERT_TRUE(pane.waitForRowStart(1, prompt)) << pane.dump();
-  pane.sendText(text);
-  pane.sendKeys({"Enter"});
-}
-
 // The largest count of individuals in the whole records of a log that is still being written.
 long mostIndividuals(const std::string& log) {
   long most = 0;

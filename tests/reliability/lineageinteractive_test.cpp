@@ -12,14 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void answer(TmuxPane& pane, const std::string& letter, const std::string& prompt,
-            const std::string& text) {
-  pane.sendText(letter);
-  ASSERT_TRUE(pane.waitForRowStart(1, prompt)) << pane.dump();
-  pane.sendText(text);
-  pane.sendKeys({"Enter"});
-}
-
 const std::string header =
     "id,ancestor_list,origin_time,destruction_time,num_orgs,tot_orgs,num_offspring,depth,genome\n";
 const std::string grass = "0002020000000000012803020f05080f0f0f0f0f";

@@ -2,6 +2,8 @@
 // The four programs as the reliability tests run them: from the build's folder, in a tmux pane
 // or a shell of the test's own folder, each noting its exit status in that folder when it ends.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +31,15 @@ inline constexpr std::chrono::seconds longDeadline{60};
 inline const std::string tavoMenuLine =
     "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
 inline const std::string editorHelpLine = "KARTTEGNER - TAB = Lagre            Enter = Hente fil.";
+
+// A console command of tavo: its letter, then `text` and Enter once row 1 shows `prompt`.
+inline void answer(TmuxPane& pane, const std::string& letter, const std::string& prompt,
+                   const std::string& text) {
+  pane.sendText(letter);
+  ASSERT_TRUE(pane.waitForRowStart(1, prompt)) << pane.dump();
+  pane.sendText(text);
+  pane.sendKeys({"Enter"});
+}
 
 inline std::string program(const std::string& name) {
   return std::string(TAVO_BIN_DIR) + "/" + name;

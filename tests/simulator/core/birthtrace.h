@@ -15,8 +15,23 @@
 #include "simulator/core/engine.h"
 #include "simulator/core/taxa.h"
 #include "simulator/core/world.h"
+#include "tests/simulator/core/worldfixture.h"
 
 namespace tavo::testing {
+
+// gress.cel: lives on terrain 1 and 2 and fills the start-up map.
+inline const GeneRecord grassGenes =
+    genesOf({0, 2, 2, 0, 0, 0, 0, 0, 1, 40, 3, 2, 15, 5, 8, 15, 15, 15, 15, 15});
+
+// A world of records in memory at cycle 1, drawing from PCG32 seeded with `seed`.
+inline World seededWorld(std::uint64_t seed, int mutation) {
+  World world;
+  useMemoryDatabase(world);
+  world.random = RandomSource::seeded(seed);
+  world.mutationFrequency = static_cast<std::int16_t>(mutation);
+  world.cycleNumber = 1;
+  return world;
+}
 
 struct Birth {
   int child = 0;

@@ -13,17 +13,8 @@
 namespace tavo {
 namespace {
 
-const GeneRecord grass =
-    testing::genesOf({0, 2, 2, 0, 0, 0, 0, 0, 1, 40, 3, 2, 15, 5, 8, 15, 15, 15, 15, 15});
-
-World seededWorld(std::uint64_t seed, int mutation) {
-  World world;
-  useMemoryDatabase(world);
-  world.random = RandomSource::seeded(seed);
-  world.mutationFrequency = static_cast<std::int16_t>(mutation);
-  world.cycleNumber = 1;
-  return world;
-}
+using testing::seededWorld;
+const GeneRecord& grass = testing::grassGenes;
 
 TEST(LineageCycle, TheEngineKeepsTheTaxaOfEveryCommittedBirth) {
   const struct {

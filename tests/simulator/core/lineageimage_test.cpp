@@ -11,22 +11,17 @@
 #include "simulator/core/engine.h"
 #include "simulator/core/lineage.h"
 #include "simulator/core/lineagetext.h"
-#include "tests/simulator/core/worldfixture.h"
+#include "tests/simulator/core/birthtrace.h"
 #include "tests/support/testseed.h"
 
 namespace tavo {
 namespace {
 
-const GeneRecord grass =
-    testing::genesOf({0, 2, 2, 0, 0, 0, 0, 0, 1, 40, 3, 2, 15, 5, 8, 15, 15, 15, 15, 15});
+const GeneRecord& grass = testing::grassGenes;
 
 // A world of some cycles that keeps its lineage as `kept` says.
 World grownWorld(std::uint64_t seed, TaxaKept kept) {
-  World world;
-  useMemoryDatabase(world);
-  world.random = RandomSource::seeded(seed);
-  world.mutationFrequency = 40;
-  world.cycleNumber = 1;
+  World world = testing::seededWorld(seed, 40);
   startLineage(world, kept);
   for (const int position : {300, 1500}) testing::putCell(world, position, grass);
   for (int cycle = 0; cycle < 120; ++cycle) advanceCycle(world, Census::skip);

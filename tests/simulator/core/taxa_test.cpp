@@ -17,8 +17,7 @@ namespace {
 
 using testing::genesOf;
 
-const GeneRecord grass =
-    genesOf({0, 2, 2, 0, 0, 0, 0, 0, 1, 40, 3, 2, 15, 5, 8, 15, 15, 15, 15, 15});
+const GeneRecord& grass = testing::grassGenes;
 // Leaves terrain 1 when it starves and tolerates it with the value 1: every child's tolerance
 // of terrain 1 is corrected to 0.
 const GeneRecord corrected =
@@ -30,12 +29,7 @@ struct TracedRun {
   Lineage all = emptyLineage(TaxaKept::all);
   testing::TaxaModel model;
 
-  TracedRun(std::uint64_t seed, int mutation) {
-    useMemoryDatabase(world);
-    world.random = RandomSource::seeded(seed);
-    world.mutationFrequency = static_cast<std::int16_t>(mutation);
-    world.cycleNumber = 1;
-  }
+  TracedRun(std::uint64_t seed, int mutation) : world(testing::seededWorld(seed, mutation)) {}
   void place(int position, const GeneRecord& genes) {
     testing::putCell(world, position, genes);
     for (Lineage* lineage : {&ancestry, &all}) placeInLineage(*lineage, position, genes, 1);

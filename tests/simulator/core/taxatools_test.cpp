@@ -87,14 +87,9 @@ TEST(TaxaTools, PandasNetworkxAndDendropyReadTheFiles) {
     SCOPED_TRACE(c.name);
     const std::uint64_t seed = testing::freshTestSeed();
     SCOPED_TRACE(testing::seedText(seed));
-    World world;
-    useMemoryDatabase(world);
-    world.random = RandomSource::seeded(seed);
-    world.mutationFrequency = 30;
-    world.cycleNumber = 1;
+    World world = testing::seededWorld(seed, 30);
     Lineage lineage = emptyLineage(c.kept);
-    const GeneRecord grass =
-        testing::genesOf({0, 2, 2, 0, 0, 0, 0, 0, 1, 40, 3, 2, 15, 5, 8, 15, 15, 15, 15, 15});
+    const GeneRecord& grass = testing::grassGenes;
     for (const int position : {300, 700, 1200, 1600}) {
       testing::putCell(world, position, grass);
       placeInLineage(lineage, position, grass, 1);
