@@ -67,7 +67,7 @@ void batchCycleInProcess(benchmark::State& state) {
   useMemoryDatabase(world);
   loadSavedWorld(world);
   world.random = RandomSource::seeded(1);
-  BatchLog log(folder.file("batch.log"));
+  LogWriter log(folder.file("batch.log"));
   for (auto _ : state) log.add(*advanceCycle(world, Census::take).statistics);
   log.close();
 }

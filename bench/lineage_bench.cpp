@@ -54,7 +54,7 @@ void batchCycle(benchmark::State& state, Lineages lineages) {
     outputs.emplace(options, world.cycleNumber);
   }
   for (int cycle = 0; cycle < pastCoalescence; ++cycle) advanceCycle(world, Census::skip);
-  BatchLog log(folder.file("batch.log"));
+  LogWriter log(folder.file("batch.log"));
   for (auto _ : state) {
     log.add(*advanceCycle(world, Census::take).statistics);
     if (outputs) outputs->afterCycle(world);

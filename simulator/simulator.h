@@ -7,12 +7,12 @@
 
 #include "shared/console/keyboard.h"
 #include "shared/console/textscreen.h"
-#include "shared/posixfile.h"
 #include "simulator/commandline.h"
 #include "simulator/console/consolestate.h"
 #include "simulator/console/journal.h"
 #include "simulator/core/world.h"
 #include "simulator/genefiles.h"
+#include "simulator/logwriter.h"
 #include "simulator/paceladder.h"
 
 namespace tavo {
@@ -29,7 +29,7 @@ struct Simulator {
   World world;
   ConsoleState console;
   bool statisticsOn = false;
-  PosixFile statisticsLog;  // open exactly while statisticsOn
+  LogWriter statisticsLog;  // open exactly while statisticsOn
   // F1 (or the space bar) was pressed, or a single step is due: the console opens once the
   // cycle in progress has ended.
   bool menuRequested = false;

@@ -1,42 +1,12 @@
 #pragma once
-// The statistics log of a batch run: records gathered in a buffer and appended in large
-// writes, and the cut that lets a resumed run continue its log where its checkpoint stood.
+// The cut that lets a resumed batch run continue its log where its checkpoint stood.
 
 #include <cstdint>
 #include <string>
 
-#include "shared/posixfile.h"
-#include "shared/statisticsrecord.h"
+#include "simulator/logwriter.h"
 
 namespace tavo {
-
-// The log's records as the log's number lines, or as rows of CSV under its header.
-enum class LogForm { lines, csv };
-
-class BatchLog {
- public:
-  BatchLog() = default;
-  // Opens (or creates) the log for appending.
-  explicit BatchLog(const std::string& path);
-  // Writes to `file`, open for appending (and locked by the caller); a CSV file that is empty
-  // gets its header first.
-  explicit BatchLog(PosixFile file, LogForm form = LogForm::lines);
-
-  bool isOpen() const { return file_.isOpen(); }
-  const std::string& name() const { return file_.name(); }
-  off_t length() const { return file_.length(); }
-  void add(const StatisticsRecord& record);
-  // Everything added so far goes to the file. What a failure or a signal left unwritten stays
-  // for the next flush, and nothing is written twice.
-  void flush();
-  void close();
-
- private:
-  PosixFile file_;
-  LogForm form_ = LogForm::lines;
-  bool stream_ = false;  // a pipe or a device, not a plain file
-  std::string buffer_;
-};
 
 // What cutting a log after a cycle number removed.
 struct LogCut {

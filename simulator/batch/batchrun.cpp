@@ -142,8 +142,8 @@ void requireCountableCycles(const World& world, const BatchOptions& options) {
 }
 
 // A log (or its CSV), locked; with --load and --append first cut back to the loaded cycle.
-BatchLog openLog(const std::string& path, LogForm form, const BatchOptions& options,
-                 double loadedCycle) {
+LogWriter openLog(const std::string& path, LogForm form, const BatchOptions& options,
+                  double loadedCycle) {
   return withFile(path, [&] {
     PosixFile file = openLockedForAppending(path);
     if (options.append && options.load) {
@@ -164,7 +164,7 @@ BatchLog openLog(const std::string& path, LogForm form, const BatchOptions& opti
     }
     if (!options.append && file.length() > 0)
       throw Refusal{path, "the log is not empty; give --append to add to it"};
-    return BatchLog(std::move(file), form);
+    return LogWriter(std::move(file), form);
   });
 }
 
@@ -219,8 +219,8 @@ struct Run {
 
   const BatchOptions& options;
   World& world;
-  BatchLog log;
-  BatchLog csv;
+  LogWriter log;
+  LogWriter csv;
   std::optional<LineageOutputs> lineage;
   std::optional<EventSchedule> schedule;
   Outcome outcome;
@@ -256,7 +256,7 @@ void writeManifest(Run& run, bool finished);
 // resumes from here.
 std::optional<OutputFailure> checkpoint(Run& run) {
   std::optional<OutputFailure> failure;
-  for (BatchLog* log : {&run.log, &run.csv}) {
+  for (LogWriter* log : {&run.log, &run.csv}) {
     if (log->isOpen() && !failure)
       failure = attempt(Output::log, log->name(), [&] { log->flush(); });
   }
@@ -295,7 +295,7 @@ struct RunAction {
       if (!on.append && file.length() > 0)
         throw EventFileError{on.file,
                              "the log is not empty; the event says `log FILE append` to add to it"};
-      run.log = BatchLog(std::move(file));
+      run.log = LogWriter(std::move(file));
     } catch (const Refusal& refusal) {
       throw EventFileError{on.file, refusal.text};
     } catch (const NotALog&) {
@@ -314,7 +314,7 @@ struct RunAction {
       throw EventFileError{
           name, "failure " + std::to_string(failure.code()) + ": " + failureText(failure.code())};
     }
-    run.log = BatchLog();
+    run.log = LogWriter();
   }
   void operator()(const Stop&) const { run.outcome.stopped = true; }
   template <typename WorldsOwn>
@@ -377,7 +377,7 @@ CycleReport runOneCycle(Run& run) {
   const CycleReport report = advanceCycle(run.world, logged ? Census::take : Census::skip);
   ++run.outcome.cycles;
   std::optional<OutputFailure>& failure = run.outcome.failure;
-  for (BatchLog* log : {&run.log, &run.csv}) {
+  for (LogWriter* log : {&run.log, &run.csv}) {
     if (logged && log->isOpen() && !failure)
       failure = attempt(Output::log, log->name(), [&] { log->add(*report.statistics); });
   }
@@ -447,7 +447,7 @@ int finishOutputs(Run& run) {
   const auto keep = [&](std::optional<OutputFailure> failure) {
     if (failure) failures.push_back(*failure);
   };
-  for (BatchLog* log : {&run.log, &run.csv}) {
+  for (LogWriter* log : {&run.log, &run.csv}) {
     if (log->isOpen() && !(failed(Output::log) && outcome.failure->file == log->name()))
       keep(attempt(Output::log, log->name(), [&] { log->close(); }));
   }

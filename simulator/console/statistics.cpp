@@ -1,7 +1,5 @@
 #include "simulator/console/statistics.h"
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <utility>
 
@@ -42,10 +40,7 @@ std::optional<OperatorAction> askStatistics(Simulator& sim) {
 
 void logCensus(Simulator& sim, const StatisticsRecord& record) {
   writeProgress(sim.screen, "Status: Genererer statistikk             ...");
-  std::string text;
-  appendStatisticsRecord(text, record);
-  sim.statisticsLog.append(
-      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  sim.statisticsLog.write(record);
 }
 
 void TakeCensus(Simulator& sim) {
