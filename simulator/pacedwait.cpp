@@ -27,7 +27,7 @@ void writePace(Simulator& sim) { showPace(sim, paceText(sim.pace)); }
 void blankPace(Simulator& sim) { showPace(sim, ""); }
 
 void endOfCycleFrame(Simulator& sim) {
-  sim.keyboard.presentFrame();
+  sim.screen.frames.presentFrame();
   // The beat is taken from the end of the last wait, so the cycle's own time counts within its
   // interval. The pace is read anew while waiting: + and - take effect at once. The picture is
   // offered again every few hundredths of a second of a long wait: a new pace text shows at
@@ -41,7 +41,7 @@ void endOfCycleFrame(Simulator& sim) {
                            sim.pace.cyclesPerSecond;
     if (now >= due) break;
     sim.keyboard.waitUntil(std::min(due, now + reofferEvery));
-    sim.keyboard.presentFrame();
+    sim.screen.frames.presentFrame();
   }
   sim.lastBeat = Clock::now();
 }

@@ -46,10 +46,6 @@ void Keyboard::poll() {
   if (pump) pump(*this, Wait::no);
 }
 
-void Keyboard::presentFrame() {
-  if (framePump) framePump();
-}
-
 void Keyboard::waitUntil(std::chrono::steady_clock::time_point deadline) {
   if (waitPump) waitPump(*this, deadline);
 }

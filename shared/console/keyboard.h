@@ -32,8 +32,6 @@ class Keyboard {
   // first and returns only once at least one key or event was delivered; with Wait::no it only
   // takes what is there, and never presents. Empty in tests.
   std::function<void(Keyboard&, Wait)> pump;
-  // Offers the screen as one frame (see presentFrame). Empty in tests.
-  std::function<void()> framePump;
   // Waits until the deadline or until input was delivered (see waitUntil). Empty in tests.
   std::function<void(Keyboard&, std::chrono::steady_clock::time_point)> waitPump;
 
@@ -59,11 +57,6 @@ class Keyboard {
   // keys and signals; otherwise costs one clock read. It never presents the screen.
   void poll();
   std::chrono::microseconds pollInterval{2000};
-
-  // Called where the screen is one whole picture (after each cycle's map draw). The terminal
-  // sends it when a frame is due and the last one has left; otherwise the call costs little and
-  // the picture is skipped. The program never waits for the terminal here.
-  void presentFrame();
 
   // Waits without using the processor until `deadline`, returning early once input was
   // delivered (a key queued or taken by interceptKey, the F1 event) or a termination signal

@@ -750,7 +750,7 @@ TerminalSession::TerminalSession(TextScreen& screen, Keyboard& keyboard)
     : state_(std::make_unique<State>(screen, keyboard)) {
   state_->open();
   keyboard.pump = [this](Keyboard&, Wait wait) { state_->pump(wait); };
-  keyboard.framePump = [this] { state_->presentFrame(); };
+  screen.frames.pump = [this] { state_->presentFrame(); };
   keyboard.waitPump = [this](Keyboard&, std::chrono::steady_clock::time_point deadline) {
     state_->waitUntil(deadline);
   };
@@ -758,7 +758,7 @@ TerminalSession::TerminalSession(TextScreen& screen, Keyboard& keyboard)
 
 TerminalSession::~TerminalSession() {
   state_->keyboard.pump = nullptr;
-  state_->keyboard.framePump = nullptr;
+  state_->screen.frames.pump = nullptr;
   state_->keyboard.waitPump = nullptr;
   state_->close();
   // A writer stuck on a dead terminal still uses the state: it lives until the process ends.

@@ -19,8 +19,8 @@ namespace tavo {
 
 class TerminalSession {
  public:
-  // Attaches itself as the keyboard's pumps. Throws std::runtime_error, saying what failed,
-  // when there is no terminal or it cannot be used.
+  // Attaches itself as the keyboard's pumps and the screen's frame pump. Throws
+  // std::runtime_error, saying what failed, when there is no terminal or it cannot be used.
   TerminalSession(TextScreen& screen, Keyboard& keyboard);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/console/framepresenter.h"
+
 namespace tavo {
 
 inline constexpr int screenRows = 25;
@@ -69,6 +71,9 @@ class TextScreen {
 
   // Counts every change, so the mirror can tell cheaply that nothing happened since a frame.
   std::uint64_t changeCount() const { return changeCount_; }
+
+  // Where the program says the screen is one whole picture; the mirror attaches its pump.
+  FramePresenter frames;
 
  private:
   void scrollUp();

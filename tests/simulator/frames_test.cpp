@@ -45,7 +45,7 @@ TEST(Frames, EveryPictureOfTheFirstGrowthIsOneWholeCycle) {
   sim.world.random = RandomSource::seeded(12);
   sim.world.cycleNumber = 1;
   std::vector<Picture> pictures;
-  sim.keyboard.framePump = [&] { pictures.push_back(pictureOf(sim.screen)); };
+  sim.screen.frames.pump = [&] { pictures.push_back(pictureOf(sim.screen)); };
   for (int cycle = 0; cycle < 300; ++cycle) runCycle(sim);
 
   ASSERT_EQ(pictures.size(), 300u) << "one picture a cycle";

@@ -52,7 +52,7 @@ std::uint64_t oneCellFrameBytes(tavo::TextScreen& screen, tavo::TerminalSession&
 void workUntilGo(tavo::TextScreen& screen, tavo::Keyboard& keyboard) {
   while (::access("demo.go", F_OK) != 0) {
     showLine(screen, 5, "queued " + std::to_string(keyboard.queuedKeys()));
-    keyboard.presentFrame();
+    screen.frames.presentFrame();
     keyboard.poll();
     ::usleep(1000);
   }

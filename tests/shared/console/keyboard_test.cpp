@@ -162,21 +162,16 @@ TEST(Keyboard, AFullQueueDropsFurtherKeys) {
   EXPECT_EQ(rest, "be");
 }
 
-TEST(Keyboard, FramesAndTimedWaitsGoToTheirPumpsAndReturnAtOnceWithout) {
+TEST(Keyboard, TimedWaitsGoToTheirPumpAndReturnAtOnceWithout) {
   Keyboard keyboard;
-  keyboard.presentFrame();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::hours(1);
   keyboard.waitUntil(deadline);  // no pump: returns at once
 
-  int frames = 0;
   std::vector<std::chrono::steady_clock::time_point> waits;
-  keyboard.framePump = [&] { ++frames; };
   keyboard.waitPump = [&](Keyboard&, std::chrono::steady_clock::time_point until) {
     waits.push_back(until);
   };
-  keyboard.presentFrame();
   keyboard.waitUntil(deadline);
-  EXPECT_EQ(frames, 1);
   EXPECT_EQ(waits, std::vector{deadline});
 }
 
