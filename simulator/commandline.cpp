@@ -52,7 +52,7 @@ struct RawOptions {
   std::string snapshotEvery;
   std::vector<std::string> cells;
   std::string phylogeny, newick, diversity, population;
-  std::string load, map, log, save, events, csv, manifest, journal;
+  std::string load, map, log, save, events, csv, manifest, journal, interactiveEvents;
   bool version = false;
 };
 
@@ -92,6 +92,9 @@ void describeInteractive(CLI::App& app, RawOptions& raw, InteractiveOptions& int
   app.add_option("--journal", raw.journal,
                  "write every change made in the console to FILE as an events file, which a "
                  "seeded tavo batch replays (see tavo(6))")
+      ->type_name("FILE");
+  app.add_option("--events", raw.interactiveEvents,
+                 "act on the events of FILE between cycles; pause opens the console")
       ->type_name("FILE");
   app.add_flag("--version", raw.version, "print the version and exit");
   describeLineageFiles(app, raw, interactive.lineage, LineageScope::interactive);
@@ -157,6 +160,7 @@ void checkInteractive(const RawOptions& raw, InteractiveOptions& interactive) {
   if (!raw.pace.empty())
     interactive.pace = static_cast<int>(numberFor("--pace", raw.pace, 1, 1000));
   if (!raw.journal.empty()) interactive.journal = raw.journal;
+  if (!raw.interactiveEvents.empty()) interactive.events = raw.interactiveEvents;
 }
 
 void checkLineageFiles(const RawOptions& raw, LineageFiles& files) {

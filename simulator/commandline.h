@@ -33,6 +33,7 @@ struct InteractiveOptions {
   int pace = 0;  // cycles a second, 0 as fast as possible
   LineageFiles lineage;
   std::optional<std::string> journal;  // the session's actions written as an events file
+  std::optional<std::string> events;   // an events file to act on between cycles
 };
 
 struct BatchOptions {

@@ -4,6 +4,7 @@
 #include "simulator/console/statistics.h"
 #include "simulator/core/engine.h"
 #include "simulator/display.h"
+#include "simulator/interactiveevents.h"
 #include "simulator/pacedwait.h"
 #include "simulator/statusrows.h"
 
@@ -40,7 +41,11 @@ void runCycle(Simulator& sim) {
   paintMap(sim);
   endOfCycleFrame(sim);
   if (report.statistics) logCensus(sim, *report.statistics);
-  if (sim.menuRequested) openMenu(sim);
+  actAtCycleEnd(sim, report.individuals);
+  if (sim.menuRequested) {
+    openMenu(sim);
+    actBetweenCycles(sim);  // a load in the console may have brought another moment
+  }
 }
 
 void startUp(Simulator& sim) {
@@ -59,9 +64,11 @@ void startUp(Simulator& sim) {
   sim.screen.setColours(15, 0);
   drawMap(sim);
   world.energy = World::filledEnergy();
+  actBetweenCycles(sim);
   openMenu(sim);
   sim.keyboard.onF1 = [&sim] { onF1Pressed(sim); };
   if (world.cycleNumber == 0) world.cycleNumber = 1;
+  actBetweenCycles(sim);
   for (;;) runCycle(sim);
 }
 

@@ -16,6 +16,7 @@
 #include "simulator/core/lineage.h"
 #include "simulator/cycle.h"
 #include "simulator/failurereport.h"
+#include "simulator/interactiveevents.h"
 #include "simulator/lineagefiles.h"
 #include "simulator/rescue.h"
 #include "simulator/simulator.h"
@@ -89,6 +90,19 @@ int runInteractive(const tavo::InteractiveOptions& options) {
   sim->pace.cyclesPerSecond = options.pace;
   sim->lineageFiles = options.lineage;
   if (options.lineage.any()) tavo::startLineage(sim->world, tavo::taxaKeptFor(options.lineage));
+  if (options.events) {
+    try {
+      tavo::loadEvents(*sim, *options.events);
+    } catch (const tavo::EventsError& error) {
+      std::fprintf(stderr, "tavo: %s:%d: %s\n", options.events->c_str(), error.line(),
+                   error.what());
+      return 2;
+    } catch (const tavo::Failure& failure) {
+      std::fprintf(stderr, "tavo: %s: failure %d: %s\n", options.events->c_str(), failure.code(),
+                   tavo::failureText(failure.code()).c_str());
+      return 1;
+    }
+  }
   if (options.journal) {
     try {
       sim->journal = tavo::Journal(*options.journal, options.seed);

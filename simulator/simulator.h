@@ -4,9 +4,11 @@
 // wires it to the terminal.
 
 #include <chrono>
+#include <optional>
 
 #include "shared/console/keyboard.h"
 #include "shared/console/textscreen.h"
+#include "simulator/batch/eventschedule.h"
 #include "simulator/commandline.h"
 #include "simulator/console/consolestate.h"
 #include "simulator/console/journal.h"
@@ -36,6 +38,7 @@ struct Simulator {
   Pace pace;
   LineageFiles lineageFiles;  // written at every L and at the end, while the world keeps a lineage
   Journal journal;            // open when the session is journaled
+  std::optional<EventSchedule> events;               // an events file's, when one was given
   std::chrono::steady_clock::time_point lastBeat{};  // when the last cycle at a limited pace ended
   bool paceShown = false;                            // row 25 ends in the "Tempo" text
 };

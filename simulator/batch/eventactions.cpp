@@ -21,7 +21,8 @@ auto reading(const std::string& file, Read read) {
     return read();
   } catch (const Failure& failure) {
     throw EventFileError{
-        file, "failure " + std::to_string(failure.code()) + ": " + failureText(failure.code())};
+        file, "failure " + std::to_string(failure.code()) + ": " + failureText(failure.code()),
+        failure.code()};
   }
 }
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "shared/failures.h"
 #include "simulator/batch/eventsfile.h"
 #include "simulator/core/world.h"
 
@@ -15,6 +16,7 @@ namespace tavo {
 struct EventFileError {
   std::string file;
   std::string text;
+  int code = failure::pathFileAccessError;  // the failure's own, when it was one
 };
 
 // Applies the action when it is one of the world's and says whether it was; the individuals are

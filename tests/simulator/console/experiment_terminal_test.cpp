@@ -1,8 +1,10 @@
-// A seeded session in a real terminal, journaled, then replayed by tavo batch in another folder:
-// the replay writes the same log and the same saved worlds, byte for byte.
+// Experiments as files in a real terminal: a seeded session journaled, then replayed by tavo
+// batch in another folder, which writes the same log and the same saved worlds, byte for byte;
+// and an events file acting between the interactive program's cycles, pausing it where it says.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -136,6 +138,44 @@ TEST(Journal, ASeededSessionReplaysByteForByte) {
     EXPECT_TRUE(replay.read(file) == session.read(file)) << file << " differs";
   }
   EXPECT_FALSE(replay.read("logg.txt").empty());
+}
+
+TEST(EventsInTheConsole, EventsActBetweenCyclesAndPauseOpensTheConsole) {
+  TempFolder folder;
+  fs::copy_file(examples + "gress.cel", folder / "gress.cel");
+  folder.make("run.events",
+              "0 cell 12,40 gress.cel\n0 log logg.txt\n5 pause\n8 save a.sav\n"
+              "12 stop\n");
+  folder.make("batch.events", "0 cell 12,40 gress.cel\n0 log batch.txt\n");
+  TmuxPane pane(folder.path(),
+                shellQuoted(tavo) + " --seed 5 --events run.events\n" +
+                    "echo $? > status.tmp\nmv status.tmp status.txt\n",
+                "xterm");
+  const auto atMenu = [&] { return eventually([&] { return pane.row(24) == menuLine; }); };
+  const auto records = [&] {
+    return folder.exists("logg.txt") ? folder.read("logg.txt").size() / 12 : 0;
+  };
+  ASSERT_TRUE(atMenu()) << pane.row(24);
+  EXPECT_FALSE(pane.row(12).empty()) << "the cell of cycle 0 stands before the console opens";
+  pane.sendText("f");
+  ASSERT_TRUE(eventually([&] { return records() > 0 && pane.row(24) == menuLine; }));
+  const std::size_t atPause = folder.read("logg.txt").size();
+  pane.sendText("f");
+  ASSERT_TRUE(eventually([&] { return folder.read("logg.txt").size() > atPause; }));
+  ASSERT_TRUE(atMenu()) << pane.row(24);
+  pane.sendKeys({"Escape"});
+  ASSERT_TRUE(eventually([&] { return folder.exists("status.txt"); }));
+  EXPECT_EQ(folder.read("status.txt"), "0\n");
+
+  // The same draws as a batch run of the same events up to the stop.
+  const CommandResult batch =
+      runCommand("cd " + shellQuoted(folder.path().string()) + " && " + tavo +
+                 " batch --seed 5 --events batch.events --until 12 --quiet 2>&1");
+  ASSERT_EQ(batch.status, 0) << batch.output;
+  const std::string log = folder.read("logg.txt");
+  EXPECT_EQ(log, folder.read("batch.txt")) << "the records of cycles 2 to 12";
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 12 * 11);
+  EXPECT_TRUE(folder.exists("a.sav"));
 }
 
 }  // namespace
