@@ -163,10 +163,12 @@ void checkInteractive(const RawOptions& raw, InteractiveOptions& interactive) {
   if (!raw.interactiveEvents.empty()) interactive.events = raw.interactiveEvents;
 }
 
+// A file option's name, when it was given.
+std::optional<std::string> named(const std::string& name) {
+  return name.empty() ? std::nullopt : std::optional(name);
+}
+
 void checkLineageFiles(const RawOptions& raw, LineageFiles& files) {
-  const auto named = [](const std::string& name) {
-    return name.empty() ? std::nullopt : std::optional(name);
-  };
   files.phylogeny = named(raw.phylogeny);
   files.newick = named(raw.newick);
   files.diversity = named(raw.diversity);
@@ -195,9 +197,6 @@ void checkBatch(const RawOptions& raw, BatchOptions& batch) {
     if (!cell) throw BadValue("--cell", text);
     batch.cells.push_back(*cell);
   }
-  const auto named = [](const std::string& name) {
-    return name.empty() ? std::nullopt : std::optional(name);
-  };
   batch.load = named(raw.load);
   batch.map = named(raw.map);
   batch.log = named(raw.log);

@@ -82,11 +82,13 @@ class RecordScan {
 
 }  // namespace
 
-LogCut cutLogAfter(const std::string& path, double cycle) {
+// Feeds every byte of a plain file to `scan` and cuts the file to the length it keeps; a pipe,
+// a device or an empty file is left alone.
+template <typename Scan>
+LogCut cutAfterScan(const std::string& path, Scan& scan) {
   PosixFile file(path, OpenMode::readWriteCreate);
-  if (!file.isRegularFile()) return {};
+  if (!file.isRegularFile() || file.length() == 0) return {};
   std::vector<std::uint8_t> chunk(std::size_t{1} << 16);
-  RecordScan scan(path, cycle);
   off_t offset = 0;
   for (std::size_t got = 0; (got = file.readAt(chunk, offset)) > 0;) {
     for (std::size_t k = 0; k < got; ++k)
@@ -98,6 +100,11 @@ LogCut cutLogAfter(const std::string& path, double cycle) {
     throwErrno(errno, path);
   file.close();
   return scan.cut();
+}
+
+LogCut cutLogAfter(const std::string& path, double cycle) {
+  RecordScan scan(path, cycle);
+  return cutAfterScan(path, scan);
 }
 
 namespace {
@@ -161,21 +168,8 @@ class RowScan {
 };
 
 LogCut cutCsvAfter(const std::string& path, double cycle) {
-  PosixFile file(path, OpenMode::readWriteCreate);
-  if (!file.isRegularFile() || file.length() == 0) return {};
-  std::vector<std::uint8_t> chunk(std::size_t{1} << 16);
   RowScan scan(path, cycle);
-  off_t offset = 0;
-  for (std::size_t got = 0; (got = file.readAt(chunk, offset)) > 0;) {
-    for (std::size_t k = 0; k < got; ++k)
-      scan.take(static_cast<char>(chunk[k]), offset + static_cast<off_t>(k) + 1);
-    offset += static_cast<off_t>(got);
-  }
-  const off_t keep = scan.finish(offset);
-  if (offset > keep && systemCalls().ftruncate(file.descriptor(), keep) != 0)
-    throwErrno(errno, path);
-  file.close();
-  return scan.cut();
+  return cutAfterScan(path, scan);
 }
 
 }  // namespace tavo
