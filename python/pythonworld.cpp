@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "python/fileerrors.h"
+#include "shared/cellfile.h"
 #include "shared/mapfile.h"
 #include "shared/posixfile.h"
 #include "shared/wholefile.h"
@@ -22,14 +23,6 @@ constexpr double firstUncountableCycle = 9007199254740992.0;
 
 std::uint64_t chosenSeed(std::optional<std::uint64_t> seed) {
   return seed ? *seed : seedFromClock();
-}
-
-GeneRecord readCellFile(const std::string& path) {
-  // A missing cell file is an error, never a new empty file.
-  PosixFile file(path, OpenMode::readOnly);
-  GeneRecord genes{};
-  file.readAt(genes, 0);
-  return genes;
 }
 
 }  // namespace

@@ -24,4 +24,12 @@ GeneRecord loadCellRecord(const std::string& name) {
   return record;
 }
 
+GeneRecord readCellFile(const std::string& name) {
+  PosixFile file(name, OpenMode::readOnly);
+  GeneRecord record{};
+  file.read(record);
+  file.close();
+  return record;
+}
+
 }  // namespace tavo

@@ -21,5 +21,8 @@ void writeCellFile(const std::string& name,
 // Reads the first 20 bytes, creating a missing file; genes past the end of the file are 0. An
 // existing file is opened for reading only.
 GeneRecord loadCellRecord(const std::string& name);
+// The same for runs nobody watches (batch runs, events, the Python module): a missing file is a
+// Failure, never a new empty file.
+GeneRecord readCellFile(const std::string& name);
 
 }  // namespace tavo

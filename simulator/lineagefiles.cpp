@@ -6,21 +6,13 @@
 #include <string_view>
 
 #include "shared/wholefile.h"
+#include "simulator/batch/eventsfile.h"
 #include "simulator/core/lineagetext.h"
 
 namespace tavo {
 
 std::string snapshotName(const std::string& pattern, double cycle) {
-  static constexpr std::string_view mark = "{cycle}";
-  char digits[400];
-  const int length = std::snprintf(digits, sizeof digits, "%.0f", cycle);
-  const std::string number(digits, std::size_t(length));
-  std::string name = pattern;
-  for (std::size_t at = name.find(mark); at != std::string::npos; at = name.find(mark, at)) {
-    name.replace(at, mark.size(), number);
-    at += number.size();
-  }
-  return name;
+  return nameForCycle(pattern, static_cast<std::uint64_t>(cycle));
 }
 
 std::vector<std::pair<std::string, std::string>> lineageFileTexts(const World& world,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/cellfile.h"
 #include "shared/failures.h"
 #include "shared/mapfile.h"
 #include "shared/posixfile.h"
@@ -52,14 +53,6 @@ auto withFile(const std::string& file, Work work) {
   } catch (const Failure& failure) {
     throw FileFailure{failure.code(), file};
   }
-}
-
-GeneRecord readCellFile(const std::string& path) {
-  // Nobody is watching: a missing cell file is a failure, never a new empty file.
-  PosixFile file(path, OpenMode::readOnly);
-  GeneRecord genes{};
-  file.readAt(genes, 0);
-  return genes;
 }
 
 void placeCell(World& world, const CellPlacement& cell) {

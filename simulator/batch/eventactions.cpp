@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "shared/cellfile.h"
 #include "shared/failures.h"
 #include "shared/mapfile.h"
 #include "shared/posixfile.h"
@@ -28,12 +29,7 @@ auto reading(const std::string& file, Read read) {
 
 GeneRecord genesOf(const PlaceCell& cell) {
   if (!cell.file) return cell.genes;
-  return reading(*cell.file, [&] {
-    PosixFile file(*cell.file, OpenMode::readOnly);
-    GeneRecord genes{};
-    file.readAt(genes, 0);
-    return genes;
-  });
+  return reading(*cell.file, [&] { return readCellFile(*cell.file); });
 }
 
 SavedWorld savedWorldIn(const LoadStatus& load) {

@@ -84,8 +84,9 @@ TEST(LoadCellRecord, ZerosPastTheEnd) {
       {"empty file", "", std::string(20, '\0')},
   };
   for (const auto& testCase : cases) {
-    EXPECT_EQ(recordText(loadCellRecord(folder.make("cell", testCase.bytes))), testCase.record)
-        << testCase.what;
+    const std::string cell = folder.make("cell", testCase.bytes);
+    EXPECT_EQ(recordText(loadCellRecord(cell)), testCase.record) << testCase.what;
+    EXPECT_EQ(recordText(readCellFile(cell)), testCase.record) << testCase.what;
   }
 }
 
@@ -95,6 +96,18 @@ TEST(LoadCellRecord, MissingNameIsCreatedEmpty) {
   EXPECT_EQ(recordText(loadCellRecord(name)), std::string(20, '\0'));
   ASSERT_TRUE(std::filesystem::exists(name));
   EXPECT_EQ(std::filesystem::file_size(name), 0u);
+}
+
+TEST(ReadCellFile, AMissingFileIsAFailureAndStaysMissing) {
+  TempFolder folder;
+  const std::string name = folder.file("missing.cel");
+  try {
+    readCellFile(name);
+    FAIL() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code(), failure::fileNotFound);
+  }
+  EXPECT_FALSE(std::filesystem::exists(name));
 }
 
 TEST(CellFiles, DesignerWritesWhatTheSimulatorReads) {
