@@ -23,6 +23,7 @@
 #include "plotter/terminalplot.h"
 #include "shared/console/lineconsole.h"
 #include "shared/failures.h"
+#include "shared/filefailure.h"
 #include "shared/signals.h"
 #include "shared/version.h"
 #include "shared/wholefile.h"
@@ -38,12 +39,6 @@ constexpr const char* pngForm = "tavostat --png OUT.png LOG";
 struct OutputClosed {};
 constexpr int outputClosedStatus = 128 + SIGPIPE;
 
-// A failure of one file of a command-line form: its line names the file.
-struct FileFailure {
-  int code = 0;
-  std::string file;
-};
-
 // An output that is the log itself, which would replace the log.
 struct OutputIsLog {
   std::string file;
@@ -51,16 +46,6 @@ struct OutputIsLog {
 
 // What the failure lines call standard output.
 constexpr const char* standardOutputName = "standard output";
-
-// Runs `work`, whose failures are failures of `file`.
-template <typename Work>
-auto withFile(const std::string& file, Work work) {
-  try {
-    return work();
-  } catch (const Failure& failure) {
-    throw FileFailure{failure.code(), file};
-  }
-}
 
 void requireOtherThanLog(const std::string& outputPath, const std::string& logPath) {
   struct stat output {};

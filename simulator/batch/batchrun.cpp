@@ -12,6 +12,7 @@
 
 #include "shared/cellfile.h"
 #include "shared/failures.h"
+#include "shared/filefailure.h"
 #include "shared/mapfile.h"
 #include "shared/posixfile.h"
 #include "shared/sha256.h"
@@ -39,21 +40,6 @@ namespace tavo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A failure of one of the run's files: the line on stderr names the file.
-struct FileFailure {
-  int code = 0;
-  std::string file;
-};
-
-template <typename Work>
-auto withFile(const std::string& file, Work work) {
-  try {
-    return work();
-  } catch (const Failure& failure) {
-    throw FileFailure{failure.code(), file};
-  }
-}
 
 void placeCell(World& world, const CellPlacement& cell) {
   const GeneRecord genes = withFile(cell.file, [&] { return readCellFile(cell.file); });

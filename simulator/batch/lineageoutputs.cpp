@@ -19,7 +19,7 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 }
 
 template <typename Work>
-void withFile(const std::string& file, Work work) {
+void asLineageError(const std::string& file, Work work) {
   try {
     work();
   } catch (const Failure& failure) {
@@ -29,7 +29,7 @@ void withFile(const std::string& file, Work work) {
 }
 
 void writeText(const std::string& path, const std::string& text) {
-  withFile(path, [&] { writeWholeFile(path, bytesOf(text), WritePolicy::strict); });
+  asLineageError(path, [&] { writeWholeFile(path, bytesOf(text), WritePolicy::strict); });
 }
 
 // The cycle number a diversity row begins with, or a negative number for the header or a line
@@ -76,13 +76,13 @@ void startLineageOf(World& world, const BatchOptions& options,
 LineageOutputs::LineageOutputs(const BatchOptions& options, double loadedCycle)
     : files_(options.lineage), logEvery_(options.logEvery) {
   for (const auto* path : {&files_.phylogeny, &files_.newick, &files_.population})
-    if (*path) withFile(**path, [&] { requireWritable(**path); });
+    if (*path) asLineageError(**path, [&] { requireWritable(**path); });
   if (files_.diversity) openDiversity(options, loadedCycle);
 }
 
 void LineageOutputs::openDiversity(const BatchOptions& options, double loadedCycle) {
   const std::string& path = *files_.diversity;
-  withFile(path, [&] {
+  asLineageError(path, [&] {
     diversity_ = PosixFile(path, OpenMode::appendCreate);
     if (diversity_.length() > 0 && !options.append)
       throw LineageFileError{path, "the file is not empty; give --append to add to it"};
@@ -118,7 +118,7 @@ void LineageOutputs::afterCycle(const World& world) {
 
 void LineageOutputs::flushDiversity() {
   if (!diversity_.isOpen() || rows_.empty()) return;
-  withFile(diversity_.name(), [&] { diversity_.append(bytesOf(rows_)); });
+  asLineageError(diversity_.name(), [&] { diversity_.append(bytesOf(rows_)); });
   rows_.clear();
 }
 
@@ -129,7 +129,7 @@ void LineageOutputs::writeFiles(const World& world) {
 
 void LineageOutputs::close() {
   flushDiversity();
-  if (diversity_.isOpen()) withFile(diversity_.name(), [&] { diversity_.close(); });
+  if (diversity_.isOpen()) asLineageError(diversity_.name(), [&] { diversity_.close(); });
 }
 
 }  // namespace tavo
