@@ -19,9 +19,9 @@
 #include "bench/referencecycle.h"
 #include "simulator/core/operations.h"
 #include "simulator/core/statusimage.h"
-#include "simulator/cycle.h"
-#include "simulator/simulator.h"
-#include "simulator/statusfile.h"
+#include "simulator/interactive/cycle.h"
+#include "simulator/interactive/simulator.h"
+#include "simulator/runfiles/statusfile.h"
 #include "tests/support/tempfolder.h"
 
 namespace tavo::bench {

@@ -12,7 +12,7 @@
 #include "simulator/core/lineagetext.h"
 #include "simulator/core/operations.h"
 #include "simulator/core/statusimage.h"
-#include "simulator/statusfile.h"
+#include "simulator/runfiles/statusfile.h"
 
 namespace tavo::python {
 

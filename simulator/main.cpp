@@ -14,12 +14,12 @@
 #include "simulator/batch/batchrun.h"
 #include "simulator/commandline.h"
 #include "simulator/core/lineage.h"
-#include "simulator/cycle.h"
-#include "simulator/failurereport.h"
-#include "simulator/interactiveevents.h"
-#include "simulator/lineagefiles.h"
-#include "simulator/rescue.h"
-#include "simulator/simulator.h"
+#include "simulator/interactive/cycle.h"
+#include "simulator/interactive/failurereport.h"
+#include "simulator/interactive/interactiveevents.h"
+#include "simulator/runfiles/lineagefiles.h"
+#include "simulator/runfiles/rescue.h"
+#include "simulator/interactive/simulator.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "simulator/logwriter.h"
+#include "simulator/runfiles/logwriter.h"
 
 namespace tavo {
 

@@ -10,7 +10,7 @@
 #include "shared/posixfile.h"
 #include "simulator/commandline.h"
 #include "simulator/core/world.h"
-#include "simulator/lineagefiles.h"
+#include "simulator/runfiles/lineagefiles.h"
 
 namespace tavo {
 

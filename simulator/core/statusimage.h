@@ -1,6 +1,6 @@
 #pragma once
 // The status image: a whole world as the bytes of a status file (saved with L and loaded with
-// H, and batch runs' checkpoints), and back. No file is opened here (simulator/statusfile.h
+// H, and batch runs' checkpoints), and back. No file is opened here (simulator/runfiles/statusfile.h
 // reads one).
 //
 //   records      content                          stored as
@@ -26,7 +26,7 @@
 // writes zeros over the 8 bytes of its mark. A batch run's checkpoint that acts on an events
 // file keeps their state right after the lineage (or where the lineage would begin, without
 // one) in the same form under the mark "TAVOEVNT"; its bytes are tavo batch's own
-// (simulator/batch/schedulestate.h).
+// (simulator/events/schedulestate.h).
 
 #include <cstdint>
 #include <optional>

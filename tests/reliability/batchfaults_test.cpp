@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "simulator/core/statusimage.h"
-#include "simulator/statusfile.h"
+#include "simulator/runfiles/statusfile.h"
 #include "tests/reliability/childprocess.h"
 #include "tests/reliability/faultcase.h"
 

@@ -1,11 +1,11 @@
-#include "simulator/cycle.h"
+#include "simulator/interactive/cycle.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
-#include "simulator/display.h"
+#include "simulator/interactive/display.h"
 #include "tests/simulator/worldfixture.h"
 
 namespace tavo {

@@ -1,4 +1,4 @@
-#include "simulator/display.h"
+#include "simulator/interactive/display.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "shared/cellfile.h"
-#include "simulator/cycle.h"
+#include "simulator/interactive/cycle.h"
 #include "tests/simulator/worldfixture.h"
 
 namespace tavo {

@@ -1,4 +1,4 @@
-#include "simulator/genefiles.h"
+#include "simulator/interactive/genefiles.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

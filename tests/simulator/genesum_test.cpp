@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "shared/failures.h"
-#include "simulator/simulator.h"
+#include "simulator/interactive/simulator.h"
 #include "tests/simulator/worldfixture.h"
 
 namespace tavo {

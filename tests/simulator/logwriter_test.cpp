@@ -1,4 +1,4 @@
-#include "simulator/logwriter.h"
+#include "simulator/runfiles/logwriter.h"
 
 #include <gtest/gtest.h>
 

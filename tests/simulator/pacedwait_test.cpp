@@ -1,8 +1,8 @@
-#include "simulator/pacedwait.h"
+#include "simulator/interactive/pacedwait.h"
 
 #include <gtest/gtest.h>
 
-#include "simulator/cycle.h"
+#include "simulator/interactive/cycle.h"
 #include "tests/simulator/worldfixture.h"
 
 namespace tavo {

@@ -1,4 +1,4 @@
-#include "simulator/paceladder.h"
+#include "simulator/interactive/paceladder.h"
 
 #include <gtest/gtest.h>
 

@@ -22,8 +22,8 @@
 #include "simulator/core/engine.h"
 #include "simulator/core/operations.h"
 #include "simulator/core/statusimage.h"
-#include "simulator/cycle.h"
-#include "simulator/statusfile.h"
+#include "simulator/interactive/cycle.h"
+#include "simulator/runfiles/statusfile.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testseed.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shared/failures.h"
-#include "simulator/cycle.h"
+#include "simulator/interactive/cycle.h"
 #include "tests/simulator/worldfixture.h"
 
 namespace tavo {

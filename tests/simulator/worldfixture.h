@@ -2,7 +2,7 @@
 // Helpers for the interactive program's tests: a simulator whose database lives in memory or,
 // with a TempFolder made the current folder, in files under their fixed names.
 
-#include "simulator/simulator.h"
+#include "simulator/interactive/simulator.h"
 #include "tests/simulator/core/worldfixture.h"
 #include "tests/support/tempfolder.h"
 

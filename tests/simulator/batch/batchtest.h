@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "simulator/core/statusimage.h"
-#include "simulator/statusfile.h"
+#include "simulator/runfiles/statusfile.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/tmuxpane.h"
 

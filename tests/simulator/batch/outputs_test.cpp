@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "simulator/core/statusimage.h"
-#include "simulator/statusfile.h"
+#include "simulator/runfiles/statusfile.h"
 #include "tests/simulator/batch/batchtest.h"
 
 namespace tavo::testing {

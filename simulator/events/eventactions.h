@@ -1,0 +1,31 @@
+#pragma once
+// What an event does to the world: a mutation frequency, a cell, a terrain or a saved world, each
+// through the engine's operations, with the files it names read strictly (a missing cell file is
+// a failure, never a new empty one). Saving, the log and the run's end are the front end's.
+
+#include <stdexcept>
+#include <string>
+
+#include "shared/failures.h"
+#include "simulator/events/eventsfile.h"
+#include "simulator/core/world.h"
+
+namespace tavo {
+
+// A file an event names could not be used: the line on stderr names it.
+struct EventFileError {
+  std::string file;
+  std::string text;
+  int code = failure::pathFileAccessError;  // the failure's own, when it was one
+};
+
+// Applies the action when it is one of the world's and says whether it was; the individuals are
+// counted afresh. A load takes the file's generator when the run's draws are seeded (as H does),
+// else the draws go on as they were.
+bool applyToWorld(World& world, const EventAction& action);
+
+// The text of an events file (Failure when it cannot be read; one much larger than any
+// experiment's is Failure too, so that a device that never ends is not read for ever).
+std::string readEventsText(const std::string& path);
+
+}  // namespace tavo

@@ -1,0 +1,73 @@
+#include "simulator/events/journal.h"
+
+#include <stdexcept>
+#include <variant>
+
+#include "shared/basictypes.h"
+#include "shared/sha256.h"
+#include "shared/version.h"
+
+namespace tavo {
+
+namespace {
+
+struct EventOf {
+  std::uint64_t cycle;
+
+  Event at(EventAction action) const { return {AtCycle{cycle}, std::move(action), 0}; }
+
+  std::optional<Event> operator()(const action::PlaceCell& place) const {
+    return at(
+        PlaceCell{rowOf(place.position), columnOf(place.position), std::nullopt, place.genes});
+  }
+  std::optional<Event> operator()(const action::LoadTerrain& load) const {
+    return at(SetTerrain{std::nullopt, load.map});
+  }
+  std::optional<Event> operator()(const action::SetMutationFrequency& set) const {
+    return at(SetMutation{set.frequency});
+  }
+  std::optional<Event> operator()(const action::LoadStatus& load) const {
+    return at(LoadStatus{load.path, sha256OfFile(load.path)});
+  }
+  std::optional<Event> operator()(const action::SaveStatus& save) const {
+    return at(SaveStatus{save.path});
+  }
+  // A log the operator agreed to go on with is one the replay appends to.
+  std::optional<Event> operator()(const action::StatisticsOn& on) const {
+    return at(LogOn{on.log.name(), on.log.length() > 0});
+  }
+  std::optional<Event> operator()(const action::StatisticsOff&) const { return at(LogOff{}); }
+  std::optional<Event> operator()(const action::End&) const { return at(Stop{}); }
+  std::optional<Event> operator()(const action::OneStep&) const { return std::nullopt; }
+  std::optional<Event> operator()(const action::Continue&) const { return std::nullopt; }
+};
+
+}  // namespace
+
+std::optional<Event> journalEvent(const OperatorAction& action, std::uint64_t cycle) {
+  return std::visit(EventOf{cycle}, action);
+}
+
+std::string journalHeader(const std::optional<std::uint64_t>& seed) {
+  const std::string draws = seed ? "seed " + std::to_string(*seed)
+                                 : "draws from the clock, so a replay takes other draws";
+  return "# tavo " + std::string(suiteVersion) + " journal; " + draws + "\n";
+}
+
+Journal::Journal(const std::string& path, const std::optional<std::uint64_t>& seed)
+    : file_(path, OpenMode::appendCreate) {
+  if (file_.isRegularFile() && file_.length() > 0)
+    throw std::runtime_error(path + ": the journal is not empty; give a new name");
+  const std::string header = journalHeader(seed);
+  file_.append({reinterpret_cast<const std::uint8_t*>(header.data()), header.size()});
+}
+
+void Journal::record(const OperatorAction& action, double cycleNumber) {
+  if (!isOpen()) return;
+  const std::optional<Event> event = journalEvent(action, static_cast<std::uint64_t>(cycleNumber));
+  if (!event) return;
+  const std::string line = eventLine(*event) + "\n";
+  file_.append({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
+}
+
+}  // namespace tavo

@@ -1,0 +1,88 @@
+#include "simulator/interactive/console/operatoraction.h"
+
+#include <utility>
+
+#include "shared/failures.h"
+#include "simulator/interactive/console/statuscommands.h"
+#include "simulator/core/operations.h"
+#include "simulator/interactive/display.h"
+
+namespace tavo {
+
+namespace {
+
+void returnToCursor(Simulator& sim) {
+  sim.screen.locate(sim.console.cursorRow, sim.console.cursorColumn);
+}
+
+// One overload for each kind of action.
+struct Applier {
+  Simulator& sim;
+
+  void operator()(const action::PlaceCell& place) const {
+    placeCell(sim.world, place.position, place.genes);
+    drawCell(sim, place.position);
+    sim.screen.setColours(15, 0);
+    returnToCursor(sim);
+  }
+  void operator()(const action::LoadTerrain& load) const {
+    setTerrain(sim.world, load.map);
+    drawMap(sim);
+    returnToCursor(sim);
+  }
+  void operator()(const action::SetMutationFrequency& set) const {
+    setMutationFrequency(sim.world, set.frequency);
+    drawTopRow(sim);
+    returnToCursor(sim);
+  }
+  // The cursor starts again at the top left of the loaded map.
+  void operator()(const action::LoadStatus& load) const {
+    applySavedWorld(sim.world, load.saved);
+    drawMap(sim);
+    sim.screen.locate(1, 1);
+    sim.console.cursorRow = 1;
+    sim.console.cursorColumn = 1;
+  }
+  void operator()(action::SaveStatus& save) const { saveStatusTo(sim, save); }
+  void operator()(action::StatisticsOn& on) const {
+    sim.statisticsLog = std::move(on.log);
+    sim.statisticsOn = true;
+    drawTopRow(sim);
+    returnToCursor(sim);
+  }
+  // The key that ends the message stays queued: the command loop takes it as its next command.
+  void operator()(const action::StatisticsOff&) const {
+    TextScreen& screen = sim.screen;
+    sim.statisticsOn = false;
+    screen.locate(1, 1);
+    screen.setColours(15, 0);
+    sim.statisticsLog.close();
+    screen.write("Statistikk avsl\x86tt. Trykk en tast.");
+    sim.keyboard.waitWithoutTaking();
+    drawTopRow(sim);
+    returnToCursor(sim);
+  }
+  // As F and at once F1 would, without the tone.
+  void operator()(const action::OneStep&) const {
+    sim.console.leave = true;
+    sim.console.singleStep = true;
+  }
+  void operator()(const action::Continue&) const { sim.console.leave = true; }
+  // Nothing is saved. The statistics log is closed here so that a delayed write error still
+  // reaches the error report; the gene database closes as the world goes.
+  [[noreturn]] void operator()(const action::End&) const {
+    sim.screen.setColours(7, 0);
+    sim.screen.clear();
+    if (sim.statisticsLog.isOpen()) {
+      sim.statisticsOn = false;
+      sim.statisticsLog.close();
+    }
+    throw ProgramEnd{0};
+  }
+};
+
+}  // namespace
+
+void applyAction(Simulator& sim, OperatorAction action) { std::visit(Applier{sim}, action); }
+
+}  // namespace tavo

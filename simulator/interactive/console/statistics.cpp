@@ -1,0 +1,50 @@
+#include "simulator/interactive/console/statistics.h"
+
+#include <string>
+#include <utility>
+
+#include "shared/codepage.h"
+#include "shared/console/lineinput.h"
+#include "shared/posixfile.h"
+#include "shared/statisticsrecord.h"
+#include "simulator/interactive/console/answers.h"
+#include "simulator/core/engine.h"
+#include "simulator/interactive/display.h"
+#include "simulator/interactive/statusrows.h"
+
+namespace tavo {
+
+std::optional<OperatorAction> askStatistics(Simulator& sim) {
+  if (sim.statisticsOn) return action::StatisticsOff{};
+  TextScreen& screen = sim.screen;
+  screen.locate(1, 1);
+  screen.setColours(15, 0);
+  const std::string name = lineInput(screen, sim.keyboard, "Statistikkfil: ");
+  // An empty name is refused by the file layer (Failure 52) and ends the program.
+  PosixFile log(fileNameFromCp865(name), OpenMode::appendCreate);
+  if (log.length() > 0) {
+    drawTopRow(sim);
+    screen.locate(1, 1);
+    screen.setColours(15, 0);
+    const std::string answer =
+        lineInput(screen, sim.keyboard, "Filen eksisterer. Vil du fortsette p\x86 denne (J/N)? ");
+    if (!answeredYes(answer)) {
+      log.close();
+      drawTopRow(sim);
+      sim.screen.locate(sim.console.cursorRow, sim.console.cursorColumn);
+      return std::nullopt;
+    }
+  }
+  return action::StatisticsOn{std::move(log)};
+}
+
+void logCensus(Simulator& sim, const StatisticsRecord& record) {
+  writeProgress(sim.screen, "Status: Genererer statistikk             ...");
+  sim.statisticsLog.write(record);
+}
+
+void TakeCensus(Simulator& sim) {
+  if (sim.statisticsOn) logCensus(sim, takeStatistics(sim.world));
+}
+
+}  // namespace tavo

@@ -1,0 +1,25 @@
+#pragma once
+// The map on screen rows 1 to 23: a cell's letter and colour from its gene sum, on the
+// background colour of its terrain digit.
+
+#include <cstdint>
+
+#include "simulator/interactive/simulator.h"
+
+namespace tavo {
+
+// A blank for 0, else "Q" to "Z": (h div 26) + 81.
+std::uint8_t cellSymbol(int geneSum);
+// (h div 32) + 8: 8 to 15.
+int cellColour(int geneSum);
+
+// All 1840 positions; counts individualCount. Leaves the cursor at row 24, column 1.
+void drawMap(Simulator& sim);
+// All 1840 positions, counting nothing (the cycle has counted them already).
+void paintMap(Simulator& sim);
+// Positions 1 to 80; counts nothing.
+void drawTopRow(Simulator& sim);
+// Position p alone; the cursor is left behind the symbol.
+void drawCell(Simulator& sim, int position);
+
+}  // namespace tavo

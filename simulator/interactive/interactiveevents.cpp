@@ -1,0 +1,85 @@
+#include "simulator/interactive/interactiveevents.h"
+
+#include <limits>
+#include <variant>
+
+#include "shared/failures.h"
+#include "shared/posixfile.h"
+#include "simulator/events/eventactions.h"
+#include "simulator/interactive/console/menu.h"
+#include "simulator/interactive/console/statuscommands.h"
+#include "simulator/core/census.h"
+#include "simulator/interactive/display.h"
+
+namespace tavo {
+
+namespace {
+
+// The program's own part of an event: a save as L makes it, the log as S switches it, a pause.
+struct ProgramAction {
+  Simulator& sim;
+
+  void operator()(const SaveStatus& save) const {
+    action::SaveStatus saving{
+        nameForCycle(save.file, static_cast<std::uint64_t>(sim.world.cycleNumber)), std::nullopt};
+    saveStatusTo(sim, saving);
+  }
+  void operator()(const LogOn& on) const {
+    (*this)(LogOff{});
+    PosixFile log(on.file, OpenMode::appendCreate);
+    if (!on.append && log.length() > 0) throw Failure(failure::pathFileAccessError);
+    sim.statisticsLog = std::move(log);
+    sim.statisticsOn = true;
+  }
+  void operator()(const LogOff&) const {
+    if (!sim.statisticsOn) return;
+    sim.statisticsOn = false;
+    sim.statisticsLog.close();
+  }
+  void operator()(const Stop&) const { pause(); }
+  void operator()(const Pause&) const { pause(); }
+  template <typename WorldsOwn>
+  void operator()(const WorldsOwn&) const {}
+
+  void pause() const {
+    sim.screen.bell();
+    sim.menuRequested = true;
+  }
+};
+
+void act(Simulator& sim, const Event& event) {
+  try {
+    if (applyToWorld(sim.world, event.action)) {
+      drawMap(sim);
+      return;
+    }
+  } catch (const EventFileError& error) {
+    throw Failure(error.code);
+  }
+  std::visit(ProgramAction{sim}, event.action);
+}
+
+}  // namespace
+
+void loadEvents(Simulator& sim, const std::string& path) {
+  sim.events.emplace(parseEvents(readEventsText(path), EventsReader::interactive), 1,
+                     std::numeric_limits<std::uint64_t>::max());
+}
+
+void actBetweenCycles(Simulator& sim) {
+  if (!sim.events) return;
+  while (const Event* event =
+             sim.events->nextDue(static_cast<std::uint64_t>(sim.world.cycleNumber)))
+    act(sim, *event);
+}
+
+void actAtCycleEnd(Simulator& sim, int individuals) {
+  if (!sim.events) return;
+  const CycleCounts counts{
+      static_cast<std::uint64_t>(individuals),
+      sim.events->needsSpecies() ? static_cast<std::uint64_t>(CountSpecies(sim.world)) : 0};
+  for (const Event* event : sim.events->conditionsMet(counts)) act(sim, *event);
+  actBetweenCycles(sim);
+}
+
+}  // namespace tavo

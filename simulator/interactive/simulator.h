@@ -1,0 +1,49 @@
+#pragma once
+// Everything one interactive run of the simulator holds: the screen model, the keyboard, the
+// world, the console state, the statistics log and the pace. Tests make a fresh one; main
+// wires it to the terminal.
+
+#include <chrono>
+#include <optional>
+
+#include "shared/console/keyboard.h"
+#include "shared/console/textscreen.h"
+#include "simulator/events/eventschedule.h"
+#include "simulator/commandline.h"
+#include "simulator/interactive/console/consolestate.h"
+#include "simulator/events/journal.h"
+#include "simulator/core/world.h"
+#include "simulator/interactive/genefiles.h"
+#include "simulator/runfiles/logwriter.h"
+#include "simulator/interactive/paceladder.h"
+
+namespace tavo {
+
+struct Simulator {
+  // Attaches the world's seam: F1 is noticed between steps, and a short gene record shows the
+  // bell and the number of its first missing byte at the cursor and waits for a key.
+  Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  TextScreen screen;
+  Keyboard keyboard;
+  World world;
+  ConsoleState console;
+  bool statisticsOn = false;
+  LogWriter statisticsLog;  // open exactly while statisticsOn
+  // F1 (or the space bar) was pressed, or a single step is due: the console opens once the
+  // cycle in progress has ended.
+  bool menuRequested = false;
+  Pace pace;
+  LineageFiles lineageFiles;  // written at every L and at the end, while the world keeps a lineage
+  Journal journal;            // open when the session is journaled
+  std::optional<EventSchedule> events;               // an events file's, when one was given
+  std::chrono::steady_clock::time_point lastBeat{};  // when the last cycle at a limited pace ended
+  bool paceShown = false;                            // row 25 ends in the "Tempo" text
+};
+
+// The gene sum of position n's current record, with the data error shown on the screen.
+int geneSum(Simulator& sim, int position);
+
+}  // namespace tavo

@@ -1,0 +1,47 @@
+#include "simulator/runfiles/lineagefiles.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+#include "shared/wholefile.h"
+#include "simulator/events/eventsfile.h"
+#include "simulator/core/lineagetext.h"
+
+namespace tavo {
+
+std::string snapshotName(const std::string& pattern, double cycle) {
+  return nameForCycle(pattern, static_cast<std::uint64_t>(cycle));
+}
+
+std::vector<std::pair<std::string, std::string>> lineageFileTexts(const World& world,
+                                                                  const LineageFiles& files) {
+  std::vector<std::pair<std::string, std::string>> texts;
+  if (!world.lineage) return texts;
+  const Lineage& lineage = *world.lineage;
+  if (files.phylogeny) texts.emplace_back(*files.phylogeny, phylogenyCsv(lineage));
+  if (files.newick) texts.emplace_back(*files.newick, newickText(lineage));
+  if (files.population) {
+    std::string text = populationHeaderLine();
+    appendPopulationRows(text, lineage, world.map, world.energy);
+    texts.emplace_back(snapshotName(*files.population, world.cycleNumber), std::move(text));
+  }
+  return texts;
+}
+
+void writeLineageFile(const std::string& path, const std::string& text) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
+  writeWholeFile(path, bytes, WritePolicy::strict);
+}
+
+void writeLineageFiles(const World& world, const LineageFiles& files) {
+  for (const auto& [path, text] : lineageFileTexts(world, files)) writeLineageFile(path, text);
+}
+
+TaxaKept taxaKeptFor(const LineageFiles& files) {
+  return files.allTaxa ? TaxaKept::all : TaxaKept::ancestry;
+}
+
+}  // namespace tavo
