@@ -3,17 +3,19 @@
 # What building and running the programs needs.
 RUN_PACKAGES := g++ cmake make pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev \
                 console-setup-linux libpcg-cpp-dev libcli11-dev libchafa-dev nettle-dev \
-                nlohmann-json3-dev
+                nlohmann-json3-dev libcpp-httplib-dev
 # The Python module, built for the system's python3.
 PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-dev python3-numpy
 # What the tests need besides: GoogleTest, the real-terminal and window tests, the sweep (and the
 # sshd and one-node Slurm it is spread over), the man pages with the tools that check them, the
-# Python modules that read the lineage's files, and pytest and matplotlib for the module.
+# Python modules and the R package that read the lineage's files, pytest and matplotlib for the
+# module, lintian for the packages, and a real browser (Chromium) for the viewer.
 TEST_PACKAGES := $(RUN_PACKAGES) $(PYTHON_PACKAGES) libgtest-dev libbenchmark-dev tmux xvfb \
                  xdotool xterm x11-apps parallel scdoc man-db groff-base bsdextrautils dpkg-dev \
                  file clang-format clang-tidy openssh-server openssh-client slurm-wlm munge \
                  python3-networkx python3-pandas python3-dendropy python3-pytest \
-                 python3-matplotlib
+                 python3-matplotlib r-cran-ape python3-biopython python3-ete3 lintian \
+                 chromium chromium-driver python3-selenium
 # Installing adds the man pages; the package also needs dpkg-shlibdeps, which uses file.
 INSTALL_PACKAGES := $(RUN_PACKAGES) $(PYTHON_PACKAGES) scdoc
 DEB_PACKAGES := $(INSTALL_PACKAGES) dpkg-dev file
