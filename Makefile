@@ -44,7 +44,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: help run test install uninstall deb bench asan fuzz clean deps configure build release
+.PHONY: help run test install uninstall deb bench asan clang fuzz clean deps configure build release
 
 help:
 	@echo "make run        install what running needs, build the programs, start tavo in run/"
@@ -58,6 +58,7 @@ help:
 	@echo "                (MAINTAINER=\"Name <address>\" for its Maintainer field)"
 	@echo "make bench      build everything and run the benchmarks"
 	@echo "make asan       run the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+	@echo "make clang      build everything with clang too, warnings as errors"
 	@echo "make fuzz       run every fuzz target for a while (FUZZ_SECONDS=$(FUZZ_SECONDS))"
 	@echo "make clean      remove the build folders (run/ and your files in it stay)"
 
@@ -124,6 +125,12 @@ asan:
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
+
+# A second compiler finds what the first lets pass; nothing is run.
+clang:
+	$(call install_missing,$(TEST_PACKAGES) clang)
+	cmake --preset clang
+	cmake --build --preset clang -j $(JOBS)
 
 fuzz:
 	$(call install_missing,$(FUZZ_PACKAGES))
