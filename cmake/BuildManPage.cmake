@@ -1,4 +1,4 @@
-# cmake -DSCDOC=... -DGZIP=... -DEPOCH=... -DSOURCE=page.6.scd -DPAGE=page.6 -P BuildManPage.cmake
+# cmake -DSCDOC=... -DGZIP=... -DEPOCH=... -DSOURCE=page.1.scd -DPAGE=page.1 -P BuildManPage.cmake
 # Writes PAGE from the scdoc SOURCE and PAGE.gz beside it; a failed step leaves neither behind.
 set(ENV{SOURCE_DATE_EPOCH} "${EPOCH}")
 execute_process(COMMAND ${SCDOC} INPUT_FILE ${SOURCE} OUTPUT_FILE ${PAGE}.part

@@ -45,8 +45,8 @@ expected_tree() {
   local p
   for p in $programs; do echo "bin/$p"; done
   if [ "$TAVO_MANPAGES" = ON ]; then
-    for p in $programs; do echo "share/man/man6/$p.6.gz"; done
-    echo "share/man/man5/tavo.5.gz"  # the file formats
+    for p in $programs; do echo "share/man/man1/$p.1.gz"; done
+    echo "share/man/man5/tavo-files.5.gz"  # the file formats
   fi
   for p in $programs; do echo "share/bash-completion/completions/$p"; done
   echo "share/doc/tavo/README.md"

@@ -12,28 +12,28 @@ if grep -n '^\.' "$TAVO_SOURCE_DIR"/doc/*.scd; then
 fi
 
 for p in $programs; do
-  page="$pages/$p.6"
+  page="$pages/$p.1"
   if [ ! -f "$page" ]; then
     fail "$page is missing"
     continue
   fi
   for locale in C.UTF-8 C; do
     text=$(LC_ALL=$locale man --warnings=w -l "$page" 2>"$scratch/warnings" | col -b)
-    [ -s "$scratch/warnings" ] && fail "$p.6 in $locale: man -l warns: $(cat "$scratch/warnings")"
+    [ -s "$scratch/warnings" ] && fail "$p.1 in $locale: man -l warns: $(cat "$scratch/warnings")"
     wide=$(awk 'length > 80' <<<"$text")
-    [ -z "$wide" ] || fail "$p.6 in $locale: lines wider than 80 columns:"$'\n'"$wide"
+    [ -z "$wide" ] || fail "$p.1 in $locale: lines wider than 80 columns:"$'\n'"$wide"
   done
   groff -k -ww -man -Tutf8 -z "$page" 2>"$scratch/warnings"
-  [ -s "$scratch/warnings" ] && fail "$p.6: groff -ww warns: $(cat "$scratch/warnings")"
+  [ -s "$scratch/warnings" ] && fail "$p.1: groff -ww warns: $(cat "$scratch/warnings")"
   text=$(LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | col -b)
 
   for section in "${sections[@]}"; do
-    grep -q "^$section\$" <<<"$text" || fail "$p.6 has no section $section"
+    grep -q "^$section\$" <<<"$text" || fail "$p.1 has no section $section"
   done
   lexgrog "$page" | grep -q ": \"$p - " ||
-    fail "$p.6: whatis cannot read its NAME: $(lexgrog "$page")"
-  [ "$(gzip -dc "$page.gz")" = "$(cat "$page")" ] || fail "$p.6.gz is not $p.6 compressed"
-  grep -q "$p (tavo) $TAVO_VERSION" <<<"$text" || fail "$p.6 does not show the version line"
+    fail "$p.1: whatis cannot read its NAME: $(lexgrog "$page")"
+  [ "$(gzip -dc "$page.gz")" = "$(cat "$page")" ] || fail "$p.1.gz is not $p.1 compressed"
+  grep -q "$p (tavo) $TAVO_VERSION" <<<"$text" || fail "$p.1 does not show the version line"
 
   # Every option the program lists, and every option of tavo batch.
   helps=("$p --help")
@@ -42,19 +42,19 @@ for p in $programs; do
     read -ra words <<<"$help"
     for option in $("$bin/${words[0]}" "${words[@]:1}" </dev/null 2>/dev/null |
                     grep -o -- '--[a-z][a-z-]*' | sort -u); do
-      grep -q -- "$option\\b" <<<"$text" || fail "$p.6 does not describe $option (from $help)"
+      grep -q -- "$option\\b" <<<"$text" || fail "$p.1 does not describe $option (from $help)"
     done
   done
 done
 
 # The page of the file formats: rendered without a warning, whole in 80 columns.
-page="$pages/tavo.5"
+page="$pages/tavo-files.5"
 text=$(LC_ALL=C man --warnings=w -l "$page" 2>"$scratch/warnings" | col -b)
-[ -s "$scratch/warnings" ] && fail "tavo.5: man -l warns: $(cat "$scratch/warnings")"
+[ -s "$scratch/warnings" ] && fail "tavo-files.5: man -l warns: $(cat "$scratch/warnings")"
 wide=$(awk 'length > 80' <<<"$text")
-[ -z "$wide" ] || fail "tavo.5: lines wider than 80 columns:"$'\n'"$wide"
+[ -z "$wide" ] || fail "tavo-files.5: lines wider than 80 columns:"$'\n'"$wide"
 for section in NAME DESCRIPTION "STATUS FILE" "PHYLOGENY FILE" "DIVERSITY FILE" "SEE ALSO"; do
-  grep -q "^$section\$" <<<"$text" || fail "tavo.5 has no section $section"
+  grep -q "^$section\$" <<<"$text" || fail "tavo-files.5 has no section $section"
 done
 
 finish

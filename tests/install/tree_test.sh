@@ -21,7 +21,7 @@ for p in $programs; do
   [ "$(readlink "$root/share/bash-completion/completions/$p")" = tavo ] ||
     fail "the completion for $p does not link to the one for tavo"
 done
-for page in "$root"/share/man/man[56]/*; do
+for page in "$root"/share/man/man[15]/*; do
   [ "$(stat -c %a "$page")" = 644 ] || fail "$page has mode $(stat -c %a "$page")"
 done
 
