@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
                    "gene values one by one (whole numbers 0 to 255; an empty line is 0).\n\n"
                    "  --help     show this help and exit\n"
                    "  --version  show the version and exit\n\n"
-                   "See tavodyr(6).\n";
+                   "See tavodyr(1).\n";
       return 0;
     }
     if (argument == "--version") {

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
                    "Keys: the arrow keys move the cursor, any character key types it (tavo\n"
                    "uses the terrain digits 0 to 7), Tab saves the map, Enter loads a map,\n"
                    "Esc ends without saving.\n\n"
-                   "See tavoedit(6).\n";
+                   "See tavoedit(1).\n";
       return 0;
     }
     if (argument == "--version") {

@@ -91,7 +91,7 @@ void describeInteractive(CLI::App& app, RawOptions& raw, InteractiveOptions& int
       ->type_name("N");
   app.add_option("--journal", raw.journal,
                  "write every change made in the console to FILE as an events file, which a "
-                 "seeded tavo batch replays (see tavo(6))")
+                 "seeded tavo batch replays (see tavo(1))")
       ->type_name("FILE");
   app.add_option("--events", raw.interactiveEvents,
                  "act on the events of FILE between cycles; pause opens the console")
@@ -249,7 +249,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
   RawOptions raw;
   describeInteractive(app, raw, result.interactive);
   CLI::App* batch = describeBatch(app, raw, result.batch);
-  app.footer("Keys and files: see tavo(6).");
+  app.footer("Keys and files: see tavo(1).");
   try {
     app.parse(argc, argv);
     if (raw.version) {

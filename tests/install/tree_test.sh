@@ -25,6 +25,20 @@ for page in "$root"/share/man/man[15]/*; do
   [ "$(stat -c %a "$page")" = 644 ] || fail "$page has mode $(stat -c %a "$page")"
 done
 
+# `man NAME` finds each program's page in section 1 of the installed tree, `man tavo` the
+# simulator's and not the page of the files, and `man tavo-files` the page of the files.
+if [ "$TAVO_MANPAGES" = ON ]; then
+  for name in $programs tavo-files; do
+    shown=$(MANWIDTH=80 man -M "$root/share/man" -w "$name" 2>&1)
+    section=1
+    [ "$name" = tavo-files ] && section=5
+    [ "$shown" = "$root/share/man/man$section/$name.$section.gz" ] ||
+      fail "man $name opens $shown, not $name($section)"
+    title=$(MANWIDTH=80 man -M "$root/share/man" "$name" 2>/dev/null | col -b | head -1)
+    [[ $title == "$name($section)"* ]] || fail "man $name shows a page titled: $title"
+  done
+fi
+
 # The installed programs, from a folder of their own.
 for p in $programs; do
   run "installed $p --version" "$root/bin/$p" --version
