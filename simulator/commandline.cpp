@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <string>
 
 #include "shared/version.h"
 
@@ -141,8 +142,29 @@ CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
   return run;
 }
 
+// An option of one value given twice is refused in these words rather than CLI11's (the
+// parser takes the last and leaves the judgement here).
+void refuseRepeats(const CLI::App& app) {
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_items_expected_max() == 1 && option->count() > 1)
+      throw UsageError(option->get_name() + " is given more than once");
+  }
+}
+
+// CLI11's own words for an option without its value ("--events: 1 required FILE missing").
+std::string inOwnWords(const CLI::ParseError& error) {
+  std::string text = error.what();
+  const std::size_t colon = text.find(':');
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && text.starts_with("--") &&
+      colon != std::string::npos && text.find(" required", colon) != std::string::npos) {
+    return text.substr(0, colon) + " needs a value";
+  }
+  return text;
+}
+
 // An option given with an empty value ("--save ''") would otherwise pass as one not given.
 void refuseEmptyValues(const CLI::App& app) {
+  refuseRepeats(app);
   for (const CLI::Option* option : app.get_options()) {
     if (option->get_type_size_min() == 0) continue;  // a flag
     for (const std::string& value : option->results()) {
@@ -246,6 +268,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
       "tavo: cells with 20 genes live, starve, die and reproduce with mutation on an\n"
       "80 x 23 terrain map. Without arguments: the simulator with its operator console.",
       "tavo");
+  // Inherited by the batch subcommand's options; refuseRepeats says what is wrong.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   RawOptions raw;
   describeInteractive(app, raw, result.interactive);
   CLI::App* batch = describeBatch(app, raw, result.batch);
@@ -272,7 +296,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
       app.exit(error);  // --help, for tavo or for tavo batch
       result.status = 0;
     } else {
-      std::fprintf(stderr, "tavo: %s\nTry 'tavo --help' for more information.\n", error.what());
+      // The help that describes what went wrong: tavo batch's own for a batch run.
+      const char* const helpOf = batch->parsed() ? "tavo batch" : "tavo";
+      std::fprintf(stderr, "tavo: %s\nTry '%s --help' for more information.\n",
+                   inOwnWords(error).c_str(), helpOf);
       result.status = 2;
     }
   }

@@ -72,6 +72,37 @@ TEST_F(BatchTest, BadArgumentsAreAUsageErrorNamingTheBadOne) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 3) << "nothing written";
 }
 
+// The usage error in the program's own words, and the help that explains it: tavo batch's for
+// a batch run.
+TEST_F(BatchTest, AUsageErrorPointsToTheHelpOfWhatWasRun) {
+  const struct {
+    const char* arguments;
+    const char* error;
+    const char* help;
+  } cases[] = {
+      {"batch --cycles 5 --events a.ev --events b.ev", "--events is given more than once",
+       "tavo batch"},
+      {"batch --cycles 5 --seed 1 --seed 2", "--seed is given more than once", "tavo batch"},
+      {"batch --cycles 5 --events", "--events needs a value", "tavo batch"},
+      {"batch --cycles 5 --frobnicate", "The following argument was not expected: --frobnicate",
+       "tavo batch"},
+      {"batch", "exactly one of --cycles and --until is required", "tavo batch"},
+      {"batch --cycles 0", "invalid value for --cycles: '0'", "tavo batch"},
+      {"--events a.ev --events b.ev", "--events is given more than once", "tavo"},
+      {"--pace 0", "invalid value for --pace: '0'", "tavo"},
+      {"--frobnicate", "The following argument was not expected: --frobnicate", "tavo"},
+  };
+  for (const auto& c : cases) {
+    const Finished run = tavo(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_EQ(run.err, std::string("tavo: ") + c.error + "\nTry '" + c.help +
+                           " --help' for more information.\n")
+        << c.arguments;
+  }
+  // Options that may come many times still do.
+  EXPECT_EQ(tavo("batch --cycles 2 --cell 12,40=gress.cel --cell 1,1=gress.cel --quiet").status, 0);
+}
+
 TEST_F(BatchTest, AMissingOrInvalidInputIsAFailureNamingTheFile) {
   folder.make("kort.sav", std::string(1000, 'x'));
   folder.make("logg.txt", " 1 \r\n");
