@@ -117,7 +117,7 @@ void drawRanges(Plotter& plotter, double horizontalMinimum, double horizontalMax
   plotter.write(numberText(horizontalMaximum), 15);
   plotter.write("  Y min:", 15);
   plotter.write(numberText(verticalMinimum), 15);
-  plotter.write("  Y max:", 15);
+  plotter.write("  Y maks:", 15);
   plotter.write(numberText(verticalMaximum), 15);
 }
 

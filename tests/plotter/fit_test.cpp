@@ -86,7 +86,7 @@ TEST(FittedPlot, EveryRecordIsDrawnAndTheLegendShowsTheRange) {
     ASSERT_EQ(plot.frame.pixel(x, y), 14) << "record " << record;
   }
   EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3),
-            "X min: 1000   X maks: 2999   Y min: 0   Y max: 2100");
+            "X min: 1000   X maks: 2999   Y min: 0   Y maks: 2100");
 }
 
 TEST(FittedPlot, ALogThatGoesBackIsDrawnInOrderTheLaterOnTop) {
@@ -105,13 +105,13 @@ TEST(FittedPlot, OneCycleNumberOnlyDrawsAtTheLeftEdge) {
   EXPECT_EQ(columnsOfColour(plot.frame, 200, 14), (std::vector<int>{10, 11}));
   EXPECT_EQ(columnsOfColour(plot.frame, 100, 14), (std::vector<int>{10, 11}));
   EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3),
-            "X min: 42   X maks: 42   Y min: 0   Y max: 2100");
+            "X min: 42   X maks: 42   Y min: 0   Y maks: 2100");
 }
 
 TEST(FittedPlot, EmptyLogShowsTheAxesAndZeroes) {
   const Fitted plot = plotFitted("");
   EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3),
-            "X min: 0   X maks: 0   Y min: 0   Y max: 2100");
+            "X min: 0   X maks: 0   Y min: 0   Y maks: 2100");
   EXPECT_EQ(plot.frame.pixel(10, 100), 15);
   EXPECT_EQ(plot.frame.pixel(400, 300), 15);
 }
@@ -151,7 +151,7 @@ TEST(FittedPlot, RecordsItCannotPlaceAreLeftOutAndCounted) {
   // Cycles 20, 40 and 90 at their columns; the right edge cuts the second pixel of 90's dash.
   EXPECT_EQ(columnsOfColour(plot.frame, 200, 14), (std::vector<int>{10, 11, 187, 188, 630}));
   EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3),
-            "X min: 20   X maks: 90   Y min: 0   Y max: 2100");
+            "X min: 20   X maks: 90   Y min: 0   Y maks: 2100");
 }
 
 TEST(FittedPlot, F1StopsItBetweenRecords) {

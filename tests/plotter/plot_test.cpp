@@ -91,7 +91,7 @@ TEST(Plot, OneRecordDrawsElevenDashesAtItsCycleNumber) {
     EXPECT_EQ(plot.frame.pixel(17, y), 0) << "curve " << k;
   }
   EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3),
-            "X min: 0   X maks: 1   Y min: 0   Y max: 2100");
+            "X min: 0   X maks: 1   Y min: 0   Y maks: 2100");
   EXPECT_EQ(plot.end, PlotEnd::finished);
 }
 
@@ -205,8 +205,8 @@ TEST(Plot, TextRowsShowLegendRangesAndAxisNames) {
   EXPECT_EQ(testing::rowColours(plot.frame, 1, 48),
             std::string(17, 'f') + std::string(18, 'd') + std::string(13, 'e'));
   EXPECT_EQ(testing::rowText(plot.frame, font, 3),
-            "X min: 0   X maks: 123   Y min: 0   Y max: 2100");
-  EXPECT_EQ(testing::rowColours(plot.frame, 3, 48), std::string(48, 'f'));
+            "X min: 0   X maks: 123   Y min: 0   Y maks: 2100");
+  EXPECT_EQ(testing::rowColours(plot.frame, 3, 49), std::string(49, 'f'));
   EXPECT_EQ(testing::rowText(plot.frame, font, 24), "X-akse: Tid      Y-akse: Mengde");
   EXPECT_EQ(testing::rowColours(plot.frame, 24, 31), std::string(31, 'f'));
 }
@@ -215,7 +215,7 @@ TEST(Plot, EmptyLogShowsAxesWithoutDashes) {
   const PlotResult plot = plotBytes("");
   EXPECT_EQ(plot.end, PlotEnd::finished);
   EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3),
-            "X min: 0   X maks: 0   Y min: 0   Y max: 2100");
+            "X min: 0   X maks: 0   Y min: 0   Y maks: 2100");
   for (int y = 42; y < 322; ++y) {
     for (int x = 0; x < frameWidth; ++x) {
       const bool axis = (x == 10 && y >= 50 && y <= 300) || (y == 300 && x >= 10 && x <= 630);
@@ -232,7 +232,7 @@ TEST(Plot, IncompleteLastRecordIsNeitherCountedNorDrawn) {
   const PlotResult plot = plotBytes(bytes);
   EXPECT_EQ(rowsOfColour(plot.frame, 50, 14), std::vector<int>{});
   EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3),
-            "X min: 0   X maks: 2   Y min: 0   Y max: 2100");
+            "X min: 0   X maks: 2   Y min: 0   Y maks: 2100");
 }
 
 TEST(Plot, LineEndsOfLfAloneReadTheSame) {

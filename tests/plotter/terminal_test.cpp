@@ -312,7 +312,7 @@ TEST_F(TerminalPlotInTmux, SymbolsWriteThePlotsTextsAsTextInTheirColours) {
       {"Antall individer ", 15},
       {"Mutasjonsfrekvens ", 13},
       {"Antall arter", 14},
-      {"X min: 0   X maks: 300   Y min: 0   Y max: 2100", 15},
+      {"X min: 0   X maks: 300   Y min: 0   Y maks: 2100", 15},
       {"X-akse: Tid      Y-akse: Mengde", 15},
   };
   for (const auto& c : cases) {
