@@ -10,6 +10,7 @@
 #include "plotter/graphics/font.h"
 #include "plotter/graphics/framebuffer.h"
 #include "plotter/statlog.h"
+#include "shared/basictypes.h"
 #include "shared/failures.h"
 #include "shared/numbers.h"
 
@@ -238,9 +239,8 @@ LogExtent measureLog(const std::string& path, HorizontalAxis axis) {
 }
 
 bool placeableWhenFitted(double cycle) {
-  constexpr double exactWholeNumbers = 9007199254740992.0;  // 2^53
   // NaN and the infinities fail the size test.
-  return std::fabs(cycle) < exactWholeNumbers && cycle == std::floor(cycle);
+  return std::fabs(cycle) <= static_cast<double>(largestCycle) && cycle == std::floor(cycle);
 }
 
 std::int64_t fittedColumn(double cycle, double minimumCycle, double maximumCycle) {

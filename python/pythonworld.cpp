@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "python/fileerrors.h"
+#include "shared/basictypes.h"
 #include "shared/cellfile.h"
 #include "shared/mapfile.h"
 #include "shared/posixfile.h"
@@ -17,9 +18,6 @@
 namespace tavo::python {
 
 namespace {
-
-// From 2^53 on a double has gaps between its whole numbers, so the cycle number stops there.
-constexpr double firstUncountableCycle = 9007199254740992.0;
 
 std::uint64_t chosenSeed(std::optional<std::uint64_t> seed) {
   return seed ? *seed : seedFromClock();
@@ -70,7 +68,7 @@ void PythonWorld::save(const std::string& path) const {
 }
 
 void PythonWorld::requireCountable(std::uint64_t cycles) const {
-  const double room = firstUncountableCycle - world_.cycleNumber;
+  const double room = static_cast<double>(largestCycle) + 1 - world_.cycleNumber;
   if (static_cast<double>(cycles) > room) {
     throw BadArgument{"n: from cycle " + std::to_string(std::uint64_t(world_.cycleNumber)) +
                       " at most " + std::to_string(std::uint64_t(room)) + " cycles can be counted"};

@@ -1,7 +1,7 @@
 #pragma once
-// The types every part of the suite shares: a cell's 20 genes and the map's 23 x 80 geometry.
-// Header only, so that the engine, the editors and the file formats can all use them without
-// linking anything.
+// The types every part of the suite shares: a cell's 20 genes, the map's 23 x 80 geometry and
+// the largest cycle number. Header only, so that the engine, the editors and the file formats can
+// all use them without linking anything.
 
 #include <array>
 #include <cstdint>
@@ -20,5 +20,17 @@ inline constexpr int positionCount = mapRows * mapColumns;
 constexpr int rowOf(int position) { return (position - 1) / mapColumns + 1; }
 constexpr int columnOf(int position) { return (position - 1) % mapColumns + 1; }
 constexpr int positionAt(int row, int column) { return (row - 1) * mapColumns + column; }
+
+// The largest number the cycle counter (a double: the number of the cycle that starts next) may
+// hold, the same for running, saving and loading. From 2^53 on a double has gaps between its
+// whole numbers, so a cycle there could not advance the count; below it every whole number is
+// held exactly and prints as an integer.
+inline constexpr std::uint64_t largestCycle = (std::uint64_t{1} << 53) - 1;
+
+// A whole number from 0 to largestCycle: what a cycle counter, a saved one too, may hold.
+constexpr bool isCycleNumber(double value) {
+  return value >= 0 && value <= static_cast<double>(largestCycle) &&
+         static_cast<double>(static_cast<std::uint64_t>(value)) == value;
+}
 
 }  // namespace tavo

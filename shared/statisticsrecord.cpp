@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "shared/basictypes.h"
 #include "shared/failures.h"
 #include "shared/numbers.h"
 
@@ -10,12 +11,12 @@ namespace tavo {
 
 namespace {
 
-// Below 2^53 every whole double is an exact 64-bit integer, which prints without the general
-// floating-point path; the logs only ever hold such values.
-constexpr double exactIntegerLimit = 9007199254740992.0;
+// Every whole double up to the largest cycle number is an exact 64-bit integer, which prints
+// without the general floating-point path; the logs only ever hold such values.
+constexpr double exactIntegerLimit = static_cast<double>(largestCycle);
 
 bool isSmallWhole(double value) {
-  return std::fabs(value) < exactIntegerLimit && value == std::trunc(value);
+  return std::fabs(value) <= exactIntegerLimit && value == std::trunc(value);
 }
 
 void appendDigits(std::string& text, std::uint64_t magnitude) {
@@ -90,7 +91,7 @@ std::string csvHeaderLine() {
 void appendCsvLine(std::string& text, const StatisticsRecord& record) {
   const double cycle = nearestEven(record.cycleNumber);
   if (!std::isfinite(cycle)) throw Failure(failure::overflow);
-  if (std::fabs(cycle) < exactIntegerLimit) {
+  if (std::fabs(cycle) <= exactIntegerLimit) {
     if (cycle < 0) text += '-';
     appendDigits(text, static_cast<std::uint64_t>(std::fabs(cycle)));
   } else {

@@ -7,13 +7,14 @@
 #include <limits>
 #include <string>
 
+#include "shared/basictypes.h"
 #include "shared/version.h"
 
 namespace tavo {
 
 namespace {
 
-constexpr std::uint64_t largestCycleCount = std::uint64_t{1} << 53;
+constexpr std::uint64_t largestCycleCount = largestCycle + 1;
 
 // A bad value names its option; CLI11 reports it like its own errors.
 struct UsageError : CLI::ParseError {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/basictypes.h"
 #include "shared/cellfile.h"
 #include "shared/failures.h"
 #include "shared/filefailure.h"
@@ -110,8 +111,7 @@ SeedChoice chooseGenerator(const BatchOptions& options, const LoadedGenerator& l
 
 // The cycle number must be able to count every cycle asked for (see the status file's limit).
 void requireCountableCycles(const World& world, const BatchOptions& options) {
-  constexpr double firstUncountableCycle = 9007199254740992.0;
-  const double room = firstUncountableCycle - world.cycleNumber;
+  const double room = static_cast<double>(largestCycle) + 1 - world.cycleNumber;
   if (static_cast<double>(options.cycles) > room) {
     throw Refusal{options.load.value_or("--cycles"),
                   "from cycle " + std::to_string(static_cast<std::uint64_t>(world.cycleNumber)) +

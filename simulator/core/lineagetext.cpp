@@ -1,5 +1,6 @@
 #include "simulator/core/lineagetext.h"
 
+#include "shared/basictypes.h"
 #include "shared/mapfile.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ void appendTime(std::string& text, double time) {
     text += time > 0 ? "inf" : "-inf";
     return;
   }
-  if (std::fabs(time) < 9007199254740992.0) {
+  if (std::fabs(time) <= static_cast<double>(largestCycle)) {
     appendInteger(text, static_cast<std::int64_t>(std::nearbyint(time)));
     return;
   }

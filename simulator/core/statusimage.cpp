@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "shared/basictypes.h"
 #include "shared/failures.h"
 #include "shared/littleendian.h"
 #include "simulator/core/lineageimage.h"
@@ -24,9 +25,6 @@ constexpr std::uint16_t generatorLength = 16;
 constexpr int firstLineageRecord = 1874;
 constexpr std::string_view lineageMark = "TAVOTAXA";
 constexpr std::string_view scheduleMark = "TAVOEVNT";
-// From 2^53 on a double has gaps between its whole numbers: a cycle there could not advance the
-// count, so the last cycle number a file may hold is one below.
-constexpr double firstUncountableCycle = 9007199254740992.0;
 
 constexpr std::size_t offsetOf(int record) {
   return static_cast<std::size_t>(record - 1) * recordBytes;
@@ -99,10 +97,6 @@ GeneratorRecord generatorRecordIn(std::span<const std::uint8_t> bytes) {
 GeneratorState generatorAt(std::span<const std::uint8_t> bytes) {
   const std::size_t offset = offsetOf(generatorRecord);
   return GeneratorState{word64At(bytes, offset + 2), word64At(bytes, offset + 10)};
-}
-
-bool isCycleNumber(double value) {
-  return value >= 0 && value < firstUncountableCycle && std::floor(value) == value;
 }
 
 double doubleAt(std::span<const std::uint8_t> bytes, std::size_t offset) {

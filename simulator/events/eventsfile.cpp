@@ -9,9 +9,6 @@ namespace tavo {
 
 namespace {
 
-// The counter can still advance from every cycle number below 2^53.
-constexpr std::uint64_t largestCycle = (std::uint64_t{1} << 53) - 1;
-
 struct Token {
   std::string text;
   bool quoted = false;
