@@ -3,33 +3,37 @@
 #include <unistd.h>
 
 #include <iostream>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include "celldesigner/designer.h"
 #include "shared/console/keyboard.h"
 #include "shared/failures.h"
+#include "shared/standardoptions.h"
 #include "shared/version.h"
 #include "shared/waysout.h"
 
 int main(int argc, char** argv) {
   // --help and --version are answered before anything is asked or written; the designer itself
   // takes no arguments.
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--help") {
-      std::cout << "Usage: tavodyr\n"
-                   "       tavodyr --help | --version\n"
-                   "Write a TAVO cell file: asks for the name of the new file, then for the 20\n"
-                   "gene values one by one (whole numbers 0 to 255; an empty line is 0).\n\n"
-                   "  --help     show this help and exit\n"
-                   "  --version  show the version and exit\n\n"
-                   "See tavodyr(1).\n";
-      return 0;
-    }
-    if (argument == "--version") {
-      std::cout << tavo::versionLine("tavodyr") << '\n';
-      return 0;
-    }
+  const tavo::StandardOptions options =
+      tavo::readStandardOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (options.help) {
+    std::cout << "Usage: tavodyr\n"
+                 "       tavodyr --help | --version\n"
+                 "Write a TAVO cell file: asks for the name of the new file, then for the 20\n"
+                 "gene values one by one (whole numbers 0 to 255; an empty line is 0).\n\n"
+                 "  --help     show this help and exit\n"
+                 "  --version  show the version and exit\n\n"
+                 "See tavodyr(1).\n";
+    return 0;
+  }
+  if (options.version) {
+    std::cout << tavo::versionLine("tavodyr") << '\n';
+    return 0;
+  }
+  if (!options.rest.empty()) {
+    const std::string& argument = options.rest.front();
     std::cerr << "tavodyr: "
               << (argument.starts_with('-') ? "unknown option '" : "unexpected argument '")
               << argument << "'\nUsage: tavodyr [--help] [--version]\n";

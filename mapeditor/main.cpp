@@ -3,6 +3,7 @@
 #include <csignal>
 #include <iostream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "shared/console/terminal.h"
 #include "shared/failures.h"
 #include "shared/signals.h"
+#include "shared/standardoptions.h"
 #include "shared/version.h"
 #include "shared/waysout.h"
 
@@ -66,34 +68,36 @@ int runFullScreen(tavo::Editor& editor) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const std::vector<std::string> given(argv + 1, argv + argc);
   // --help, --version and unknown options are answered before the terminal is taken. Other
   // words are the command tail, "LCD" and "/?" among them.
-  for (std::string_view argument : arguments) {
-    if (argument == "--help") {
-      std::cout << "Usage: tavoedit [LCD | /?]\n"
-                   "       tavoedit --help | --version\n"
-                   "Edit a TAVO map file (80 x 23 terrain digits) on the full screen.\n\n"
-                   "  LCD        draw black on light grey\n"
-                   "  /?         show who made the editor, then start it\n"
-                   "  --help     show this help and exit\n"
-                   "  --version  show the version and exit\n\n"
-                   "Keys: the arrow keys move the cursor, any character key types it (tavo\n"
-                   "uses the terrain digits 0 to 7), Tab saves the map, Enter loads a map,\n"
-                   "Esc ends without saving.\n\n"
-                   "See tavoedit(1).\n";
-      return 0;
-    }
-    if (argument == "--version") {
-      std::cout << tavo::versionLine("tavoedit") << '\n';
-      return 0;
-    }
+  const tavo::StandardOptions options = tavo::readStandardOptions(given);
+  if (options.help) {
+    std::cout << "Usage: tavoedit [LCD | /?]\n"
+                 "       tavoedit --help | --version\n"
+                 "Edit a TAVO map file (80 x 23 terrain digits) on the full screen.\n\n"
+                 "  LCD        draw black on light grey\n"
+                 "  /?         show who made the editor, then start it\n"
+                 "  --help     show this help and exit\n"
+                 "  --version  show the version and exit\n\n"
+                 "Keys: the arrow keys move the cursor, any character key types it (tavo\n"
+                 "uses the terrain digits 0 to 7), Tab saves the map, Enter loads a map,\n"
+                 "Esc ends without saving.\n\n"
+                 "See tavoedit(1).\n";
+    return 0;
+  }
+  if (options.version) {
+    std::cout << tavo::versionLine("tavoedit") << '\n';
+    return 0;
+  }
+  for (const std::string& argument : options.rest) {
     if (argument.starts_with('-')) {
       std::cerr << "tavoedit: unknown option '" << argument << "'\n"
                 << "Usage: tavoedit [LCD | /?] [--help] [--version]\n";
       return 2;
     }
   }
+  const std::vector<std::string_view> arguments(options.rest.begin(), options.rest.end());
   tavo::Editor editor;
   switch (tavo::tailOption(tavo::commandTail(arguments))) {
     case tavo::TailOption::help:
