@@ -4,19 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "simulator/core/genetics.h"
+
 namespace tavo {
 
 namespace {
-
-// Gene bytes are numbered 1 to 20 as in the record; the array counts from 0.
-constexpr int metabolismGene = 9;
-constexpr int reproductionGene = 10;
-constexpr int deathGene = 11;
-constexpr int leftTerrainGene = 12;
-constexpr int firstCostGene = 13;
-constexpr int toleranceGenes = 8;
-
-std::uint8_t gene(const GeneRecord& genes, int number) { return genes[std::size_t(number - 1)]; }
 
 bool isTerrainDigit(char terrain) { return terrain >= '0' && terrain <= '9'; }
 
@@ -29,51 +21,27 @@ char terrainAt(const std::string& map, int position) {
 bool toleratesTerrain(const GeneRecord& genes, char terrain) {
   if (!isTerrainDigit(terrain)) return true;
   const int digit = terrain - '0';
-  return digit < toleranceGenes && gene(genes, digit + 1) != 0;
+  return digit < toleranceGenes && geneOf(genes, digit + 1) != 0;
 }
 
 void starve(World& world, int position, const GeneRecord& genes) {
   // A map shorter than the position has no character to replace.
   if (std::size_t(position) <= world.nextMap.size()) {
-    world.nextMap[std::size_t(position - 1)] = char('0' + gene(genes, leftTerrainGene) % 10);
+    world.nextMap[std::size_t(position - 1)] = char('0' + geneOf(genes, leftTerrainGene) % 10);
   }
   world.energy[std::size_t(position - 1)] = 255;
   removeCell(world, position);
 }
 
-struct MutationRange {
-  int low = 0;
-  int high = 0;
-};
-
-MutationRange mutationRange(int number) {
-  if (number <= toleranceGenes) return {0, 1};
-  switch (number) {
-    case metabolismGene: return {1, 50};
-    case reproductionGene:
-    case deathGene: return {1, 100};
-    case leftTerrainGene: return {0, 7};
-    default: return {1, 15};
-  }
-}
-
 void copyOrMutate(World& world, const GeneRecord& parent, GeneRecord& child, int number) {
   const bool mutates = world.random.draw(1, 1000) < world.mutationFrequency;
   if (!mutates) {
-    child[std::size_t(number - 1)] = gene(parent, number);
+    child[std::size_t(number - 1)] = geneOf(parent, number);
     return;
   }
-  const auto range = mutationRange(number);
+  const GeneRange range = geneRange(number);
   child[std::size_t(number - 1)] =
       static_cast<std::uint8_t>(world.random.draw(range.low, range.high));
-}
-
-// A child never tolerates, with the value 1, the terrain it would leave behind when starving.
-void correctTolerance(GeneRecord& child) {
-  const int leftTerrain = gene(child, leftTerrainGene);
-  for (int j = 1; j <= toleranceGenes; ++j) {
-    if (gene(child, j) == 1 && leftTerrain == j - 1) child[std::size_t(j - 1)] = 0;
-  }
 }
 
 GeneRecord makeChild(World& world, const GeneRecord& parent) {
@@ -157,7 +125,7 @@ namespace {
   // Hand-made genes can make the product large; a wide integer keeps the comparison exact.
   const std::int64_t energy = world.energy[std::size_t(position - 1)];
   const std::int64_t cost =
-      std::int64_t{gene(genes, metabolismGene)} * gene(genes, firstCostGene + digit);
+      std::int64_t{geneOf(genes, metabolismGene)} * geneOf(genes, firstCostGene + digit);
   if (energy - cost > 0) {
     world.energy[std::size_t(position - 1)] = static_cast<std::uint8_t>(energy - cost);
   } else {
@@ -165,7 +133,7 @@ namespace {
     return;
   }
 
-  if (world.random.draw(1, 100) < gene(genes, deathGene)) {
+  if (world.random.draw(1, 100) < geneOf(genes, deathGene)) {
     removeCell(world, position);
     return;
   }
@@ -173,7 +141,7 @@ namespace {
   // only the current generation: one branch that is rarely taken in place of two that go
   // either way as the draws fall.
   const auto free = freeNeighbours(world, position);
-  const bool reproduces = world.random.draw(1, 100) < gene(genes, reproductionGene);
+  const bool reproduces = world.random.draw(1, 100) < geneOf(genes, reproductionGene);
   if (reproduces & anyFree(free)) placeChild(world, position, free, genes);
 }
 
