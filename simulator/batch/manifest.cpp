@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstddef>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -12,28 +13,84 @@ namespace tavo {
 
 namespace {
 
-// JSON holds Unicode text, and a file name is bytes: valid UTF-8 stays as it is, any other byte
-// becomes the character of the same number.
-std::string jsonText(const std::string& bytes) {
-  std::string text;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
-    bool valid = lead < 0x80 || (lead >= 0xc2 && lead <= 0xf4 && at + length <= bytes.size());
-    for (std::size_t i = 1; valid && i < length; ++i)
-      valid = (static_cast<unsigned char>(bytes[at + i]) & 0xc0) == 0x80;
-    if (valid) {
-      text.append(bytes, at, length);
-      at += length;
-    } else {
-      text += static_cast<char>(0xc0 | (lead >> 6));
-      text += static_cast<char>(0x80 | (lead & 0x3f));
-      ++at;
-    }
+// The length of the valid UTF-8 sequence at `at`, or 0: no overlong form, no surrogate, nothing
+// above U+10FFFF.
+std::size_t utf8Length(const std::string& bytes, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+  const unsigned lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned low = 0x80;
+  unsigned high = 0xbf;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+  } else {
+    return 0;
   }
-  return text;
+  if (at + length > bytes.size()) return 0;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if ((byte(i) & 0xc0) != 0x80) return 0;
+  return length;
 }
+
+// A JSON string literal of the user's bytes (see the header).
+std::string jsonLiteral(const std::string& bytes) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string literal = "\"";
+  for (std::size_t at = 0; at < bytes.size();) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    const std::size_t length = utf8Length(bytes, at);
+    if (length == 0 || byte < 0x20) {
+      literal += length == 0 ? "\\udc" : "\\u00";
+      literal += hex[byte >> 4];
+      literal += hex[byte & 0xf];
+      ++at;
+      continue;
+    }
+    if (byte == '"' || byte == '\\') literal += '\\';
+    literal.append(bytes, at, length);
+    at += length;
+  }
+  return literal + "\"";
+}
+
+// The user's texts go into the record as stand-ins ("\u0001N\u0001" once dumped, which nothing
+// else in the record can be), replaced by their literals after the dump.
+class UserTexts {
+ public:
+  std::string standIn(const std::string& bytes) {
+    literals_.push_back(jsonLiteral(bytes));
+    return "\x01" + std::to_string(literals_.size() - 1) + "\x01";
+  }
+  // One pass from the start, so that no literal put in is read again.
+  std::string put(const std::string& dumped) const {
+    static const std::string opening = "\"\\u0001";
+    static const std::string closing = "\\u0001\"";
+    std::string text;
+    std::size_t from = 0;
+    for (std::size_t at = dumped.find(opening); at != std::string::npos;
+         at = dumped.find(opening, from)) {
+      const std::size_t digits = at + opening.size();
+      const std::size_t end = dumped.find(closing, digits);
+      text.append(dumped, from, at - from);
+      text += literals_.at(std::stoul(dumped.substr(digits, end - digits)));
+      from = end + closing.size();
+    }
+    return text.append(dumped, from);
+  }
+
+ private:
+  std::vector<std::string> literals_;
+};
 
 std::string utcTime(std::chrono::system_clock::time_point time) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
@@ -47,6 +104,8 @@ std::string utcTime(std::chrono::system_clock::time_point time) {
 }  // namespace
 
 std::string manifestText(const Manifest& manifest) {
+  UserTexts user;
+  const auto jsonText = [&](const std::string& bytes) { return user.standIn(bytes); };
   nlohmann::ordered_json record;
   record["program"] = "tavo batch";
   record["version"] = std::string(suiteVersion);
@@ -77,7 +136,7 @@ std::string manifestText(const Manifest& manifest) {
   record["started"] = utcTime(manifest.started);
   record["ended"] = utcTime(manifest.ended);
   record["finished"] = manifest.finished;
-  return record.dump(2) + "\n";
+  return user.put(record.dump(2)) + "\n";
 }
 
 std::string hostName() {

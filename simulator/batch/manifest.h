@@ -12,7 +12,10 @@
 //    "host": "node1", "started": "2026-12-25T17:00:00Z", "ended": "2026-12-25T17:00:01Z",
 //    "finished": true}
 //
-// File names that are not UTF-8 keep their other bytes as the characters U+0080 to U+00FF.
+// Texts of the user's (file names, the command line, the host) are bytes: valid UTF-8 stays as it
+// is, and every other byte b is written as the escape \udcXX of U+DC00 + b, a lone surrogate that
+// no UTF-8 text holds. Two different names thus never read the same, and Python's json module
+// with os.fsencode gives the name's very bytes back (the surrogateescape of file names).
 
 #include <chrono>
 #include <cstdint>

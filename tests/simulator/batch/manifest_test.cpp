@@ -1,5 +1,6 @@
 // A run's manifest read back by Python's json module, as the scripts that collect results read
-// it: every field where it belongs, and file names of any bytes still JSON text.
+// it: every field where it belongs, and file names of any bytes still JSON text, each of them
+// giving its own bytes back.
 
 #include "simulator/batch/manifest.h"
 
@@ -18,7 +19,19 @@ TEST(Manifest, ReadsBackInPython) {
   manifest.commandLine = {"tavo", "batch", "--cycles", "1000", "--load", "ck \"1\".sav"};
   manifest.seed = 42;
   manifest.inputs = {{"--load", "ck \"1\".sav", sha256Of({})},
-                     {"--map", std::string("kart\x9b\xc3\xb8.kart"), {}}};
+                     {"--map", std::string("kart\x9b\xc3\xb8.kart"), {}},
+                     {"--cell",
+                      std::string("g\xff"
+                                  "n.cel"),
+                      {}},
+                     {"--cell",
+                      std::string("g\xc3\xbf"
+                                  "n.cel"),
+                      {}},
+                     {"--cell",
+                      std::string("s\xed\xb3\xbf\\u0001"
+                                  "0\x01\"\xf4\x90.cel"),
+                      {}}};
   manifest.firstCycle = 1;
   manifest.lastCycle = 1001;
   manifest.cycles = 1000;
@@ -35,7 +48,7 @@ TEST(Manifest, ReadsBackInPython) {
   const auto python = [&](const std::string& expression) {
     return commandOutput("cd " + shellQuoted(folder.path().string()) + " && /usr/bin/python3 -c " +
                          shellQuoted("import json\nm = json.load(open('manifest.json', "
-                                     "encoding='utf-8'))\nprint(" +
+                                     "encoding='utf-8'))\nimport os\nprint(" +
                                      expression + ")") +
                          " 2>&1");
   };
@@ -45,10 +58,14 @@ TEST(Manifest, ReadsBackInPython) {
   } cases[] = {
       {"m['program'], m['seed'], m['resumed_from']", "tavo batch 42 None\n"},
       {"m['command_line'][5]", "ck \"1\".sav\n"},
-      {"[i['option'] for i in m['inputs']]", "['--load', '--map']\n"},
+      {"[i['option'] for i in m['inputs']]", "['--load', '--map', '--cell', '--cell', '--cell']\n"},
       {"m['inputs'][0]['sha256']",
        "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n"},
-      {"ascii(m['inputs'][1]['file'])", "'kart\\x9b\\xf8.kart'\n"},
+      {"os.fsencode(m['inputs'][1]['file'])", "b'kart\\x9b\\xc3\\xb8.kart'\n"},
+      {"os.fsencode(m['inputs'][2]['file'])", "b'g\\xffn.cel'\n"},
+      {"os.fsencode(m['inputs'][3]['file'])", "b'g\\xc3\\xbfn.cel'\n"},
+      {"os.fsencode(m['inputs'][4]['file'])",
+       "b's\\xed\\xb3\\xbf\\\\u00010\\x01\"\\xf4\\x90.cel'\n"},
       {"m['first_cycle'], m['last_cycle']", "1 1001\n"},
       {"m['summary']['cycles'], m['summary']['rate'], m['summary']['species']", "1000 2000.0 37\n"},
       {"m['summary']['extinct'], m['summary']['stopped'], m['finished']", "False False True\n"},
