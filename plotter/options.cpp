@@ -52,6 +52,14 @@ std::optional<TerminalGraphics> terminalGraphicsNamed(const std::string& name) {
 
 namespace {
 
+// An output given an empty name ("--csv ''") names no file: the command is wrong, as tavo
+// batch says of its own. (An empty LOG is a file name that fails, as in the dialogue.)
+std::optional<std::string> refuseEmptyNames(const Given& given, TavostatOptions&) {
+  if (given.png && given.png->empty()) return std::string("--png needs a file name");
+  if (given.csv && given.csv->empty()) return std::string("--csv needs a file name");
+  return std::nullopt;
+}
+
 // Which form the given options ask for, with its output file; a reason when they ask for more
 // than one.
 std::optional<std::string> chooseForm(const Given& given, TavostatOptions& options) {
@@ -106,7 +114,7 @@ std::variant<TavostatOptions, std::string> parseTavostatArguments(
     options.form = given.help ? TavostatForm::help : TavostatForm::version;
     return options;
   }
-  for (const auto choose : {chooseForm, chooseLog, chooseDetails}) {
+  for (const auto choose : {refuseEmptyNames, chooseForm, chooseLog, chooseDetails}) {
     if (const auto reason = choose(given, options)) return *reason;
   }
   return options;

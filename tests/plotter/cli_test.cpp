@@ -64,7 +64,8 @@ TEST_F(TavostatRun, VersionAndHelpTouchNothing) {
 
 TEST_F(TavostatRun, ArgumentsThatMakeNoSenseShowTheUsageOnTheErrorOutput) {
   for (const char* arguments :
-       {"--unknown", "one.log two.log", "--csv out.csv", "--fit --csv - stat.log"}) {
+       {"--unknown", "one.log two.log", "--csv out.csv", "--fit --csv - stat.log",
+        "--csv '' stat.log", "--png '' stat.log"}) {
     EXPECT_EQ(run(arguments), 2) << arguments;
     EXPECT_EQ(out(), "") << arguments;
     EXPECT_EQ(err().rfind("tavostat: ", 0), 0u) << err();
