@@ -36,7 +36,8 @@ int retryInterruptedError(Call&& call) {
 // Moves `size` bytes in steps. `step(done)` moves some of the bytes from `done` on and gives how
 // many: 0 when nothing more will move (the end of what is read, a full disk for what is
 // written), negative with errno for a failure, which goes to `fail(errno)` (it throws). Gives
-// the bytes moved, fewer than `size` only when a step moved none.
+// the bytes moved, fewer than `size` only when a step moved none. A termination signal noted
+// after a short step ends the transfer (Interrupted).
 template <class Step, class Fail>
 std::size_t transferAll(std::size_t size, Step&& step, Fail&& fail) {
   std::size_t done = 0;
@@ -45,6 +46,9 @@ std::size_t transferAll(std::size_t size, Step&& step, Fail&& fail) {
     if (moved < 0) fail(errno);
     if (moved == 0) break;
     done += static_cast<std::size_t>(moved);
+    // A pipe's transfer that comes back short may have been cut by a signal after taking part
+    // of the bytes; its other end may never take the rest, and no second signal may come.
+    if (done < size) throwIfTerminated();
   }
   return done;
 }

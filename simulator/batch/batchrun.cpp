@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <csignal>
@@ -164,6 +165,7 @@ struct OutputFailure {
   Output output = Output::log;
   std::string file;
   std::string text;
+  int signal = 0;  // the termination signal that cut the writing short, or 0
 };
 
 // Runs `write`; what stops it is the output's failure, and the run goes on to its end.
@@ -178,7 +180,8 @@ std::optional<OutputFailure> attempt(Output output, const std::string& file, Wri
   } catch (const LineageFileError& error) {
     return OutputFailure{output, error.file, error.text};
   } catch (const Interrupted&) {
-    return OutputFailure{output, file, "a signal ended its writing before it was whole"};
+    return OutputFailure{output, file, "a signal ended its writing before it was whole",
+                         pendingTerminationSignal()};
   }
   return std::nullopt;
 }
@@ -454,8 +457,16 @@ int finishOutputs(Run& run) {
   } else if (failed(Output::save)) {
     reportFailure(*outcome.failure, "");  // the world is saved: the run only ended early
   }
-  if (!failures.empty() || saveFailure || failed(Output::save)) return 1;
-  return outcome.signal == 0 ? 0 : terminationStatus(outcome.signal);
+  // A log whose reader stalled until a signal came ended as the signal asked: what went out
+  // went out, and the world is saved.
+  const auto bySignal = [](const OutputFailure& failure) {
+    return failure.output == Output::log && failure.signal != 0;
+  };
+  const bool allBySignal = std::all_of(failures.begin(), failures.end(), bySignal);
+  if (!allBySignal || saveFailure || failed(Output::save)) return 1;
+  int signal = outcome.signal;
+  for (const OutputFailure& failure : failures) signal = signal != 0 ? signal : failure.signal;
+  return signal == 0 ? 0 : terminationStatus(signal);
 }
 
 std::vector<BatchOutput> outputsOf(const BatchOptions& options) {

@@ -1,13 +1,16 @@
 #include "simulator/batch/lineageoutputs.h"
 
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "shared/failures.h"
+#include "shared/signals.h"
 #include "shared/wholefile.h"
 #include "simulator/core/lineage.h"
+#include "simulator/batch/outputs.h"
 #include "simulator/core/lineagetext.h"
 
 namespace tavo {
@@ -25,6 +28,8 @@ void asLineageError(const std::string& file, Work work) {
   } catch (const Failure& failure) {
     throw LineageFileError{
         file, "failure " + std::to_string(failure.code()) + ": " + failureText(failure.code())};
+  } catch (const Interrupted&) {
+    throw LineageFileError{file, "a signal ended its writing before it was whole"};
   }
 }
 

@@ -103,8 +103,16 @@ TEST_F(BatchFaults, ASignalWhileAnInputIsReadEndsTheRunWithNothingWritten) {
   }
 }
 
+// The summary line a finished run prints last.
+bool endsWithTheSummary(const std::string& output) {
+  const std::size_t at = output.rfind("cycles=");
+  return at != std::string::npos && (at == 0 || output[at - 1] == '\n') &&
+         output.find("seed=1", at) != std::string::npos && output.back() == '\n';
+}
+
 // A log whose reader takes nothing: the run blocks in its write until a signal ends the wait.
-// The log cannot be finished, so it says so; the world is saved all the same.
+// The run ends as the signal asks, with its summary; the log cannot be finished, so it says so,
+// and the world is saved all the same.
 TEST_F(BatchFaults, ASignalWhileTheLogsReaderStallsStillSavesTheWorld) {
   for (const auto& c : signalCases) {
     const Fifo reader(folder / "l.fifo", O_RDONLY);
@@ -112,9 +120,13 @@ TEST_F(BatchFaults, ASignalWhileTheLogsReaderStallsStillSavesTheWorld) {
                      batch({"--cycles", "9007199254740991", "--log", "l.fifo", "--save", "s.sav"}));
     ASSERT_TRUE(blockedIn(run.pid(), 1)) << c.name;
     ::kill(run.pid(), c.signal);
-    EXPECT_EQ(run.finish(), 1) << c.name;
-    EXPECT_EQ(run.output(), "tavo batch: l.fifo: a signal ended its writing before it was whole\n")
-        << c.name;
+    EXPECT_EQ(run.finish(), c.status) << c.name;
+    EXPECT_EQ(run.output().rfind("tavo batch: l.fifo: a signal ended its writing before it was "
+                                 "whole\ncycles=",
+                                 0),
+              0u)
+        << c.name << ": " << run.output();
+    EXPECT_TRUE(endsWithTheSummary(run.output())) << c.name << ": " << run.output();
     EXPECT_GT(savedCycle("s.sav"), 1) << c.name;
     EXPECT_FALSE(fs::exists(folder / "s.sav.lock")) << c.name;
     fs::remove(folder / "l.fifo");
@@ -136,10 +148,60 @@ TEST_F(BatchFaults, ALogThatCannotBeFinishedIsLeftAtTheFirstSignal) {
   ASSERT_TRUE(blockedIn(run.pid(), 1));
   EXPECT_FALSE(fs::exists(folder / "s.sav")) << "the log is closed before the world is saved";
   ::kill(run.pid(), SIGTERM);
-  EXPECT_EQ(run.finish(), 1);
-  EXPECT_EQ(run.output(), "tavo batch: l.fifo: a signal ended its writing before it was whole\n");
+  EXPECT_EQ(run.finish(), 143);
+  EXPECT_EQ(
+      run.output().rfind(
+          "tavo batch: l.fifo: a signal ended its writing before it was whole\ncycles=10 ", 0),
+      0u)
+      << run.output();
+  EXPECT_TRUE(endsWithTheSummary(run.output())) << run.output();
   EXPECT_EQ(savedCycle("s.sav"), 11);
   ::close(writer);
+}
+
+// A pipe as a file written whole whose reader took a little and stalls: the write comes back
+// short when the signal arrives, and that first signal ends it; the file is named, the world is
+// saved (in a rescue file when the pipe was to take it).
+TEST_F(BatchFaults, AStalledPipeAsAWholeFileIsLeftAtTheFirstSignal) {
+  const struct {
+    const char* option;
+    const char* fifo;
+    const char* other;
+    const char* otherFile;
+    const char* message;
+    const char* saved;
+  } cases[] = {
+      {"--save", "s.fifo", "--newick", "t.nwk",
+       "tavo batch: s.fifo: a signal ended its writing before it was whole; the world is saved in "
+       "tavo-redning.sav\n",
+       "tavo-redning.sav"},
+      {"--phylogeny", "p.fifo", "--save", "s.sav",
+       "tavo batch: p.fifo: a signal ended its writing before it was whole\n", "s.sav"},
+      {"--newick", "t.fifo", "--save", "s.sav",
+       "tavo batch: t.fifo: a signal ended its writing before it was whole\n", "s.sav"},
+  };
+  for (const auto& c : cases) {
+    const Fifo reader(folder / c.fifo, O_RDONLY);
+    const int writer = ::open((folder / c.fifo).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0) << c.option;
+    // Full, then a page taken: the file's first write takes that page and waits for more.
+    const std::string block(4096, 'x');
+    while (::write(writer, block.data(), block.size()) > 0) {
+    }
+    std::string page(4096, '\0');
+    ASSERT_EQ(::read(reader.descriptor(), page.data(), page.size()), 4096) << c.option;
+    const std::vector<std::string> arguments = {"--cycles",        "300",    "--mutation", "60",
+                                                "--phylogeny-all", c.option, c.fifo,       c.other,
+                                                c.otherFile};
+    ChildProcess run(folder.path().string(), batch(arguments));
+    ASSERT_TRUE(blockedIn(run.pid(), 1)) << c.option;
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.finish(), 1) << c.option;
+    EXPECT_EQ(run.output(), c.message) << c.option;
+    EXPECT_EQ(savedCycle(c.saved), 301) << c.option;
+    ::close(writer);
+    for (const char* name : {c.fifo, c.saved}) fs::remove(folder / name);
+  }
 }
 
 // A reader that goes away is the log's failure, not a signal that ends the run without a word.
