@@ -101,6 +101,9 @@ void LineageOutputs::cutDiversity(const std::string& path, double loadedCycle) {
   std::vector<std::uint8_t> bytes(std::size_t(reader.length()));
   bytes.resize(reader.readAt(bytes, 0));
   const std::string text(bytes.begin(), bytes.end());
+  // Only a diversity file is cut: anything else under the name is the user's and stays whole.
+  if (text.compare(0, diversityHeaderLine().size(), diversityHeaderLine()) != 0)
+    throw LineageFileError{path, "not a diversity file; it is left as it was"};
   const std::string kept = diversityUpTo(text, loadedCycle);
   if (kept.size() == text.size()) return;
   diversity_.close();

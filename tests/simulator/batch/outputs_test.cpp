@@ -169,6 +169,43 @@ TEST_F(BatchTest, OnlyAStatisticsLogIsCutForAResumedRun) {
   }
 }
 
+// Cutting a diversity file back to a checkpoint: only a diversity file is cut, anything else
+// under the name is left as it was, with a refusal.
+TEST_F(BatchTest, OnlyADiversityFileIsCutForAResumedRun) {
+  ASSERT_EQ(tavo("batch --cycles 20 --seed 1 --diversity whole.csv --csv log.csv --log whole.log "
+                 "--save ck.sav --every 10 " +
+                 grass)
+                .status,
+            0);
+  const std::string diversity = folder.read("whole.csv");
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool cut;
+  } cases[] = {
+      {"a notes file", "notes\nfirst line\nsecond line\n", false},
+      {"a statistics log", folder.read("whole.log"), false},
+      {"a CSV of the log", folder.read("log.csv"), false},
+      {"rows without their header", diversity.substr(diversity.find('\n') + 1), false},
+      {"a diversity file", diversity, true},
+  };
+  for (const auto& c : cases) {
+    folder.make("x.csv", c.bytes);
+    const Finished run = tavo("batch --cycles 5 --load ck.sav --diversity x.csv --append");
+    if (c.cut) {
+      EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+      EXPECT_EQ(folder.read("x.csv").substr(0, diversity.find('\n')),
+                diversity.substr(0, diversity.find('\n')))
+          << c.name;
+    } else {
+      EXPECT_EQ(run.status, 1) << c.name;
+      EXPECT_EQ(run.err, "tavo batch: x.csv: not a diversity file; it is left as it was\n")
+          << c.name;
+      EXPECT_EQ(folder.read("x.csv"), c.bytes) << c.name;
+    }
+  }
+}
+
 // A run that cannot write its log still saves its world; a save that fails at the end puts the
 // world in a rescue file under a free name and says where.
 TEST_F(BatchTest, AFailedOutputNeverThrowsTheWorldAway) {
