@@ -61,7 +61,7 @@ void batchCycle(benchmark::State& state, Lineages lineages) {
   }
   log.close();
   if (outputs) {
-    outputs->writeFiles(world);
+    outputs->writeFiles(world, PopulationFile::write);
     outputs->close();
     state.counters["taxa"] = double(world.lineage->living.size());
     state.counters["kept"] = double(taxaInOrder(*world.lineage).size());

@@ -243,7 +243,8 @@ std::optional<OutputFailure> checkpoint(Run& run) {
       failure = attempt(Output::log, log->name(), [&] { log->flush(); });
   }
   if (run.lineage && !failure)
-    failure = attempt(Output::lineage, "", [&] { run.lineage->writeFiles(run.world); });
+    failure = attempt(Output::lineage, "",
+                      [&] { run.lineage->writeFiles(run.world, PopulationFile::skip); });
   if (!failure) {
     const std::string& path = *run.options.save;
     failure = attempt(Output::save, path, [&] { saveWorld(run.world, path, eventsStateOf(run)); });
@@ -441,7 +442,8 @@ int finishOutputs(Run& run) {
   }
   if (run.lineage && !failed(Output::lineage)) {
     keep(attempt(Output::lineage, "", [&] {
-      run.lineage->writeFiles(run.world);
+      const bool reachedItsEnd = outcome.signal == 0 && !outcome.failure;
+      run.lineage->writeFiles(run.world, populationAtEnd(run.options.lineage, reachedItsEnd));
       run.lineage->close();
     }));
   }
@@ -479,6 +481,8 @@ std::vector<BatchOutput> outputsOf(const BatchOptions& options) {
   if (lineage.phylogeny)
     outputs.push_back({"--phylogeny", *lineage.phylogeny, OutputKind::replaced});
   if (lineage.newick) outputs.push_back({"--newick", *lineage.newick, OutputKind::replaced});
+  if (lineage.population)
+    outputs.push_back({"--population", *lineage.population, OutputKind::replaced});
   if (options.csv) outputs.push_back({"--csv", *options.csv, OutputKind::appended});
   if (options.manifest) outputs.push_back({"--manifest", *options.manifest, OutputKind::replaced});
   return outputs;

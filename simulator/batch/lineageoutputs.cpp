@@ -9,8 +9,8 @@
 #include "shared/failures.h"
 #include "shared/signals.h"
 #include "shared/wholefile.h"
-#include "simulator/core/lineage.h"
 #include "simulator/batch/outputs.h"
+#include "simulator/core/lineage.h"
 #include "simulator/core/lineagetext.h"
 
 namespace tavo {
@@ -117,11 +117,24 @@ void LineageOutputs::afterCycle(const World& world) {
     appendDiversityRow(rows_, *world.lineage, world.cycleNumber);
     if (rows_.size() >= 1 << 16) flushDiversity();
   }
-  if (files_.snapshotEvery && number % *files_.snapshotEvery == 0) {
-    std::string text = populationHeaderLine();
-    appendPopulationRows(text, *world.lineage, world.map, world.energy);
-    writeText(snapshotName(*files_.population, world.cycleNumber), text);
+  if (files_.snapshotEvery && (number - 1) % *files_.snapshotEvery == 0) writePopulation(world);
+}
+
+// A snapshot's own name is locked while it is written: another run may write snapshots of the
+// same names. A name without "{cycle}" is locked for the whole run already.
+void LineageOutputs::writePopulation(const World& world) {
+  std::string text = populationHeaderLine();
+  appendPopulationRows(text, *world.lineage, world.map, world.energy);
+  const std::string path = snapshotName(*files_.population, world.cycleNumber);
+  std::optional<ReplaceLock> lock;
+  if (path != *files_.population) {
+    try {
+      asLineageError(path, [&] { lock.emplace(path); });
+    } catch (const Refusal& refusal) {
+      throw LineageFileError{path, refusal.text};
+    }
   }
+  writeText(path, text);
 }
 
 void LineageOutputs::flushDiversity() {
@@ -130,9 +143,18 @@ void LineageOutputs::flushDiversity() {
   rows_.clear();
 }
 
-void LineageOutputs::writeFiles(const World& world) {
+void LineageOutputs::writeFiles(const World& world, PopulationFile population) {
   flushDiversity();
-  for (const auto& [path, text] : lineageFileTexts(world, files_)) writeText(path, text);
+  LineageFiles whole = files_;
+  whole.population.reset();
+  for (const auto& [path, text] : lineageFileTexts(world, whole)) writeText(path, text);
+  if (files_.population && population == PopulationFile::write) writePopulation(world);
+}
+
+PopulationFile populationAtEnd(const LineageFiles& files, bool reachedItsEnd) {
+  if (!files.population) return PopulationFile::skip;
+  const bool numbered = snapshotName(*files.population, 0) != *files.population;
+  return reachedItsEnd || !numbered ? PopulationFile::write : PopulationFile::skip;
 }
 
 void LineageOutputs::close() {

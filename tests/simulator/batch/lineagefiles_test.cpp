@@ -99,13 +99,60 @@ TEST_F(LineageFilesTest, TheFilesAgreeWithTheLogAndWithEachOther) {
   EXPECT_EQ(std::to_string(population.size()), diversity.back()[1]);
 }
 
+// The names of the snapshot files in the folder, in the order of their cycles.
+std::vector<std::string> snapshotsIn(const fs::path& folder) {
+  std::vector<std::pair<long, std::string>> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    std::smatch number;
+    if (std::regex_match(name, number, std::regex("pop-([0-9]+)\\.csv")))
+      found.emplace_back(std::stol(number[1]), name);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> names;
+  for (const auto& [cycle, name] : found) names.push_back(name);
+  return names;
+}
+
+// Snapshots fall on the log's numbering (the worlds 1 more than a multiple of K), and the end's
+// world is written too.
 TEST_F(LineageFilesTest, SnapshotsAreNamedAfterTheirCycle) {
-  ASSERT_EQ(tavo("--cycles 120 " + grass + " --population 'pop-{cycle}.csv' --snapshot-every 50"),
+  const struct {
+    const char* arguments;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"--cycles 120 --snapshot-every 50", {"pop-51.csv", "pop-101.csv", "pop-121.csv"}},
+      {"--cycles 5 --snapshot-every 1",
+       {"pop-2.csv", "pop-3.csv", "pop-4.csv", "pop-5.csv", "pop-6.csv"}},
+      {"--until 31 --snapshot-every 10", {"pop-11.csv", "pop-21.csv", "pop-31.csv"}},
+      {"--cycles 4", {"pop-5.csv"}},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& name : snapshotsIn(folder.path())) fs::remove(folder / name);
+    ASSERT_EQ(tavo(std::string(c.arguments) + " " + grass + " --population 'pop-{cycle}.csv'"), 0)
+        << c.arguments << ": " << folder.read("stderr.txt");
+    EXPECT_EQ(snapshotsIn(folder.path()), c.names) << c.arguments;
+    EXPECT_FALSE(folder.exists("pop-{cycle}.csv")) << c.arguments;
+    EXPECT_FALSE(folder.exists("pop-{cycle}.csv.lock")) << c.arguments;
+  }
+}
+
+// With --log-every K and --snapshot-every K, the snapshots are the very worlds whose log and
+// diversity rows are written: each holds the cells its row counts.
+TEST_F(LineageFilesTest, SnapshotsAreTheWorldsOfTheLoggedRows) {
+  ASSERT_EQ(tavo("--cycles 60 " + grass +
+                 " --log-every 7 --snapshot-every 7 --diversity d.csv --log run.log"
+                 " --population 'pop-{cycle}.csv'"),
             0)
       << folder.read("stderr.txt");
-  for (const char* name : {"pop-50.csv", "pop-100.csv", "pop-121.csv"})
-    EXPECT_TRUE(folder.exists(name)) << name;
-  EXPECT_FALSE(folder.exists("pop-{cycle}.csv"));
+  const auto diversity = rows("d.csv");
+  ASSERT_EQ(diversity.size(), 8u);
+  for (const auto& row : diversity) {
+    const std::string name = "pop-" + row[0] + ".csv";
+    ASSERT_TRUE(folder.exists(name)) << name;
+    EXPECT_EQ(std::to_string(rows(name).size()), row[1]) << name;
+  }
+  EXPECT_EQ(snapshotsIn(folder.path()).size(), diversity.size() + 1) << "and the end's world";
 }
 
 TEST_F(LineageFilesTest, ADiversityFileIsContinuedLikeTheLog) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,9 @@ TEST_F(BatchTest, TwoOutputsThatAreOneFileAreRefused) {
       {"--log x --save hard", "hard: --log and --save are one file"},
       {"--save p.csv --phylogeny p.csv", "p.csv: --save and --phylogeny are one file"},
       {"--log x --diversity link", "link: --log and --diversity are one file"},
+      {"--save x --population x", "x: --save and --population are one file"},
+      {"--population p.csv --phylogeny ./p.csv",
+       "p.csv: --phylogeny and --population are one file"},
   };
   const std::vector<std::string> before = namesIn(folder.path());
   for (const auto& c : cases) {
@@ -99,7 +103,7 @@ TEST_F(BatchTest, ASecondRunOnAnOutputFailsAtStart) {
   fs::create_symlink("s.sav", folder / "link.sav");
   const pid_t first = start({"--cycles", "9007199254740991", "--seed", "1", "--log", "l.log",
                              "--save", "s.sav", "--cell", "12,40=gress.cel", "--phylogeny", "p.csv",
-                             "--diversity", "d.csv", "--quiet"});
+                             "--diversity", "d.csv", "--population", "pop.csv", "--quiet"});
   ASSERT_TRUE(eventually(
       [&] { return fs::exists(folder / "l.log") && fs::file_size(folder / "l.log") > 0; }));
   const struct {
@@ -112,6 +116,7 @@ TEST_F(BatchTest, ASecondRunOnAnOutputFailsAtStart) {
       {"--log ./l.log --append --save other.sav", "./l.log: in use by another run"},
       {"--phylogeny p.csv", "p.csv: in use by another run"},
       {"--diversity d.csv --append", "d.csv: in use by another run"},
+      {"--population pop.csv", "pop.csv: in use by another run"},
   };
   for (const auto& c : cases) {
     const Finished run = tavo(std::string("batch --cycles 3 ") + c.arguments);
@@ -169,6 +174,32 @@ TEST_F(BatchTest, OnlyAStatisticsLogIsCutForAResumedRun) {
   }
 }
 
+// A run writes its numbered snapshots under locks of their own: a name another run holds
+// ends the run there, naming the file; two runs on one pattern never run side by side.
+TEST_F(BatchTest, SnapshotsAreLockedLikeEveryOtherOutput) {
+  const int held = ::open(folder.file("pop-11.csv.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const Finished run = tavo("batch --cycles 30 --seed 1 --quiet --save end.sav " + grass +
+                            " --population 'pop-{cycle}.csv' --snapshot-every 10");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tavo batch: pop-11.csv: in use by another run\n");
+  EXPECT_FALSE(folder.exists("pop-11.csv"));
+  EXPECT_EQ(readStatusFile(folder.file("end.sav"))->cycleNumber, 11) << "the world is saved";
+  ::close(held);
+
+  const pid_t first = start({"--cycles", "9007199254740991", "--seed", "1", "--log", "l.log",
+                             "--cell", "12,40=gress.cel", "--population", "pop-{cycle}.csv",
+                             "--snapshot-every", "1000000000", "--quiet"});
+  ASSERT_TRUE(eventually(
+      [&] { return fs::exists(folder / "l.log") && fs::file_size(folder / "l.log") > 0; }));
+  const Finished second = tavo("batch --cycles 3 --population 'pop-{cycle}.csv' " + grass);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.err, "tavo batch: pop-{cycle}.csv: in use by another run\n");
+  ::kill(first, SIGTERM);
+  EXPECT_EQ(waitFor(first), 143);
+}
+
 // Cutting a diversity file back to a checkpoint: only a diversity file is cut, anything else
 // under the name is left as it was, with a refusal.
 TEST_F(BatchTest, OnlyADiversityFileIsCutForAResumedRun) {
@@ -204,6 +235,43 @@ TEST_F(BatchTest, OnlyADiversityFileIsCutForAResumedRun) {
       EXPECT_EQ(folder.read("x.csv"), c.bytes) << c.name;
     }
   }
+}
+
+// A run stopped by a signal and resumed from the world it saved leaves the very snapshots of
+// the run that never stopped: none at its checkpoints, none at the cut.
+TEST_F(BatchTest, AResumedRunLeavesTheSnapshotsOfAnUnbrokenOne) {
+  const std::vector<std::string> run = {
+      "--until", "30001", "--quiet", "--snapshot-every", "5000",       "--every", "3500",
+      "--seed",  "3",     "--cell",  "12,40=gress.cel",  "--mutation", "20"};
+  std::string words;
+  for (const std::string& word : run) words += word + " ";
+  fs::create_directory(folder / "whole");
+  ASSERT_EQ(
+      tavo("batch " + words + "--population 'whole/pop-{cycle}.csv' --save whole/end.sav").status,
+      0);
+  std::vector<std::string> cutArguments = run;
+  cutArguments.insert(cutArguments.end(), {"--population", "pop-{cycle}.csv", "--save", "ck.sav"});
+  const pid_t cut = start(cutArguments);
+  ASSERT_TRUE(eventually([&] { return fs::exists(folder / "ck.sav"); }));
+  ::kill(cut, SIGTERM);
+  const int status = waitFor(cut);
+  EXPECT_TRUE(status == 143 || status == 0) << status;
+  const double cutAt = savedCycle("ck.sav");
+  const Finished resumed = tavo(
+      "batch --until 30001 --quiet --snapshot-every 5000 --every 3500 "
+      "--load ck.sav --population 'pop-{cycle}.csv' --save ck.sav");
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  const auto snapshotsIn = [](const fs::path& path) {
+    std::vector<std::string> snapshots;
+    for (const std::string& name : namesIn(path))
+      if (name.rfind("pop-", 0) == 0) snapshots.push_back(name);
+    return snapshots;
+  };
+  const std::vector<std::string> whole = snapshotsIn(folder / "whole");
+  EXPECT_EQ(snapshotsIn(folder.path()), whole) << "cut at " << cutAt;
+  EXPECT_EQ(whole.size(), 6u);
+  for (const std::string& name : whole)
+    EXPECT_TRUE(folder.read(name) == folder.read("whole/" + name)) << name;
 }
 
 // A run that cannot write its log still saves its world; a save that fails at the end puts the
