@@ -85,16 +85,37 @@ std::string phylogenyCsv(const Lineage& lineage) {
 
 namespace {
 
-// Walks a tree without recursion: a line of descent can be far deeper than the stack.
+// "t17": a label that no reader takes for a confidence value (Biopython and ete3 do so with a
+// bare number on an inner node, even a quoted one), with the id's digits.
+void appendNewickLabel(std::string& text, const Taxon& taxon) {
+  text += 't';
+  appendInteger(text, std::int64_t(taxon.id));
+}
+
+// Whether a taxon of the tree has two children; a lone founder or one line of descent does not.
+bool forks(const std::vector<std::vector<std::int32_t>>& children, std::int32_t root) {
+  for (std::int32_t slot = root;;) {
+    const auto& below = children[std::size_t(slot)];
+    if (below.size() > 1) return true;
+    if (below.empty()) return false;
+    slot = below.front();
+  }
+}
+
+// Walks a tree without recursion: a line of descent can be far deeper than the stack. A tree
+// that never forks also holds its founder as a tip of length 0 beside its one child: R's ape
+// reads no tree without a comma but "(tip:length)node;", so "1;" and a line of three taxa
+// were lost to it.
 void appendNewickTree(std::string& text, const Lineage& lineage,
                       const std::vector<std::vector<std::int32_t>>& children, std::int32_t root) {
   struct Frame {
     std::int32_t slot = noTaxon;
     std::size_t next = 0;
   };
+  const bool founderTip = !forks(children, root);
   std::vector<Frame> stack;
   const auto enter = [&](std::int32_t slot) {
-    if (!children[std::size_t(slot)].empty()) text += '(';
+    if (!children[std::size_t(slot)].empty() || (founderTip && slot == root)) text += '(';
     stack.push_back({slot, 0});
   };
   enter(root);
@@ -107,8 +128,14 @@ void appendNewickTree(std::string& text, const Lineage& lineage,
       continue;
     }
     const Taxon& taxon = taxonOf(lineage, frame.slot);
-    if (!below.empty()) text += ')';
-    appendInteger(text, std::int64_t(taxon.id));
+    if (founderTip && frame.slot == root) {
+      if (!below.empty()) text += ',';
+      appendNewickLabel(text, taxon);
+      text += ":0)";
+    } else if (!below.empty()) {
+      text += ')';
+    }
+    appendNewickLabel(text, taxon);
     if (taxon.ancestor != noTaxon) {
       text += ':';
       appendTime(text, taxon.originTime - taxonOf(lineage, taxon.ancestor).originTime);

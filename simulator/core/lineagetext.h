@@ -6,7 +6,8 @@
 //                num_offspring,depth,genome       (the ALife Data Standards' phylogeny CSV;
 //                ancestor_list "[]" or "[7]", destruction_time "inf" while the taxon lives,
 //                genome 40 lowercase hex digits)
-//   Newick       one tree a line, labels the ids, branch lengths in cycles
+//   Newick       one tree a line, labels "t" and the id, branch lengths in cycles; a tree
+//                that never forks holds its founder also as a tip of length 0
 //   diversity    cycle,individuals,species,shannon,simpson,taxa,phylogenetic_diversity,
 //                mean_pairwise_distance,mrca_depth,dominant_genome,dominant_count
 //   population   row,column,terrain,energy,taxon,genome   (rows and columns from 1)

@@ -269,7 +269,7 @@ TEST(Taxa, TheFilesOfASmallTree) {
             "2,[1],5,inf,1,1,2,1,ab000000000000000000000000000000000000ff\n"
             "3,[2],10,inf,1,1,0,2,ab000000000600000000000000000000000000ff\n"
             "4,[2],10,inf,1,1,0,2,01000000000000000000000000000000000000ff\n");
-  EXPECT_EQ(newickText(hand.lineage), "((3:5,4:5)2:4)1;\n");
+  EXPECT_EQ(newickText(hand.lineage), "((t3:5,t4:5)t2:4)t1;\n");
   std::string row;
   appendDiversityRow(row, hand.lineage, 10);
   // Three species of one cell each; distances 2-3 and 2-4 are 1, 3-4 is 2.
@@ -298,7 +298,7 @@ TEST(Taxa, TheAncestryLeavesWhatHasNoLivingDescendant) {
   hand.kill(101);
   hand.commit(12);
   // Taxon 3 went with its cell; taxon 2 stays as the ancestor of 4.
-  EXPECT_EQ(newickText(hand.lineage), "((4:5)2:4)1;\n");
+  EXPECT_EQ(newickText(hand.lineage), "((t4:5)t2:4,t1:0)t1;\n");
   std::string row;
   appendDiversityRow(row, hand.lineage, 12);
   EXPECT_EQ(row, "12,1,1,0.000000,0.000000,1,2,,2,01000000000000000000000000000000000000ff,1\n");
@@ -314,7 +314,7 @@ TEST(Taxa, SeveralRootsAreSeveralTreesWithoutACommonAncestor) {
   Lineage lineage = emptyLineage(TaxaKept::ancestry);
   placeInLineage(lineage, 1, first, 1);
   placeInLineage(lineage, 3, second, 1);
-  EXPECT_EQ(newickText(lineage), "1;\n2;\n");
+  EXPECT_EQ(newickText(lineage), "(t1:0)t1;\n(t2:0)t2;\n");
   std::string row;
   appendDiversityRow(row, lineage, 1);
   EXPECT_EQ(row, "1,2,2,0.693147,0.500000,2,0,,,0102030405060708090a0b0c0d0e0f1011121314,1\n");

@@ -61,16 +61,22 @@ for taxon in living:
     ancestry |= nx.ancestors(graph, taxon)
 assert last.phylogenetic_diversity == graph.subgraph(ancestry).number_of_edges()
 
+def taxon_id(node):
+    label = node.taxon.label if node.taxon is not None else node.label
+    assert label.startswith("t"), label
+    return int(label[1:])
+
 trees = dendropy.TreeList.get(path="tree.nwk", schema="newick")
 labels = set()
 for tree in trees:
     for node in tree.preorder_node_iter():
-        label = int(node.taxon.label if node.taxon is not None else node.label)
+        label = taxon_id(node)
         labels.add(label)
         if node.parent_node is not None:
-            parent = node.parent_node
-            parent_label = int(parent.taxon.label if parent.taxon is not None else parent.label)
-            assert node.edge.length == origin[label] - origin[parent_label], label
+            parent_label = taxon_id(node.parent_node)
+            # A tree that never forks holds its founder also as a tip of length 0.
+            ancestry = 0 if parent_label == label else origin[label] - origin[parent_label]
+            assert node.edge.length == ancestry, label
 assert labels == set(phylogeny.id)
 assert len(trees) == sum(1 for node in graph if graph.in_degree(node) == 0)
 print("checked", len(phylogeny), "taxa in", len(trees), "trees")
