@@ -1,7 +1,6 @@
 #include "simulator/core/lineagetext.h"
 
 #include "shared/basictypes.h"
-#include "shared/mapfile.h"
 
 #include <algorithm>
 #include <charconv>

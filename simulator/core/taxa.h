@@ -19,7 +19,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "shared/cellfile.h"
 #include "simulator/core/genestore.h"
 
 namespace tavo {
