@@ -40,6 +40,10 @@ void runCycles(PythonWorld& world, std::uint64_t cycles, Samples& samples) {
           if (samples.diversity) {
             appendDiversityRow(samples.diversityRows, world.lineage(), report.cycleNumber);
           }
+          if (samples.abundance) {
+            appendAbundanceRows(samples.abundanceRows, world.lineage(), report.cycleNumber,
+                                samples.abundanceMin, world.abundanceMarks);
+          }
         }
         if (interruptible && Clock::now() >= until) break;
       }

@@ -21,6 +21,9 @@ struct Samples {
   std::vector<StatisticsRecord> records;
   bool diversity = false;  // a diversity row for each, in `diversityRows`
   std::string diversityRows;
+  bool abundance = false;  // the abundance rows of each, in `abundanceRows`
+  std::int64_t abundanceMin = 1;
+  std::string abundanceRows;
 };
 
 // Runs `cycles` cycles. A signal handler's exception (KeyboardInterrupt) ends the run after a

@@ -171,6 +171,11 @@ void step(PythonWorld& world, const py::object& n) {
   runCycles(world, cycles, none);
 }
 
+// A smallest number of cells a taxon keeps a row of its own with.
+std::int64_t smallestCountOf(const py::object& value, const char* name) {
+  return static_cast<std::int64_t>(wholeNumber(value, name, 1, std::int64_t{1} << 30));
+}
+
 std::optional<std::string> optionalPath(const py::object& value, const char* name) {
   if (value.is_none()) return std::nullopt;
   return pathOf(value, name);
@@ -178,7 +183,7 @@ std::optional<std::string> optionalPath(const py::object& value, const char* nam
 
 py::object run(PythonWorld& world, const py::object& n, const py::object& every,
                const py::object& log, const py::object& csv, const py::object& diversity,
-               bool append) {
+               bool append, const py::object& abundance, const py::object& abundanceMin) {
   const PythonWorld::Call call(world);
   const std::uint64_t cycles = countOf(n, "n");
   Samples samples;
@@ -186,11 +191,17 @@ py::object run(PythonWorld& world, const py::object& n, const py::object& every,
   if (samples.every == 0) throw BadArgument{"every must be at least 1, not 0"};
   world.requireCountable(cycles);
   const RunFiles files{optionalPath(log, "log"), optionalPath(csv, "csv"),
-                       optionalPath(diversity, "diversity"), append};
+                       optionalPath(diversity, "diversity"), append,
+                       optionalPath(abundance, "abundance")};
   if (files.diversity && !world.world().lineage) {
     throw BadArgument{"diversity needs the lineages: call track_lineages() first"};
   }
+  if (files.abundance && !world.world().lineage) {
+    throw BadArgument{"abundance needs the lineages: call track_lineages() first"};
+  }
   samples.diversity = files.diversity.has_value();
+  samples.abundance = files.abundance.has_value();
+  samples.abundanceMin = smallestCountOf(abundanceMin, "abundance_min");
   RunOutputs outputs(files);
   try {
     runCycles(world, cycles, samples);
@@ -283,7 +294,8 @@ KeyboardInterrupt, leaving the world whole at a cycle's end; a step running in
 any other thread cannot be interrupted.)");
   world.def("run", &run, py::arg("n"), py::arg("every") = 1, py::arg("log") = py::none(),
             py::arg("csv") = py::none(), py::arg("diversity") = py::none(),
-            py::arg("append") = false,
+            py::arg("append") = false, py::arg("abundance") = py::none(),
+            py::arg("abundance_min") = 1,
             R"(Runs n cycles and returns the statistics of every every-th.
 
 The records are those `tavo batch --log-every EVERY` logs: a record is taken
@@ -299,6 +311,9 @@ csv: a CSV file written whole with the same columns.
 diversity: a diversity file (the columns of diversity()) that gets a row for
 each of the same cycles, as `tavo batch --diversity`; needs track_lineages().
 Appended to like the log, with its header when it is new.
+abundance: an abundance file (the columns of abundance()) that gets the rows
+of each of the same cycles, as `tavo batch --abundance`, folding taxa of fewer
+than abundance_min cells; needs track_lineages(). Appended to like the log.
 
 Ctrl-C (main thread only) stops between two cycles; the records of the cycles
 run go into the files before KeyboardInterrupt goes on.)");
@@ -438,6 +453,20 @@ cycle, individuals, species, shannon, simpson, taxa, phylogenetic_diversity,
 mean_pairwise_distance, mrca_depth (NaN where the file leaves them empty),
 dominant_genome and dominant_count. run(..., diversity=PATH) writes the rows of
 every sampled cycle. Needs track_lineages().)");
+  world.def(
+      "abundance",
+      [](PythonWorld& w, const py::object& minCells) {
+        const PythonWorld::Call call(w);
+        return csvTable(w.abundanceText(smallestCountOf(minCells, "min_cells")), {});
+      },
+      py::arg("min_cells") = 1,
+      R"(The abundance file's rows for the world as it stands: cycle, taxon,
+ancestor (the nearest ancestor that has had a row of this world's abundance
+table, NaN for none), root and cells, one row per living taxon. A taxon of
+fewer than min_cells cells is folded into its nearest ancestor holding at
+least min_cells, or its root. The rows of successive calls (and of run(...,
+abundance=PATH)) make one table, as `tavo batch --abundance` writes it.
+Needs track_lineages().)");
   world.def(
       "population",
       [](PythonWorld& w) {

@@ -130,6 +130,12 @@ std::string PythonWorld::diversityText() const {
   return text;
 }
 
+std::string PythonWorld::abundanceText(std::int64_t smallestCount) {
+  std::string text = abundanceHeaderLine();
+  appendAbundanceRows(text, lineage(), world_.cycleNumber, smallestCount, abundanceMarks);
+  return text;
+}
+
 void PythonWorld::recount() { world_.individualCount = countIndividuals(world_); }
 
 PythonWorld::Call::Call(PythonWorld& world) : busy_(world.busy_) {

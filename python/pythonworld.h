@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shared/statisticsrecord.h"
+#include "simulator/core/abundance.h"
 #include "simulator/core/engine.h"
 #include "simulator/core/taxa.h"
 #include "simulator/core/world.h"
@@ -68,6 +69,12 @@ class PythonWorld {
   std::string phylogenyText() const;
   std::string populationText() const;
   std::string diversityText() const;
+  // The abundance rows of the world as it stands, under their header; the taxa they name
+  // count as rowed for the rows that follow, as in one abundance file.
+  std::string abundanceText(std::int64_t smallestCount);
+  // Which taxa this world's abundance rows have named so far (abundance() and run(...,
+  // abundance=PATH) make one table).
+  AbundanceMarks abundanceMarks;
   World& world() { return world_; }
   const World& world() const { return world_; }
 

@@ -5,6 +5,7 @@
 
 #include "python/fileerrors.h"
 #include "shared/wholefile.h"
+#include "simulator/core/abundance.h"
 #include "simulator/core/lineagetext.h"
 
 namespace tavo::python {
@@ -38,6 +39,10 @@ RunOutputs::RunOutputs(const RunFiles& files) : csv_(files.csv) {
     diversity_ = openAppended(*files.diversity, files.append);
     diversityHeader_ = diversity_.length() == 0;
   }
+  if (files.abundance) {
+    abundance_ = openAppended(*files.abundance, files.append);
+    abundanceHeader_ = abundance_.length() == 0;
+  }
   if (csv_) onFile(*csv_, [&] { requireWritable(*csv_); });
 }
 
@@ -50,6 +55,10 @@ void RunOutputs::write(const Samples& samples) {
   if (diversity_.isOpen()) {
     appendAndClose(diversity_, (diversityHeader_ ? diversityHeaderLine() : std::string()) +
                                    samples.diversityRows);
+  }
+  if (abundance_.isOpen()) {
+    appendAndClose(abundance_, (abundanceHeader_ ? abundanceHeaderLine() : std::string()) +
+                                   samples.abundanceRows);
   }
   if (csv_) {
     std::string text = csvHeaderLine();

@@ -16,6 +16,7 @@ struct RunFiles {
   std::optional<std::string> csv;
   std::optional<std::string> diversity;
   bool append = false;
+  std::optional<std::string> abundance;
 };
 
 class RunOutputs {
@@ -32,6 +33,8 @@ class RunOutputs {
   PosixFile log_;
   PosixFile diversity_;
   bool diversityHeader_ = false;
+  PosixFile abundance_;
+  bool abundanceHeader_ = false;
   std::optional<std::string> csv_;
 };
 

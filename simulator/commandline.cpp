@@ -53,7 +53,7 @@ struct RawOptions {
   std::string every;
   std::string snapshotEvery;
   std::vector<std::string> cells;
-  std::string phylogeny, newick, diversity, population;
+  std::string phylogeny, newick, diversity, abundance, abundanceMin, population;
   std::string load, map, log, save, events, csv, manifest, journal, interactiveEvents;
   bool version = false;
 };
@@ -76,6 +76,19 @@ void describeLineageFiles(CLI::App& app, RawOptions& raw, LineageFiles& files, L
   app.add_option("--population", raw.population,
                  "write the living cells with their taxa and genomes at the end")
       ->type_name("FILE");
+  app.add_option(
+         "--abundance", raw.abundance,
+         std::string("write the cells of every living taxon (cycle,taxon,ancestor,root,cells) "
+                     "at every ") +
+             (scope == LineageScope::batch
+                  ? "logged cycle, for a Muller plot (tavostat); a row a taxon a cycle: "
+                    "--log-every 25 or more keeps a 100,000-cycle run to a few MB"
+                  : "cycle the statistics log records, for a Muller plot (tavostat)"))
+      ->type_name("FILE");
+  app.add_option("--abundance-min", raw.abundanceMin,
+                 "with --abundance: fold a taxon holding fewer than N cells into its nearest "
+                 "ancestor holding N or more (or its root)")
+      ->type_name("N");
   if (scope == LineageScope::interactive) return;
   app.add_option("--diversity", raw.diversity,
                  "write a row of diversity figures for every logged cycle")
@@ -195,7 +208,13 @@ void checkLineageFiles(const RawOptions& raw, LineageFiles& files) {
   files.phylogeny = named(raw.phylogeny);
   files.newick = named(raw.newick);
   files.diversity = named(raw.diversity);
+  files.abundance = named(raw.abundance);
   files.population = named(raw.population);
+  if (!raw.abundanceMin.empty())
+    files.abundanceMin =
+        static_cast<std::int64_t>(numberFor("--abundance-min", raw.abundanceMin, 1, 1u << 30));
+  if (!raw.abundanceMin.empty() && !files.abundance)
+    throw UsageError("--abundance-min needs --abundance");
   if (!raw.snapshotEvery.empty())
     files.snapshotEvery = numberFor("--snapshot-every", raw.snapshotEvery, 1, largestCycleCount);
   if (files.allTaxa && !files.phylogeny && !files.newick)
@@ -230,11 +249,12 @@ void checkBatch(const RawOptions& raw, BatchOptions& batch) {
   if (batch.every && !batch.save) throw UsageError("--every needs --save");
   checkLineageFiles(raw, batch.lineage);
   // An events file may switch a log on, and a checkpoint of its run goes on with that log.
-  const bool logged = batch.log || batch.lineage.diversity || batch.csv || batch.events;
+  const bool logged =
+      batch.log || batch.lineage.diversity || batch.lineage.abundance || batch.csv || batch.events;
   if (!raw.logEvery.empty() && !logged)
-    throw UsageError("--log-every needs --log, --csv, --diversity or --events");
+    throw UsageError("--log-every needs --log, --csv, --diversity, --abundance or --events");
   if (batch.append && !logged)
-    throw UsageError("--append needs --log, --csv, --diversity or --events");
+    throw UsageError("--append needs --log, --csv, --diversity, --abundance or --events");
 }
 
 }  // namespace

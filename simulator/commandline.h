@@ -22,10 +22,12 @@ struct LineageFiles {
   bool allTaxa = false;  // --phylogeny-all: every taxon that ever lived, not the ancestry alone
   std::optional<std::string> newick;
   std::optional<std::string> diversity;
+  std::optional<std::string> abundance;
+  std::int64_t abundanceMin = 1;          // taxa with fewer cells fold into an ancestor
   std::optional<std::string> population;  // "{cycle}" replaced with --snapshot-every
   std::optional<std::uint64_t> snapshotEvery;
 
-  bool any() const { return phylogeny || newick || diversity || population; }
+  bool any() const { return phylogeny || newick || diversity || abundance || population; }
 };
 
 struct InteractiveOptions {

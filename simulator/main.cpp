@@ -29,6 +29,10 @@ void closeFiles(tavo::Simulator& sim) {
     sim.statisticsLog.close();
   } catch (const tavo::Failure&) {
   }
+  try {
+    sim.abundance.close();
+  } catch (const tavo::Failure&) {
+  }
   sim.statisticsOn = false;
   sim.world.currentGeneration.close();
   sim.world.nextGeneration.close();
@@ -103,6 +107,21 @@ int runInteractive(const tavo::InteractiveOptions& options) {
       return 1;
     }
   }
+  if (options.lineage.abundance) {
+    const std::string& path = *options.lineage.abundance;
+    try {
+      sim->abundance = tavo::AbundanceFile(path, options.lineage.abundanceMin);
+      if (sim->abundance.holdsRows()) {
+        std::fprintf(stderr, "tavo: %s: the file is not empty\n", path.c_str());
+        return 1;
+      }
+      sim->abundance.start();
+    } catch (const tavo::Failure& failure) {
+      std::fprintf(stderr, "tavo: %s: failure %d: %s\n", path.c_str(), failure.code(),
+                   tavo::failureText(failure.code()).c_str());
+      return 1;
+    }
+  }
   if (options.journal) {
     try {
       sim->journal = tavo::Journal(*options.journal, options.seed);
@@ -126,7 +145,15 @@ int runInteractive(const tavo::InteractiveOptions& options) {
   if (!result.rescued.empty())
     std::fprintf(stderr, "%s\n", tavo::utf8FromCp865(result.rescued).c_str());
   // However the run ended (Esc, a closed terminal, the error report), the lineage is kept.
-  if (!writeLineage(*sim) && result.status == 0) return 1;
+  bool written = writeLineage(*sim);
+  try {
+    sim->abundance.close();
+  } catch (const tavo::Failure& failure) {
+    std::fprintf(stderr, "tavo: %s: failure %d: %s\n", sim->abundance.name().c_str(),
+                 failure.code(), tavo::failureText(failure.code()).c_str());
+    written = false;
+  }
+  if (!written && result.status == 0) return 1;
   return result.status;
 }
 

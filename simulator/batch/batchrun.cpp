@@ -478,6 +478,8 @@ std::vector<BatchOutput> outputsOf(const BatchOptions& options) {
   const LineageFiles& lineage = options.lineage;
   if (lineage.diversity)
     outputs.push_back({"--diversity", *lineage.diversity, OutputKind::appended});
+  if (lineage.abundance)
+    outputs.push_back({"--abundance", *lineage.abundance, OutputKind::appended});
   if (lineage.phylogeny)
     outputs.push_back({"--phylogeny", *lineage.phylogeny, OutputKind::replaced});
   if (lineage.newick) outputs.push_back({"--newick", *lineage.newick, OutputKind::replaced});

@@ -83,6 +83,20 @@ LineageOutputs::LineageOutputs(const BatchOptions& options, double loadedCycle)
   for (const auto* path : {&files_.phylogeny, &files_.newick, &files_.population})
     if (*path) asLineageError(**path, [&] { requireWritable(**path); });
   if (files_.diversity) openDiversity(options, loadedCycle);
+  if (files_.abundance) openAbundance(options, loadedCycle);
+}
+
+void LineageOutputs::openAbundance(const BatchOptions& options, double loadedCycle) {
+  const std::string& path = *files_.abundance;
+  asLineageError(path, [&] {
+    abundance_ = AbundanceFile(path, files_.abundanceMin);
+    if (abundance_.holdsRows() && !options.append)
+      throw LineageFileError{path, "the file is not empty; give --append to add to it"};
+    if (abundance_.holdsRows() && options.load)
+      abundance_.continueAfter(loadedCycle);
+    else
+      abundance_.start();
+  });
 }
 
 void LineageOutputs::openDiversity(const BatchOptions& options, double loadedCycle) {
@@ -117,6 +131,8 @@ void LineageOutputs::afterCycle(const World& world) {
     appendDiversityRow(rows_, *world.lineage, world.cycleNumber);
     if (rows_.size() >= 1 << 16) flushDiversity();
   }
+  if (abundance_.isOpen() && (number - 1) % logEvery_ == 0)
+    asLineageError(abundance_.name(), [&] { abundance_.add(*world.lineage, world.cycleNumber); });
   if (files_.snapshotEvery && (number - 1) % *files_.snapshotEvery == 0) writePopulation(world);
 }
 
@@ -138,6 +154,7 @@ void LineageOutputs::writePopulation(const World& world) {
 }
 
 void LineageOutputs::flushDiversity() {
+  if (abundance_.isOpen()) asLineageError(abundance_.name(), [&] { abundance_.flush(); });
   if (!diversity_.isOpen() || rows_.empty()) return;
   asLineageError(diversity_.name(), [&] { diversity_.append(bytesOf(rows_)); });
   rows_.clear();
@@ -160,6 +177,7 @@ PopulationFile populationAtEnd(const LineageFiles& files, bool reachedItsEnd) {
 void LineageOutputs::close() {
   flushDiversity();
   if (diversity_.isOpen()) asLineageError(diversity_.name(), [&] { diversity_.close(); });
+  if (abundance_.isOpen()) asLineageError(abundance_.name(), [&] { abundance_.close(); });
 }
 
 }  // namespace tavo

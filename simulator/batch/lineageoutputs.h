@@ -15,6 +15,7 @@
 #include "shared/posixfile.h"
 #include "simulator/commandline.h"
 #include "simulator/core/world.h"
+#include "simulator/runfiles/abundancefile.h"
 #include "simulator/runfiles/lineagefiles.h"
 
 namespace tavo {
@@ -50,6 +51,7 @@ class LineageOutputs {
 
  private:
   void openDiversity(const BatchOptions& options, double loadedCycle);
+  void openAbundance(const BatchOptions& options, double loadedCycle);
   void cutDiversity(const std::string& path, double loadedCycle);
   void flushDiversity();
   void writePopulation(const World& world);
@@ -58,6 +60,7 @@ class LineageOutputs {
   std::uint64_t logEvery_ = 1;
   PosixFile diversity_;
   std::string rows_;
+  AbundanceFile abundance_;
 };
 
 }  // namespace tavo

@@ -1,8 +1,8 @@
 #include "simulator/interactive/cycle.h"
 
+#include "simulator/core/engine.h"
 #include "simulator/interactive/console/menu.h"
 #include "simulator/interactive/console/statistics.h"
-#include "simulator/core/engine.h"
 #include "simulator/interactive/display.h"
 #include "simulator/interactive/interactiveevents.h"
 #include "simulator/interactive/pacedwait.h"
@@ -40,7 +40,10 @@ void runCycle(Simulator& sim) {
   // Births, deaths and terrain changes of the cycle become visible together, in one frame.
   paintMap(sim);
   endOfCycleFrame(sim);
-  if (report.statistics) logCensus(sim, *report.statistics);
+  if (report.statistics) {
+    logCensus(sim, *report.statistics);
+    logAbundance(sim);
+  }
   actAtCycleEnd(sim, report.individuals);
   if (sim.menuRequested) {
     openMenu(sim);

@@ -14,6 +14,7 @@
 #include "simulator/events/journal.h"
 #include "simulator/core/world.h"
 #include "simulator/interactive/genefiles.h"
+#include "simulator/runfiles/abundancefile.h"
 #include "simulator/runfiles/logwriter.h"
 #include "simulator/interactive/paceladder.h"
 
@@ -37,6 +38,7 @@ struct Simulator {
   bool menuRequested = false;
   Pace pace;
   LineageFiles lineageFiles;  // written at every L and at the end, while the world keeps a lineage
+  AbundanceFile abundance;    // rows at every cycle the statistics log records
   Journal journal;            // open when the session is journaled
   std::optional<EventSchedule> events;               // an events file's, when one was given
   std::chrono::steady_clock::time_point lastBeat{};  // when the last cycle at a limited pace ended

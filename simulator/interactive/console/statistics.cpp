@@ -7,8 +7,8 @@
 #include "shared/console/lineinput.h"
 #include "shared/posixfile.h"
 #include "shared/statisticsrecord.h"
-#include "simulator/interactive/console/answers.h"
 #include "simulator/core/engine.h"
+#include "simulator/interactive/console/answers.h"
 #include "simulator/interactive/display.h"
 #include "simulator/interactive/statusrows.h"
 
@@ -41,6 +41,12 @@ std::optional<OperatorAction> askStatistics(Simulator& sim) {
 void logCensus(Simulator& sim, const StatisticsRecord& record) {
   writeProgress(sim.screen, "Status: Genererer statistikk             ...");
   sim.statisticsLog.write(record);
+}
+
+void logAbundance(Simulator& sim) {
+  if (!sim.abundance.isOpen() || !sim.world.lineage) return;
+  sim.abundance.add(*sim.world.lineage, sim.world.cycleNumber);
+  sim.abundance.flush();
 }
 
 void TakeCensus(Simulator& sim) {

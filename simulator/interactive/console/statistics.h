@@ -14,6 +14,8 @@ namespace tavo {
 std::optional<OperatorAction> askStatistics(Simulator& sim);
 // Writes the census's progress text on row 25 and appends `record` to the log as its 12 lines.
 void logCensus(Simulator& sim, const StatisticsRecord& record);
+// The abundance rows of the cycle just logged, when the run writes them (--abundance).
+void logAbundance(Simulator& sim);
 // Does nothing while statistics are off; else logs the census of the world as it stands.
 void TakeCensus(Simulator& sim);
 
