@@ -13,7 +13,8 @@
 # run, with the columns seed,mutation,map before the log's own. Run again into the same FOLDER,
 # a sweep that was broken off goes on: finished runs are kept, the others resume from their
 # checkpoints.
-# -S takes GNU parallel's --sshlogin list (for example "8/node1,8/node2"); the other machines
+# -j is GNU parallel's --jobs: 100% unless it says otherwise, one run a core. -S takes its
+# --sshlogin list (for example "8/node1,8/node2": eight runs at once on each); the other machines
 # must see this folder under the same path (a shared file system) and have tavo installed.
 set -euo pipefail
 
@@ -26,7 +27,7 @@ cell="$here/../vandrer.cel"
 position=12,40
 every=1000
 out=sweep-out
-jobs=0  # one per core
+jobs=100%  # one run a core, here and on each -S host (N/host: N at once there)
 sshlogin=""
 
 while getopts "r:m:k:c:e:p:i:o:j:S:h" option; do

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "tests/support/tempfolder.h"
 #include "tests/support/tmuxpane.h"
@@ -31,9 +34,10 @@ std::string missingFor(std::initializer_list<const char*> programs) {
 // A daemon set started by one of the support scripts, stopped again however the test ends.
 class Daemons {
  public:
-  Daemons(std::string script, std::string folder)
+  Daemons(std::string script, std::string folder, const std::string& settings = "")
       : script_(std::move(script)), folder_(std::move(folder)) {
-    const CommandResult started = runCommand(script_ + " start " + shellQuoted(folder_) + " 2>&1");
+    const CommandResult started =
+        runCommand(script_ + " start " + shellQuoted(folder_) + " " + settings + " 2>&1");
     if (started.status == 0)
       output_ = started.output.substr(0, started.output.find('\n'));
     else
@@ -87,6 +91,70 @@ TEST(SweepEngines, ParallelOverSshGivesTheLocalTable) {
                                         "PARALLEL_SSH=" + shellQuoted("ssh -F " + server.output()));
   EXPECT_EQ(remote, local);
   EXPECT_EQ(std::count(local.begin(), local.end(), '\n'), 1 + 3 * 2 * 400) << local.substr(0, 200);
+}
+
+// A tavo that notes how many runs of the sweep are under way as it starts, one line a run, in
+// the folder's `counts`, then runs the built tavo.
+std::string countingTavo(const TempFolder& folder) {
+  const std::string running = folder.file("running");
+  fs::create_directory(running);
+  folder.make("counting-tavo",
+              "#!/bin/sh\n"
+              "touch " +
+                  shellQuoted(running) +
+                  "/$$\n"
+                  "ls " +
+                  shellQuoted(running) + " | wc -l >>" + shellQuoted(folder.file("counts")) + "\n" +
+                  TAVO_BIN_DIR +
+                  "/tavo \"$@\"\n"
+                  "status=$?\n"
+                  "rm " +
+                  shellQuoted(running) +
+                  "/$$\n"
+                  "exit $status\n");
+  fs::permissions(folder.file("counting-tavo"), fs::perms::owner_all);
+  return folder.file("counting-tavo");
+}
+
+// The most runs under way at once that countingTavo saw, and how many started.
+std::pair<int, int> mostAtOnce(const TempFolder& folder) {
+  std::istringstream counts(folder.read("counts"));
+  int most = 0;
+  int runs = 0;
+  for (int count = 0; counts >> count; ++runs) most = std::max(most, count);
+  return {most, runs};
+}
+
+TEST(SweepEngines, ParallelRunsOneRunACoreAndNoMoreOnAHostThanItsLoginSays) {
+  const std::string missing = missingFor({"/usr/sbin/sshd", "ssh", "ssh-keygen", "parallel"});
+  if (!missing.empty()) GTEST_SKIP() << "no sweep over ssh: " << missing;
+  TempFolder folder;
+  // sshd drops every login beyond two that are not yet through.
+  const Daemons server(support + "ssh-server", folder.file("sshd"), "2");
+  ASSERT_TRUE(server.failure().empty()) << server.failure();
+  const std::string copy = cloneIn(folder);
+  const std::string tavo = "TAVO=" + shellQuoted(countingTavo(folder));
+
+  // Eight runs on a host whose sshd takes two logins at once (-j 0 started all eight), never
+  // more at once than the two the login list gives it.
+  const std::string sweep = "-r 4 -m '10 40' -c 300";
+  const std::string ssh = "PARALLEL_SSH=" + shellQuoted("ssh -F " + server.output());
+  const std::string remote =
+      sweepTable(copy, sweep + " -S 2/tavo-loopback", "remote", tavo + " " + ssh);
+  EXPECT_EQ(std::count(remote.begin(), remote.end(), '\n'), 1 + 4 * 2 * 300);
+  auto [most, runs] = mostAtOnce(folder);
+  EXPECT_EQ(runs, 8);
+  EXPECT_LE(most, 2);
+
+  // On this machine, one run a core however many runs the sweep has.
+  fs::remove(folder.file("counts"));
+  const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+  const std::string many = "-r " + std::to_string(cores + 4) + " -c 3000";
+  const std::string local = sweepTable(copy, many, "local", tavo);
+  EXPECT_EQ(std::count(local.begin(), local.end(), '\n'), 1 + (cores + 4) * 3000);
+  std::tie(most, runs) = mostAtOnce(folder);
+  EXPECT_EQ(runs, cores + 4);
+  EXPECT_LE(most, cores);
 }
 
 TEST(SweepEngines, SlurmArrayGivesTheLocalTable) {
