@@ -1,5 +1,6 @@
 #include "python/pythonworld.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,12 @@ void PythonWorld::save(const std::string& path) const {
 }
 
 void PythonWorld::requireCountable(std::uint64_t cycles) const {
-  const double room = static_cast<double>(largestCycle) + 1 - world_.cycleNumber;
-  if (static_cast<double>(cycles) > room) {
-    throw BadArgument{"n: from cycle " + std::to_string(std::uint64_t(world_.cycleNumber)) +
-                      " at most " + std::to_string(std::uint64_t(room)) + " cycles can be counted"};
+  // The counter ends at the largest cycle number, which every reader of a saved world takes.
+  const auto counter = static_cast<std::uint64_t>(world_.cycleNumber);
+  const std::uint64_t room = largestCycle - std::min(counter, largestCycle);
+  if (cycles > room) {
+    throw BadArgument{"n: from cycle " + std::to_string(counter) + " at most " +
+                      std::to_string(room) + " cycles can be counted"};
   }
 }
 

@@ -14,7 +14,9 @@ namespace tavo {
 
 namespace {
 
-constexpr std::uint64_t largestCycleCount = largestCycle + 1;
+// A run ends at the largest cycle number at the latest; from cycle 1 it has one cycle fewer to
+// go. An interval may reach that far.
+constexpr std::uint64_t largestCycleCount = largestCycle - 1;
 
 // A bad value names its option; CLI11 reports it like its own errors.
 struct UsageError : CLI::ParseError {
@@ -119,7 +121,8 @@ CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
   CLI::App* run =
       app.add_subcommand("batch", "run cycles without a terminal, files in and files out");
   // Required, but checked after the parse, so that an unknown option is named first.
-  run->add_option("--cycles", raw.cycles, "run N cycles (1 to 2^53); this or --until is required")
+  run->add_option("--cycles", raw.cycles,
+                  "run N cycles (1 to 2^53 - 2); this or --until is required")
       ->type_name("N");
   run->add_option("--until", raw.until,
                   "run until the cycle number reaches C (nothing when the world is there)")
@@ -216,7 +219,7 @@ void checkLineageFiles(const RawOptions& raw, LineageFiles& files) {
   if (!raw.abundanceMin.empty() && !files.abundance)
     throw UsageError("--abundance-min needs --abundance");
   if (!raw.snapshotEvery.empty())
-    files.snapshotEvery = numberFor("--snapshot-every", raw.snapshotEvery, 1, largestCycleCount);
+    files.snapshotEvery = numberFor("--snapshot-every", raw.snapshotEvery, 1, largestCycle);
   if (files.allTaxa && !files.phylogeny && !files.newick)
     throw UsageError("--phylogeny-all needs --phylogeny or --newick");
   if (files.snapshotEvery && !files.population)
@@ -227,13 +230,13 @@ void checkBatch(const RawOptions& raw, BatchOptions& batch) {
   if (raw.cycles.empty() == raw.until.empty())
     throw UsageError("exactly one of --cycles and --until is required");
   if (!raw.cycles.empty()) batch.cycles = numberFor("--cycles", raw.cycles, 1, largestCycleCount);
-  if (!raw.until.empty()) batch.until = numberFor("--until", raw.until, 1, largestCycleCount - 1);
+  if (!raw.until.empty()) batch.until = numberFor("--until", raw.until, 1, largestCycle);
   if (!raw.seed.empty())
     batch.seed = numberFor("--seed", raw.seed, 0, std::numeric_limits<std::uint64_t>::max());
   if (!raw.mutation.empty()) batch.mutation = mutationFor(raw.mutation);
   if (!raw.logEvery.empty())
-    batch.logEvery = numberFor("--log-every", raw.logEvery, 1, largestCycleCount);
-  if (!raw.every.empty()) batch.every = numberFor("--every", raw.every, 1, largestCycleCount);
+    batch.logEvery = numberFor("--log-every", raw.logEvery, 1, largestCycle);
+  if (!raw.every.empty()) batch.every = numberFor("--every", raw.every, 1, largestCycle);
   for (const std::string& text : raw.cells) {
     const std::optional<CellPlacement> cell = cellPlacement(text);
     if (!cell) throw BadValue("--cell", text);

@@ -110,15 +110,22 @@ SeedChoice chooseGenerator(const BatchOptions& options, const LoadedGenerator& l
   return {RandomSource::seeded(seed), std::to_string(seed), seed};
 }
 
-// The cycle number must be able to count every cycle asked for (see the status file's limit).
+// The cycles a world at `counter` may still run: the counter ends at the largest cycle number,
+// which every reader of a saved world takes.
+std::uint64_t cyclesLeftFrom(std::uint64_t counter) {
+  return largestCycle - std::min(std::max<std::uint64_t>(counter, 1), largestCycle);
+}
+
+std::string tooManyCycles(std::uint64_t counter) {
+  return "from cycle " + std::to_string(std::max<std::uint64_t>(counter, 1)) + " at most " +
+         std::to_string(cyclesLeftFrom(counter)) + " cycles can be counted";
+}
+
+// The cycle number must be able to count every cycle asked for.
 void requireCountableCycles(const World& world, const BatchOptions& options) {
-  const double room = static_cast<double>(largestCycle) + 1 - world.cycleNumber;
-  if (static_cast<double>(options.cycles) > room) {
-    throw Refusal{options.load.value_or("--cycles"),
-                  "from cycle " + std::to_string(static_cast<std::uint64_t>(world.cycleNumber)) +
-                      " at most " + std::to_string(static_cast<std::uint64_t>(room)) +
-                      " cycles can be counted"};
-  }
+  const auto counter = static_cast<std::uint64_t>(world.cycleNumber);
+  if (options.cycles > cyclesLeftFrom(counter))
+    throw Refusal{options.load.value_or("--cycles"), tooManyCycles(counter)};
 }
 
 // A log (or its CSV), locked; with --load and --append first cut back to the loaded cycle.
@@ -312,10 +319,20 @@ std::optional<std::string> fileReadBy(const EventAction& action) {
   return std::nullopt;
 }
 
+// A world an event loaded must still count the cycles the run has left.
+void requireCountableAfterLoad(const Run& run, const EventAction& action) {
+  const auto* load = std::get_if<LoadStatus>(&action);
+  if (!load || run.options.until) return;
+  const std::uint64_t counter = counterOf(run.world);
+  if (run.options.cycles - run.outcome.cycles > cyclesLeftFrom(counter))
+    throw EventFileError{load->file, tooManyCycles(counter)};
+}
+
 // One event; false when it ended the run.
 bool act(Run& run, const Event& event) {
   try {
     if (!applyToWorld(run.world, event.action)) std::visit(RunAction{run}, event.action);
+    requireCountableAfterLoad(run, event.action);
     const std::optional<std::string> file = fileReadBy(event.action);
     if (file && run.options.manifest) {
       run.manifest.inputs.push_back({"--events line " + std::to_string(event.line), *file,

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "shared/basictypes.h"
 #include "shared/failures.h"
 #include "simulator/core/actions.h"
 #include "simulator/core/census.h"
@@ -87,6 +88,8 @@ void checkDatabase(const World& world) {
 }  // namespace
 
 CycleReport advanceCycle(World& world, Census census) {
+  // The counter could not go past the largest cycle number and still be saved and loaded.
+  if (world.cycleNumber >= static_cast<double>(largestCycle)) throw Failure(failure::overflow);
   checkDatabase(world);
   world.nextMap = world.map;
   world.changedPositions.clear();

@@ -19,7 +19,8 @@ struct CycleReport {
   std::optional<StatisticsRecord> statistics;
 };
 
-// Runs the cycle numbered world.cycleNumber; afterwards the world is the next cycle's.
+// Runs the cycle numbered world.cycleNumber; afterwards the world is the next cycle's. A world
+// at the largest cycle number runs no cycle: Failure(overflow), the world left as it was.
 CycleReport advanceCycle(World& world, Census census);
 // Copies records 1 to 1840 of the next generation into the current one.
 void commitGeneration(World& world);

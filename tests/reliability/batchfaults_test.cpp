@@ -117,7 +117,7 @@ TEST_F(BatchFaults, ASignalWhileTheLogsReaderStallsStillSavesTheWorld) {
   for (const auto& c : signalCases) {
     const Fifo reader(folder / "l.fifo", O_RDONLY);
     ChildProcess run(folder.path().string(),
-                     batch({"--cycles", "9007199254740991", "--log", "l.fifo", "--save", "s.sav"}));
+                     batch({"--cycles", "9007199254740990", "--log", "l.fifo", "--save", "s.sav"}));
     ASSERT_TRUE(blockedIn(run.pid(), 1)) << c.name;
     ::kill(run.pid(), c.signal);
     EXPECT_EQ(run.finish(), c.status) << c.name;
@@ -208,7 +208,7 @@ TEST_F(BatchFaults, AStalledPipeAsAWholeFileIsLeftAtTheFirstSignal) {
 TEST_F(BatchFaults, ALogsReaderThatGoesAwayIsAFailureOfTheLog) {
   Fifo reader(folder / "l.fifo", O_RDONLY);
   ChildProcess run(folder.path().string(),
-                   batch({"--cycles", "9007199254740991", "--log", "l.fifo", "--save", "s.sav"}));
+                   batch({"--cycles", "9007199254740990", "--log", "l.fifo", "--save", "s.sav"}));
   ASSERT_TRUE(blockedIn(run.pid(), 1));
   reader.close();
   EXPECT_EQ(run.finish(), 1);
@@ -221,7 +221,7 @@ TEST_F(BatchFaults, ALogsReaderThatGoesAwayIsAFailureOfTheLog) {
 TEST_F(BatchFaults, ASignalBetweenCyclesWritesTheLogAndTheSave) {
   for (const auto& c : signalCases) {
     ChildProcess run(folder.path().string(),
-                     batch({"--cycles", "9007199254740991", "--log", "l.log", "--save", "s.sav"}));
+                     batch({"--cycles", "9007199254740990", "--log", "l.log", "--save", "s.sav"}));
     ASSERT_TRUE(eventually(
         [&] { return fs::exists(folder / "l.log") && fs::file_size(folder / "l.log") > 0; },
         longDeadline));

@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "shared/basictypes.h"
+#include "simulator/core/statusimage.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/tmuxpane.h"
 
@@ -202,6 +206,37 @@ TEST(Terminal, AtALimitedPaceEveryPictureIsOneCycle) {
   pane.sendKeys({"F1"});
   ASSERT_TRUE(eventually([&] { return pane.row(24) == menuLine; }));
   pane.sendKeys({"Escape"});
+}
+
+// A world loaded at the largest cycle number cannot count another cycle: the first one ends the
+// program with the error report (code 6, Overflow), and the world it rescues loads again.
+TEST(Terminal, ACycleAtTheLargestCycleNumberEndsWithAReportAndARescueThatLoads) {
+  testing::TempFolder folder;
+  World world;
+  useMemoryDatabase(world);
+  world.cycleNumber = static_cast<double>(largestCycle);
+  std::vector<std::uint8_t> image;
+  encodeStatus(savedWorldOf(world), image);
+  folder.make("top.sav", std::string(image.begin(), image.end()));
+  folder.make("e.events", "0 load top.sav\n");
+  const std::string tavo = std::string(TAVO_BIN_DIR) + "/tavo";
+  TmuxPane pane(folder.path(),
+                shellQuoted(tavo) + " --events e.events\necho $? > status.tmp\n" +
+                    "mv status.tmp status.txt\n",
+                term);
+  ASSERT_TRUE(eventually([&] { return pane.row(24) == menuLine; })) << pane.row(24);
+  pane.sendKeys({"f"});
+  ASSERT_TRUE(eventually([&] { return folder.exists("status.txt"); })) << pane.row(1);
+  EXPECT_EQ(folder.read("status.txt"), "1\n");
+  EXPECT_EQ(pane.row(1), "En feil oppstod i programmet. Feilkode: 6");
+  std::optional<std::string> rescue;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    if (entry.path().filename().string().rfind("tavo-redning", 0) == 0)
+      rescue = entry.path().filename().string();
+  ASSERT_TRUE(rescue) << "no rescue file";
+  const std::optional<SavedWorld> saved = decodeStatus(testing::bytesOf(folder.read(*rescue)));
+  ASSERT_TRUE(saved) << *rescue << " does not load";
+  EXPECT_EQ(saved->cycleNumber, static_cast<double>(largestCycle));
 }
 
 }  // namespace

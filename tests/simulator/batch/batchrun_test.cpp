@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -33,6 +34,8 @@ TEST_F(BatchTest, BadArgumentsAreAUsageErrorNamingTheBadOne) {
       {"--cycles 010", "--cycles"},
       {"--cycles +5", "--cycles"},
       {"--cycles 9007199254740993", "--cycles"},
+      {"--cycles 9007199254740991", "--cycles"},
+      {"--until 9007199254740992", "--until"},
       {"--cycles 5 --seed -1", "--seed"},
       {"--cycles 5 --seed 18446744073709551616", "--seed"},
       {"--cycles 5 --seed 0x10", "--seed"},
@@ -153,9 +156,11 @@ TEST_F(BatchTest, ACheckpointThatCannotRunIsNoStatusFile) {
        "z.sav: not a valid status file"},
       {"cycle 2^53", patched(good, cycleAt, 0x4340000000000000u, 8), "1", 1,
        "z.sav: not a valid status file"},
-      {"cycle 2^53 - 1, one cycle", patched(good, cycleAt, 0x433FFFFFFFFFFFFFu, 8), "1", 0, ""},
-      {"cycle 2^53 - 1, two cycles", patched(good, cycleAt, 0x433FFFFFFFFFFFFFu, 8), "2", 1,
-       "z.sav: from cycle 9007199254740991 at most 1 cycles can be counted"},
+      {"cycle 2^53 - 1, one cycle", patched(good, cycleAt, 0x433FFFFFFFFFFFFFu, 8), "1", 1,
+       "z.sav: from cycle 9007199254740991 at most 0 cycles can be counted"},
+      {"cycle 2^53 - 2, one cycle", patched(good, cycleAt, 0x433FFFFFFFFFFFFEu, 8), "1", 0, ""},
+      {"cycle 2^53 - 2, two cycles", patched(good, cycleAt, 0x433FFFFFFFFFFFFEu, 8), "2", 1,
+       "z.sav: from cycle 9007199254740990 at most 1 cycles can be counted"},
   };
   for (const auto& c : cases) {
     folder.make("z.sav", c.bytes);
@@ -166,8 +171,74 @@ TEST_F(BatchTest, ACheckpointThatCannotRunIsNoStatusFile) {
       EXPECT_NE(run.out.find("seed=resumed"), std::string::npos) << c.name;
     }
   }
-  EXPECT_EQ(tavo("batch --cycles 9007199254740991 --quiet --stop-on-extinction").status, 0)
-      << "from cycle 1 every count up to 2^53 - 1 fits";
+  EXPECT_EQ(tavo("batch --cycles 9007199254740990 --quiet --stop-on-extinction").status, 0)
+      << "from cycle 1 every count up to 2^53 - 2 fits";
+}
+
+// The bytes of a double, as a status file holds its cycle number.
+std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// A run ends at the largest cycle number (2^53 - 1) at the latest, however it is asked to go
+// on: refused at start, or ended by the load that brings it too near, so that every world it
+// saves loads again and every record it logs is whole.
+TEST_F(BatchTest, ARunNearTheLargestCycleNumberWritesOnlyFilesThatLoad) {
+  ASSERT_EQ(tavo("batch --cycles 5 --seed 3 --save ck.sav " + grass).status, 0);
+  const std::string good = folder.read("ck.sav");
+  constexpr double largest = 9007199254740991.0;
+  const struct {
+    const char* name;
+    double start;           // the cycle number of the loaded world
+    const char* arguments;  // after `--load z.sav --save out.sav --log out.log`
+    const char* events;     // "" for none
+    int status;
+    const char* message;  // on stderr
+    double saved;         // the cycle number of out.sav, when it is written
+  } cases[] = {
+      {"one cycle to the largest", largest - 1, "--cycles 1", "", 0, "", largest},
+      {"two cycles to the largest", largest - 2, "--cycles 2", "", 0, "", largest},
+      {"one cycle past the largest", largest - 1, "--cycles 2", "", 1,
+       "z.sav: from cycle 9007199254740990 at most 1 cycles can be counted", 0},
+      {"at the largest, one cycle", largest, "--cycles 1", "", 1,
+       "z.sav: from cycle 9007199254740991 at most 0 cycles can be counted", 0},
+      {"until the largest", largest - 3, "--until 9007199254740991", "", 0, "", largest},
+      {"at the largest, until it", largest, "--until 9007199254740991", "", 0, "no cycle to run",
+       largest},
+      {"a checkpoint at the largest", largest - 4, "--cycles 4 --every 2", "", 0, "", largest},
+      {"a load that leaves room", 10, "--cycles 3", "11 load near.sav\n", 0, "", largest},
+      {"a load that leaves too little", 10, "--cycles 4", "11 load near.sav\n", 1,
+       "near.sav: from cycle 9007199254740989 at most 2 cycles can be counted", 0},
+      {"a load at the largest", 10, "--cycles 2", "11 load top.sav\n", 1,
+       "top.sav: from cycle 9007199254740991 at most 0 cycles can be counted", 0},
+  };
+  folder.make("near.sav", patched(good, cycleAt, bitsOf(largest - 2), 8));
+  folder.make("top.sav", patched(good, cycleAt, bitsOf(largest), 8));
+  for (const auto& c : cases) {
+    for (const char* name : {"out.sav", "out.log", "e.events"}) fs::remove(folder / name);
+    folder.make("z.sav", patched(good, cycleAt, bitsOf(c.start), 8));
+    std::string arguments = "batch --quiet --load z.sav --save out.sav --log out.log ";
+    arguments += c.arguments;
+    if (*c.events != '\0') {
+      folder.make("e.events", c.events);
+      arguments += " --events e.events";
+    }
+    const Finished run = tavo(arguments);
+    EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+    if (c.status != 0) {
+      EXPECT_FALSE(folder.exists("out.sav")) << c.name;
+      continue;
+    }
+    const std::optional<SavedWorld> saved = decodeStatus(bytesOf(folder.read("out.sav")));
+    ASSERT_TRUE(saved) << c.name << ": the saved world does not load";
+    EXPECT_EQ(saved->cycleNumber, c.saved) << c.name;
+    const Finished again = tavo("batch --quiet --load out.sav --until 9007199254740991");
+    EXPECT_EQ(again.status, 0) << c.name << ": " << again.err;
+    const std::string log = folder.read("out.log");
+    if (c.saved > c.start) {
+      EXPECT_NE(log.find(" 9007199254740991 \r\n"), std::string::npos)
+          << c.name << ": the last record carries the largest cycle number";
+    }
+  }
 }
 
 // A checkpoint whose generator record is damaged still holds its world, but cannot resume its
@@ -277,7 +348,7 @@ TEST_F(BatchTest, ARunKilledBetweenCheckpointsResumesIntoOneContinuousLog) {
 }
 
 TEST_F(BatchTest, SigtermFinishesTheCycleThenSavesAndLogs) {
-  const pid_t child = start({"--cycles", "9007199254740991", "--seed", "1", "--log", "l.log",
+  const pid_t child = start({"--cycles", "9007199254740990", "--seed", "1", "--log", "l.log",
                              "--save", "end.sav", "--cell", "12,40=gress.cel"});
   ASSERT_TRUE(eventually(
       [&] { return fs::exists(folder / "l.log") && fs::file_size(folder / "l.log") > 0; }));

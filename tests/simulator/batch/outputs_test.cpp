@@ -88,7 +88,7 @@ TEST_F(BatchTest, EveryOutputIsCheckedBeforeTheFirstCycle) {
   };
   const std::vector<std::string> before = namesIn(folder.path());
   for (const auto& c : cases) {
-    const Finished run = tavo(std::string("batch --cycles 9007199254740991 ") + c.arguments);
+    const Finished run = tavo(std::string("batch --cycles 9007199254740990 ") + c.arguments);
     EXPECT_EQ(run.status, 1) << c.arguments;
     EXPECT_EQ(run.err, std::string("tavo batch: ") + c.message + "\n") << c.arguments;
     EXPECT_EQ(run.out, "") << c.arguments;
@@ -101,7 +101,7 @@ TEST_F(BatchTest, EveryOutputIsCheckedBeforeTheFirstCycle) {
 // naming it; a run with other outputs in the same folder goes on beside it.
 TEST_F(BatchTest, ASecondRunOnAnOutputFailsAtStart) {
   fs::create_symlink("s.sav", folder / "link.sav");
-  const pid_t first = start({"--cycles", "9007199254740991", "--seed", "1", "--log", "l.log",
+  const pid_t first = start({"--cycles", "9007199254740990", "--seed", "1", "--log", "l.log",
                              "--save", "s.sav", "--cell", "12,40=gress.cel", "--phylogeny", "p.csv",
                              "--diversity", "d.csv", "--population", "pop.csv", "--quiet"});
   ASSERT_TRUE(eventually(
@@ -188,7 +188,7 @@ TEST_F(BatchTest, SnapshotsAreLockedLikeEveryOtherOutput) {
   EXPECT_EQ(readStatusFile(folder.file("end.sav"))->cycleNumber, 11) << "the world is saved";
   ::close(held);
 
-  const pid_t first = start({"--cycles", "9007199254740991", "--seed", "1", "--log", "l.log",
+  const pid_t first = start({"--cycles", "9007199254740990", "--seed", "1", "--log", "l.log",
                              "--cell", "12,40=gress.cel", "--population", "pop-{cycle}.csv",
                              "--snapshot-every", "1000000000", "--quiet"});
   ASSERT_TRUE(eventually(
