@@ -94,6 +94,7 @@ void placeChild(World& world, int position, const std::array<int, 4>& free,
       world.nextGeneration.write(neighbour, child);
       world.changedPositions.push_back(neighbour);
       if (world.lineage) noteBirth(*world.lineage, neighbour, position);
+      if (world.seam.born) world.seam.born(neighbour, position);
       return;
     }
   }

@@ -39,6 +39,7 @@ namespace {
 // The occupancy follows the records the commit copies, so that the next cycle need not read
 // them all again.
 void commitChanges(World& world) {
+  if (world.seam.committing) world.seam.committing();
   // The lineage reads the generation the children came from, so it goes first.
   if (world.lineage)
     commitLineage(*world.lineage, world.changedPositions, world.nextGeneration,

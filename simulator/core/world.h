@@ -26,6 +26,11 @@ struct WorldSeam {
   std::function<void()> betweenSteps;
   // Called with the number (1 to 20) of the first missing byte, before the data error (Failure 5).
   std::function<void(int firstMissingByte)> shortRecord;
+  // Called where a child is written to the next generation, and where the cycle commits (before
+  // the next generation becomes the current one): what follows births from outside the engine,
+  // as the lineage's tests do, hears them from the real cycle.
+  std::function<void(int childPosition, int parentPosition)> born;
+  std::function<void()> committing;
 };
 
 struct World {

@@ -1,17 +1,17 @@
 #pragma once
-// For the lineage's tests: a cycle run turn by turn that traces every birth (which turn wrote
-// which position), and a plain model of the taxa built from that trace alone, keeping every
-// taxon and recounting the tree's figures from scratch.
+// For the lineage's tests: the engine's cycle with every birth traced (which cell's child was
+// written at which position), and a plain model of the taxa built from that trace alone, keeping
+// every taxon and recounting the tree's figures from scratch.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
 #include <vector>
 
-#include "simulator/core/actions.h"
 #include "simulator/core/engine.h"
 #include "simulator/core/taxa.h"
 #include "simulator/core/world.h"
@@ -38,28 +38,21 @@ struct Birth {
   int parent = 0;
 };
 
-// One cycle as the engine runs it, a turn at a time: what a turn writes at a position other
-// than its own is a child of that turn's cell.
-inline std::vector<Birth> runTracedCycle(World& world) {
+// One cycle of the engine's own, its births heard through the world's seam: `atCommit` gets them
+// where the cycle commits, while the next generation still stands apart from the current one.
+inline void runTracedCycle(World& world,
+                           const std::function<void(const std::vector<Birth>&)>& atCommit) {
   std::vector<Birth> births;
-  world.nextMap = world.map;
-  world.changedPositions.clear();
-  for (int position = 1; position <= positionCount; ++position) {
-    const std::size_t before = world.changedPositions.size();
-    processPosition(world, position);
-    for (std::size_t k = before; k < world.changedPositions.size(); ++k)
-      if (world.changedPositions[k] != position)
-        births.push_back({world.changedPositions[k], position});
-  }
-  return births;
-}
-
-// Ends the cycle that runTracedCycle ran.
-inline void finishTracedCycle(World& world) {
-  commitGeneration(world);
-  world.cycleNumber += 1;
-  world.map = world.nextMap;
-  world.individualCount = countIndividuals(world);
+  world.seam.born = [&](int child, int parent) { births.push_back({child, parent}); };
+  world.seam.committing = [&] { atCommit(births); };
+  struct Detach {
+    World& world;
+    ~Detach() {
+      world.seam.born = nullptr;
+      world.seam.committing = nullptr;
+    }
+  } detach{world};
+  advanceCycle(world, Census::skip);
 }
 
 inline GeneRecord currentGenesAt(const World& world, int position) {

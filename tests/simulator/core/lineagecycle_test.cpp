@@ -42,11 +42,11 @@ TEST(LineageCycle, TheEngineKeepsTheTaxaOfEveryCommittedBirth) {
     }
     for (int cycle = 0; cycle < 100; ++cycle) {
       advanceCycle(engine, Census::skip);
-      for (const testing::Birth& birth : testing::runTracedCycle(traced))
-        noteBirth(lineage, birth.child, birth.parent);
-      commitLineage(lineage, traced.changedPositions, traced.nextGeneration,
-                    traced.cycleNumber + 1);
-      testing::finishTracedCycle(traced);
+      testing::runTracedCycle(traced, [&](const std::vector<testing::Birth>& births) {
+        for (const testing::Birth& birth : births) noteBirth(lineage, birth.child, birth.parent);
+        commitLineage(lineage, traced.changedPositions, traced.nextGeneration,
+                      traced.cycleNumber + 1);
+      });
       ASSERT_EQ(phylogenyCsv(*engine.lineage), phylogenyCsv(lineage)) << "after cycle " << cycle;
     }
     std::string engineRow;

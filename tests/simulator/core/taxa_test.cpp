@@ -36,14 +36,14 @@ struct TracedRun {
     model.add(model.found(0, genes, 1), position);
   }
   void cycle() {
-    const std::vector<testing::Birth> births = testing::runTracedCycle(world);
     const double next = world.cycleNumber + 1;
-    for (Lineage* lineage : {&ancestry, &all}) {
-      for (const testing::Birth& birth : births) noteBirth(*lineage, birth.child, birth.parent);
-      commitLineage(*lineage, world.changedPositions, world.nextGeneration, next);
-    }
-    model.commit(world, births, next);
-    testing::finishTracedCycle(world);
+    testing::runTracedCycle(world, [&](const std::vector<testing::Birth>& births) {
+      for (Lineage* lineage : {&ancestry, &all}) {
+        for (const testing::Birth& birth : births) noteBirth(*lineage, birth.child, birth.parent);
+        commitLineage(*lineage, world.changedPositions, world.nextGeneration, next);
+      }
+      model.commit(world, births, next);
+    });
   }
 };
 

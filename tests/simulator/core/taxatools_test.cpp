@@ -103,10 +103,10 @@ TEST(TaxaTools, PandasNetworkxAndDendropyReadTheFiles) {
     std::string diversity = diversityHeaderLine();
     std::string log = csvHeaderLine();
     for (int cycle = 0; cycle < 150; ++cycle) {
-      for (const testing::Birth& birth : testing::runTracedCycle(world))
-        noteBirth(lineage, birth.child, birth.parent);
-      commitLineage(lineage, world.changedPositions, world.nextGeneration, world.cycleNumber + 1);
-      testing::finishTracedCycle(world);
+      testing::runTracedCycle(world, [&](const std::vector<testing::Birth>& births) {
+        for (const testing::Birth& birth : births) noteBirth(lineage, birth.child, birth.parent);
+        commitLineage(lineage, world.changedPositions, world.nextGeneration, world.cycleNumber + 1);
+      });
       appendDiversityRow(diversity, lineage, world.cycleNumber);
       appendCsvLine(log, takeStatistics(world));
     }
