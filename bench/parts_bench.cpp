@@ -3,10 +3,10 @@
 // census of a generation of 1840 distinct records that all changed since the last one.
 
 #include "bench/benchsupport.h"
-#include "simulator/interactive/console/statistics.h"
 #include "simulator/core/actions.h"
 #include "simulator/core/engine.h"
 #include "simulator/core/operations.h"
+#include "simulator/interactive/console/statistics.h"
 #include "simulator/interactive/display.h"
 
 namespace tavo::bench {

@@ -17,9 +17,9 @@
 #include "simulator/interactive/cycle.h"
 #include "simulator/interactive/failurereport.h"
 #include "simulator/interactive/interactiveevents.h"
+#include "simulator/interactive/simulator.h"
 #include "simulator/runfiles/lineagefiles.h"
 #include "simulator/runfiles/rescue.h"
-#include "simulator/interactive/simulator.h"
 
 namespace {
 

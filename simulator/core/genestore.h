@@ -7,9 +7,9 @@
 //   22      106   never written by the simulator (zero in a new file), never read
 //
 // The records lie in a RecordSpace: memory of the store's own (batch runs, tests), or a file
-// that the interactive front end maps (simulator/interactive/genefiles.h), so that every record lives in
-// the file while a cycle runs at memory speed. The store reads and writes the same bytes either
-// way; the cycle never knows which.
+// that the interactive front end maps (simulator/interactive/genefiles.h), so that every record
+// lives in the file while a cycle runs at memory speed. The store reads and writes the same bytes
+// either way; the cycle never knows which.
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 // The status image: a whole world as the bytes of a status file (saved with L and loaded with
-// H, and batch runs' checkpoints), and back. No file is opened here (simulator/runfiles/statusfile.h
-// reads one).
+// H, and batch runs' checkpoints), and back. No file is opened here
+// (simulator/runfiles/statusfile.h reads one).
 //
 //   records      content                          stored as
 //   1 to 1840    gene record of position n        length word 20, 20 gene bytes

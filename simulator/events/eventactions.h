@@ -7,8 +7,8 @@
 #include <string>
 
 #include "shared/failures.h"
-#include "simulator/events/eventsfile.h"
 #include "simulator/core/world.h"
+#include "simulator/events/eventsfile.h"
 
 namespace tavo {
 

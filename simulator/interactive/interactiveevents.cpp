@@ -5,10 +5,10 @@
 
 #include "shared/failures.h"
 #include "shared/posixfile.h"
+#include "simulator/core/census.h"
 #include "simulator/events/eventactions.h"
 #include "simulator/interactive/console/menu.h"
 #include "simulator/interactive/console/statuscommands.h"
-#include "simulator/core/census.h"
 #include "simulator/interactive/display.h"
 
 namespace tavo {

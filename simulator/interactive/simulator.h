@@ -8,15 +8,15 @@
 
 #include "shared/console/keyboard.h"
 #include "shared/console/textscreen.h"
-#include "simulator/events/eventschedule.h"
 #include "simulator/commandline.h"
-#include "simulator/interactive/console/consolestate.h"
-#include "simulator/events/journal.h"
 #include "simulator/core/world.h"
+#include "simulator/events/eventschedule.h"
+#include "simulator/events/journal.h"
+#include "simulator/interactive/console/consolestate.h"
 #include "simulator/interactive/genefiles.h"
+#include "simulator/interactive/paceladder.h"
 #include "simulator/runfiles/abundancefile.h"
 #include "simulator/runfiles/logwriter.h"
-#include "simulator/interactive/paceladder.h"
 
 namespace tavo {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "shared/wholefile.h"
-#include "simulator/events/eventsfile.h"
 #include "simulator/core/lineagetext.h"
+#include "simulator/events/eventsfile.h"
 
 namespace tavo {
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "shared/failures.h"
-#include "simulator/interactive/console/statuscommands.h"
 #include "simulator/core/operations.h"
+#include "simulator/interactive/console/statuscommands.h"
 #include "simulator/interactive/display.h"
 
 namespace tavo {

@@ -4,8 +4,8 @@
 
 #include "simulator/events/eventschedule.h"
 
-#include "simulator/events/schedulestate.h"
 #include "simulator/core/statusimage.h"
+#include "simulator/events/schedulestate.h"
 
 #include <gtest/gtest.h>
 

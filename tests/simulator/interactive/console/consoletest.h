@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "shared/failures.h"
-#include "simulator/interactive/console/menu.h"
 #include "simulator/core/operations.h"
+#include "simulator/interactive/console/menu.h"
 #include "simulator/interactive/display.h"
 #include "simulator/interactive/simulator.h"
 #include "tests/support/tempfolder.h"

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "shared/systemcalls.h"
-#include "simulator/interactive/console/statistics.h"
 #include "simulator/core/operations.h"
 #include "simulator/core/statusimage.h"
+#include "simulator/interactive/console/statistics.h"
 #include "tests/simulator/interactive/console/consoletest.h"
 #include "tests/support/testseed.h"
 
