@@ -92,10 +92,10 @@ void LineageOutputs::openAbundance(const BatchOptions& options, double loadedCyc
     abundance_ = AbundanceFile(path, files_.abundanceMin);
     if (abundance_.holdsRows() && !options.append)
       throw LineageFileError{path, "the file is not empty; give --append to add to it"};
-    if (abundance_.holdsRows() && options.load)
-      abundance_.continueAfter(loadedCycle);
-    else
+    if (!abundance_.holdsRows() || !options.load)
       abundance_.start();
+    else if (!abundance_.continueAfter(loadedCycle))
+      throw LineageFileError{path, "not an abundance file; it is left as it was"};
   });
 }
 

@@ -45,7 +45,7 @@ std::string rowsUpTo(const std::string& text, double cycle) {
 AbundanceFile::AbundanceFile(const std::string& path, std::int64_t smallestCount)
     : file_(path, OpenMode::appendCreate), smallestCount_(smallestCount) {}
 
-void AbundanceFile::continueAfter(double cycle) {
+bool AbundanceFile::continueAfter(double cycle) {
   const std::string path = file_.name();
   std::string text;
   {
@@ -54,6 +54,7 @@ void AbundanceFile::continueAfter(double cycle) {
     bytes.resize(reader.readAt(bytes, 0));
     text.assign(bytes.begin(), bytes.end());
   }
+  if (text.compare(0, abundanceHeaderLine().size(), abundanceHeaderLine()) != 0) return false;
   const std::string kept = rowsUpTo(text, cycle);
   if (kept.size() != text.size()) {
     file_.close();
@@ -62,6 +63,7 @@ void AbundanceFile::continueAfter(double cycle) {
   }
   rowedBefore_ = abundanceRowTaxa(kept);
   start();
+  return true;
 }
 
 void AbundanceFile::start() {

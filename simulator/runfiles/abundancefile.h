@@ -24,8 +24,9 @@ class AbundanceFile {
   bool holdsRows() const { return file_.length() > 0; }
   // Goes on with what the file holds: the rows after `cycle` (those of a killed run that went
   // past its checkpoint) and an incomplete last line go, and the taxa of the rows kept count
-  // as rowed. A file with nothing left gets the header.
-  void continueAfter(double cycle);
+  // as rowed. A file with nothing left gets the header. False, with the file left whole, when
+  // it is no abundance file.
+  bool continueAfter(double cycle);
   // Starts the file: the header when it is empty.
   void start();
   // Gathers the rows of the world at `cycle`; a full buffer goes out.

@@ -1,12 +1,13 @@
 """The abundance file against the population and the phylogeny of the same run."""
 
 import io
+import subprocess
 
 import pandas
 import pytest
 
 import tavo
-from conftest import EXAMPLES, FULL_WORLD, batch
+from conftest import BIN, EXAMPLES, FULL_WORLD, batch
 
 # A full world (one root a gene record) and two founders more: no seed ends it early.
 FOUNDERS = ["--load", FULL_WORLD,
@@ -100,6 +101,17 @@ def test_a_resumed_run_writes_the_bytes_of_the_unbroken_run(folder, seed, smalle
     whole = (folder / "whole.abundance").read_bytes()
     assert (folder / "parts.abundance").read_bytes() == whole
     assert whole.count(b"\n") > 100
+
+
+def test_a_resume_leaves_a_file_that_is_no_abundance_file_whole(folder):
+    batch("--load", FULL_WORLD, "--cycles", 20, "--save", "at.sav", cwd=folder)
+    (folder / "notes.csv").write_text("cycle,notes\n5030,mine\n")
+    done = subprocess.run([str(BIN / "tavo"), "batch", "--quiet", "--load", "at.sav",
+                           "--cycles", "5", "--abundance", "notes.csv", "--append"],
+                          cwd=folder, capture_output=True, text=True, check=False)
+    assert done.returncode == 1
+    assert "notes.csv: not an abundance file; it is left as it was" in done.stderr
+    assert (folder / "notes.csv").read_text() == "cycle,notes\n5030,mine\n"
 
 
 def test_python_writes_and_returns_the_rows_tavo_batch_writes(folder, seed):
