@@ -1,5 +1,6 @@
 #include "shared/statisticsrecord.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -76,6 +77,14 @@ std::string statisticsRecordText(const StatisticsRecord& record) {
   std::string text;
   appendStatisticsRecord(text, record);
   return text;
+}
+
+bool isLogLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.empty() || line.size() > longestLogLine) return false;
+  const bool digit =
+      std::any_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return digit && line.find_first_not_of(" \t+-.0123456789DEde") == std::string_view::npos;
 }
 
 std::string csvHeaderLine() {

@@ -14,6 +14,7 @@
 // " 12 \r\n", "-3 \r\n", " 0 \r\n".
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,6 +56,13 @@ void appendStatisticsRecord(std::string& text, const StatisticsRecord& record);
 inline constexpr std::array<std::string_view, linesPerRecord> csvFieldNames = {
     "cycle",    "individuals", "mutation_frequency", "terrain0", "terrain1", "terrain2",
     "terrain3", "terrain4",    "terrain5",           "terrain6", "terrain7", "species"};
+
+// Whether `line` (without its line end; a CR at its end is left out too) can be a line of the
+// log: a number text, short.
+bool isLogLine(std::string_view line);
+// The longest number text the log holds is a sign, 17 significant digits with a point and an
+// exponent, and a blank; a line much longer is no log's.
+inline constexpr std::size_t longestLogLine = 40;
 
 // "cycle,individuals,...,species\n"
 std::string csvHeaderLine();

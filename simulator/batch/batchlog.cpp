@@ -9,25 +9,10 @@
 
 #include "shared/failures.h"
 #include "shared/numbers.h"
+#include "shared/statisticsrecord.h"
 #include "shared/systemcalls.h"
 
 namespace tavo {
-
-namespace {
-
-// The longest number text the log holds is a sign, 17 significant digits with a point and an
-// exponent, and a blank; a line much longer is no log's.
-constexpr std::size_t longestLogLine = 40;
-
-}  // namespace
-
-bool isLogLine(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line.empty() || line.size() > longestLogLine) return false;
-  const bool digit =
-      std::any_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
-  return digit && line.find_first_not_of(" \t+-.0123456789DEde") == std::string_view::npos;
-}
 
 namespace {
 

@@ -30,7 +30,4 @@ LogCut cutLogAfter(const std::string& path, double cycle);
 // or holds a row that is not whole numbers is NotALog.
 LogCut cutCsvAfter(const std::string& path, double cycle);
 
-// Whether `line` (without its line end) can be a line of the log: a number text, short.
-bool isLogLine(std::string_view line);
-
 }  // namespace tavo
