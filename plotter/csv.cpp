@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "plotter/recordreader.h"
 #include "plotter/statlog.h"
 #include "shared/cpufeatures.h"
 #include "shared/statisticsrecord.h"
@@ -410,13 +411,16 @@ class Pieces {
 }  // namespace
 
 void writeCsv(const std::string& logPath, const TextSink& sink) {
-  LogReader reader(logPath);
+  RecordReader reader(logPath);
+  // The quick readers take a log's number lines straight from its bytes; a CSV's rows are read
+  // one by one.
+  const bool numberLines = reader.form() == LogForm::numberLines;
   Pieces pieces(sink);
   pieces.append(csvHeaderLine());
   RecordText record;
   std::string general;
   for (;;) {
-    if (quickRecord(reader, pieces.end()) == 0) {
+    if (!numberLines || quickRecord(reader.lines(), pieces.end()) == 0) {
       if (!reader.nextRecord(record)) break;
       if (!quickLine(record, pieces.end())) {
         general.clear();

@@ -9,6 +9,7 @@
 #include "plotter/graphics/commands.h"
 #include "plotter/graphics/font.h"
 #include "plotter/graphics/framebuffer.h"
+#include "plotter/recordreader.h"
 #include "plotter/statlog.h"
 #include "shared/basictypes.h"
 #include "shared/failures.h"
@@ -25,7 +26,7 @@ constexpr int curveCount = linesPerRecord - 1;
 // The most places of the record index: with a million records, one every 256 (some 22 kB).
 constexpr std::size_t indexPlaces = 4096;
 // Passing over a long stretch of records still answers F1 this often.
-constexpr std::uint64_t linesPerSkipStep = std::uint64_t{1} << 16;
+constexpr std::uint64_t recordsPerSkipStep = (std::uint64_t{1} << 16) / linesPerRecord;
 
 // The curves in the order of their record lines, which is also the order they are drawn in:
 // where two meet on a pixel, the later one shows.
@@ -80,13 +81,12 @@ class Plotter {
     frame_.fillBox(plotArea.left, plotArea.top, plotArea.right, plotArea.bottom, 0);
   }
   // Passes over whole records; false when the file ended first.
-  bool skipRecords(LogReader& reader, std::uint64_t records) {
-    std::uint64_t lines = records * linesPerRecord;
-    while (lines > 0) {
+  bool skipRecords(RecordReader& reader, std::uint64_t records) {
+    while (records > 0) {
       step();
-      const std::uint64_t chunk = std::min(lines, linesPerSkipStep);
-      if (reader.skipLines(chunk) < chunk) return false;
-      lines -= chunk;
+      const std::uint64_t chunk = std::min(records, recordsPerSkipStep);
+      if (reader.skipRecords(chunk) < chunk) return false;
+      records -= chunk;
     }
     return true;
   }
@@ -123,7 +123,7 @@ void drawRanges(Plotter& plotter, double horizontalMinimum, double horizontalMax
 }
 
 // One record's eleven dashes; false when the file ended inside the record.
-bool plotRecord(Plotter& plotter, LogReader& reader, std::int64_t scale) {
+bool plotRecord(Plotter& plotter, RecordReader& reader, std::int64_t scale) {
   static const std::array<std::string, curveCount> prefixes = curvePrefixes();
   RecordText text;
   plotter.step();
@@ -144,7 +144,7 @@ bool plotRecord(Plotter& plotter, LogReader& reader, std::int64_t scale) {
 
 // Goes to record `target` (from 0) where the index knows a start past `record` on the way; a
 // place that no longer starts a line (the log was written over) is passed by.
-void moveTowards(LogReader& reader, const RecordIndex& index, std::uint64_t& record,
+void moveTowards(RecordReader& reader, const RecordIndex& index, std::uint64_t& record,
                  std::uint64_t target) {
   if (index.starts.empty()) return;
   const std::uint64_t entry = target / index.spacing;
@@ -154,7 +154,7 @@ void moveTowards(LogReader& reader, const RecordIndex& index, std::uint64_t& rec
 
 void plotRecords(Plotter& plotter, const std::string& path, std::uint64_t recordCount,
                  std::int64_t thinning, std::int64_t scale, const RecordIndex& firstPassIndex) {
-  LogReader reader(path);
+  RecordReader reader(path);
   static const RecordIndex noIndex;
   const RecordIndex& index = reader.fileState() == firstPassIndex.file ? firstPassIndex : noIndex;
   plotter.locate(24, 1);
@@ -177,7 +177,7 @@ void plotRecords(Plotter& plotter, const std::string& path, std::uint64_t record
 // Every whole record, each at its fitted column; F1 is answered between records.
 void plotFittedRecords(Plotter& plotter, const std::string& path, const LogExtent& extent,
                        std::int64_t scale) {
-  LogReader reader(path);
+  RecordReader reader(path);
   plotter.locate(24, 1);
   plotter.write("X-akse: Tid      Y-akse: Mengde", 15);
   RecordText text;
@@ -203,14 +203,14 @@ LogExtent measureLog(const std::string& path, HorizontalAxis axis) {
   if (axis == HorizontalAxis::cycleNumbers) {
     // Counted in stretches that end at the indexed records; when the index is full, every
     // other place goes and the stretches double.
-    LogReader reader(path);
+    RecordReader reader(path);
     RecordIndex& index = extent.index;
     index.starts.push_back(reader.position());
     for (;;) {
       const std::uint64_t stretch = index.spacing - extent.records % index.spacing;
-      const std::uint64_t lines = reader.skipLines(stretch * linesPerRecord);
-      extent.records += lines / linesPerRecord;
-      if (lines < stretch * linesPerRecord) break;
+      const std::uint64_t records = reader.skipRecords(stretch);
+      extent.records += records;
+      if (records < stretch) break;
       index.starts.push_back(reader.position());
       if (index.starts.size() > indexPlaces) {
         for (std::size_t kept = 0; 2 * kept < index.starts.size(); ++kept)
@@ -222,7 +222,7 @@ LogExtent measureLog(const std::string& path, HorizontalAxis axis) {
     index.file = reader.fileState();
     return extent;
   }
-  LogReader reader(path);
+  RecordReader reader(path);
   RecordText text;
   while (reader.nextRecord(text)) {
     ++extent.records;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "plotter/options.h"
+#include "plotter/recordreader.h"
 #include "plotter/statlog.h"
 
 namespace tavo {

@@ -19,6 +19,7 @@
 #include "plotter/graphics/window.h"
 #include "plotter/options.h"
 #include "plotter/plot.h"
+#include "plotter/recordreader.h"
 #include "plotter/statlog.h"
 #include "plotter/terminalplot.h"
 #include "shared/console/lineconsole.h"
@@ -33,6 +34,7 @@ namespace tavo {
 namespace {
 
 constexpr const char* pngForm = "tavostat --png OUT.png LOG";
+constexpr const char* notALogText = "not a statistics log";
 
 // The reader of standard output went away (the SIGPIPE that would have ended the program was
 // ignored): the program ends quietly, with the status that signal gives.
@@ -168,6 +170,9 @@ int runWithoutQuestions(std::ostream& errors, Termination termination, Form form
   } catch (const OutputIsLog& output) {
     errors << "tavostat: " << output.file << ": the output would replace the log\n";
     return 1;
+  } catch (const NotAStatisticsLog& log) {
+    errors << "tavostat: " << log.file << ": " << notALogText << '\n';
+    return 1;
   } catch (const FontError& error) {
     errors << "tavostat: " << error.what() << '\n';
     return 1;
@@ -261,11 +266,11 @@ int plotAsked(HorizontalAxis axis, std::istream& input, std::ostream& output,
     return 1;
   }
   LineConsole console(input, output);
-  auto reportOnConsole = [&](int code) {
+  auto reportOnConsole = [&](std::string_view text) {
     window.reset();
     flushTerminalInput();
     console.lineEnd();
-    console.write(failureText(code));
+    console.write(text);
     console.lineEnd();
     return 1;
   };
@@ -280,9 +285,11 @@ int plotAsked(HorizontalAxis axis, std::istream& input, std::ostream& output,
       showPlot(*window, font, log, axis);
     }
   } catch (const Failure& failure) {
-    return reportOnConsole(failure.code());
+    return reportOnConsole(failureText(failure.code()));
   } catch (const std::bad_alloc&) {
-    return reportOnConsole(failure::outOfMemory);
+    return reportOnConsole(failureText(failure::outOfMemory));
+  } catch (const NotAStatisticsLog&) {
+    return reportOnConsole("Not a statistics log");
   } catch (const FontError& error) {
     errors << "tavostat: " << error.what() << '\n';
     return 1;

@@ -216,6 +216,14 @@ std::size_t readSome(int descriptor, char* into, std::size_t bytes) {
 
 }  // namespace
 
+void setRecordLine(RecordText& record, int line, std::string_view text) {
+  const auto at = std::size_t(line);
+  record.lines[at] = text;
+  bool negative = false;
+  record.digits[at] = plainDigits(text, negative);
+  record.negative[at] = negative;
+}
+
 double logLineValue(const RecordText& record, int line) {
   const std::string_view digits = record.digits[std::size_t(line)];
   if (digits.empty() || digits.size() > exactDigits)
@@ -430,10 +438,7 @@ bool LogReader::nextRecord(RecordText& record) {
     const std::optional<std::string_view> text = nextLine();
     if (!text) return false;
     heldLines_[line].assign(*text);
-    record.lines[line] = heldLines_[line];
-    bool negative = false;
-    record.digits[line] = plainDigits(record.lines[line], negative);
-    record.negative[line] = negative;
+    setRecordLine(record, static_cast<int>(line), heldLines_[line]);
   }
   record.padded = false;
   return true;

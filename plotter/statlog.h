@@ -36,6 +36,9 @@ struct RecordText {
   bool padded = false;
 };
 
+// Line `line` of the record is `text`, with its digits where it is in the plain form.
+void setRecordLine(RecordText& record, int line, std::string_view text);
+
 // The value of one log line: blanks and tabs ignored wherever they stand, the number their
 // removal leaves at the start, 0 when there is none.
 double logLineValue(const RecordText& record, int line);
@@ -136,8 +139,8 @@ class LogReader {
   bool restToDiscard_ = false;  // nextLine gave out only the start of an overlong line
 };
 
-// The first pass: the number of whole records. A last record with fewer than twelve lines is
-// not counted.
+// The number of whole twelve-line groups in the file, whatever its lines hold. A last group
+// with fewer than twelve lines is not counted.
 std::uint64_t countRecords(const std::string& path);
 
 }  // namespace tavo

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plotter/csv.h"
+#include "plotter/recordreader.h"
 #include "plotter/statlog.h"
 #include "shared/failures.h"
 #include "shared/numbers.h"
@@ -115,6 +116,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& line : lines)
     overlong = overlong || line.size() >= tavo::LogReader::defaultBufferBytes;
   if (overlong) return 0;
+  // What the file's start makes of it: a CSV of the log's columns begins with their header, a
+  // log with a number line; anything else is no statistics log.
+  const std::string headerLine = tavo::csvHeaderLine();
+  const std::string_view header = std::string_view(headerLine).substr(0, headerLine.size() - 1);
+  if (log.starts_with(header) || (!log.empty() && header.starts_with(log))) {
+    const bool csv =
+        log.size() <= header.size() || log[header.size()] == '\r' || log[header.size()] == '\n';
+    bool refused = false;
+    try {
+      tavo::writeCsv(path, [](std::string_view) {});
+    } catch (const tavo::NotAStatisticsLog&) {
+      refused = true;
+    } catch (const tavo::Failure&) {
+      // A row's value beyond 16 bits, as in a log.
+    }
+    if (!csv) check(refused, "a header with more after it on its line is no statistics log");
+    return 0;
+  }
+  if (!log.empty() && !tavo::isLogLine(lines.front())) {
+    bool refused = false;
+    try {
+      tavo::writeCsv(path, [](std::string_view) {});
+    } catch (const tavo::NotAStatisticsLog&) {
+      refused = true;
+    }
+    check(refused, "a file whose first line is no number text is no statistics log");
+    return 0;
+  }
   std::string expected = tavo::csvHeaderLine();
   int expectedFailure = 0;
   try {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/tmuxpane.h"
 
@@ -26,13 +27,13 @@ inline int shiftOf(std::uint32_t mask) {
 }
 }  // namespace xwd
 
-// The distinct RGB colours on the screen of `display`; empty when it cannot be read (no xwd,
+// The pixels on the screen of `display`, row by row; empty when they cannot be read (no xwd,
 // or a form other than 24 or 32 bits a pixel).
-inline std::set<std::array<int, 3>> screenColours(const std::string& display) {
-  std::set<std::array<int, 3>> colours;
+inline std::vector<std::array<int, 3>> screenPixels(const std::string& display) {
+  std::vector<std::array<int, 3>> pixels;
   const std::string bytes = commandOutput("xwd -root -silent -display " + display + " 2>/dev/null");
   constexpr std::size_t headerWords = 25;
-  if (bytes.size() < headerWords * 4) return colours;
+  if (bytes.size() < headerWords * 4) return pixels;
   const std::uint32_t headerSize = xwd::word(bytes, 0);
   const std::uint32_t height = xwd::word(bytes, 5);
   const std::uint32_t width = xwd::word(bytes, 4);
@@ -46,7 +47,7 @@ inline std::set<std::array<int, 3>> screenColours(const std::string& display) {
   const std::size_t pixelBytes = bitsPerPixel / 8;
   if ((pixelBytes != 4 && pixelBytes != 3) ||
       bytes.size() < start + std::size_t(bytesPerLine) * height)
-    return colours;
+    return pixels;
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
       const std::size_t at = start + std::size_t(y) * bytesPerLine + std::size_t(x) * pixelBytes;
@@ -58,10 +59,16 @@ inline std::set<std::array<int, 3>> screenColours(const std::string& display) {
       std::array<int, 3> rgb{};
       for (std::size_t k = 0; k < 3; ++k)
         rgb[k] = static_cast<int>((value & masks[k]) >> xwd::shiftOf(masks[k]));
-      colours.insert(rgb);
+      pixels.push_back(rgb);
     }
   }
-  return colours;
+  return pixels;
+}
+
+// The distinct RGB colours on the screen of `display`; empty when it cannot be read.
+inline std::set<std::array<int, 3>> screenColours(const std::string& display) {
+  const std::vector<std::array<int, 3>> pixels = screenPixels(display);
+  return {pixels.begin(), pixels.end()};
 }
 
 }  // namespace tavo::testing

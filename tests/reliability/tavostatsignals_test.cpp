@@ -1,6 +1,7 @@
 // tavostat's command-line forms end at once on SIGTERM, SIGINT and SIGHUP, wherever they wait or
-// work: opening a pipe nobody writes to, reading one that stays silent, reading a device or a
-// huge sparse file that takes long to get through, writing to a reader that stalls. Each case
+// work: opening a pipe nobody writes to, reading one that stays silent, reading a pipe whose log
+// never ends or a huge sparse log that takes long to get through, writing to a reader that
+// stalls. Each case
 // sends its signal once the program is there, and checks that it exits by itself with the
 // signal's status, says nothing, and leaves the old output file and no other file behind.
 
@@ -47,11 +48,11 @@ enum class Stage {
 
 // The log a case reads.
 enum class Log {
-  endlessDevice,  // /dev/zero
-  pipe,           // a pipe nobody opens for writing
-  silentPipe,     // a pipe whose writer holds it open and sends nothing
-  hugeSparseFile,
-  written,  // a log the simulator could have written
+  endlessPipe,     // a pipe whose writer sends records without end
+  pipe,            // a pipe nobody opens for writing
+  silentPipe,      // a pipe whose writer holds it open and sends nothing
+  hugeSparseFile,  // a record, then 64 GiB of holes
+  written,         // a log the simulator could have written
 };
 
 struct SignalCase {
@@ -65,14 +66,21 @@ struct SignalCase {
 
 std::ostream& operator<<(std::ostream& out, const SignalCase& c) { return out << c.name; }
 
+// The record of a log's start: a cycle number and eleven zeros.
+std::string oneRecord() {
+  std::string record = " 2 \r\n";
+  for (int line = 1; line < 12; ++line) record += " 0 \r\n";
+  return record;
+}
+
 // Makes the log in `folder`; gives its name.
 std::string prepareLog(Log log, const fs::path& folder) {
   switch (log) {
-    case Log::endlessDevice: return "/dev/zero";
+    case Log::endlessPipe:
     case Log::pipe:
     case Log::silentPipe: ::mkfifo((folder / "ror").c_str(), 0666); return "ror";
     case Log::hugeSparseFile:
-      writeFile(folder / "stor.log", "");
+      writeFile(folder / "stor.log", oneRecord());
       fs::resize_file(folder / "stor.log", std::uintmax_t{64} << 30);
       return "stor.log";
     case Log::written: writeFile(folder / "stat.log", longLog()); return "stat.log";
@@ -81,8 +89,7 @@ std::string prepareLog(Log log, const fs::path& folder) {
 }
 
 const SignalCase signalCases[] = {
-    {"CsvOfAnEndlessDevice", Log::endlessDevice, "--csv old.csv LOG", Stage::readingLog, SIGTERM,
-     143},
+    {"CsvOfAnEndlessLog", Log::endlessPipe, "--csv old.csv LOG", Stage::readingLog, SIGTERM, 143},
     {"CsvOfAPipeNobodyWritesTo", Log::pipe, "--csv old.csv LOG", Stage::openingLog, SIGINT, 130},
     {"CsvOfAPipeThatStaysSilent", Log::silentPipe, "--csv old.csv LOG", Stage::readingLog, SIGHUP,
      129},
@@ -91,7 +98,7 @@ const SignalCase signalCases[] = {
     {"CsvToAReaderThatStalls", Log::written, "--csv - LOG", Stage::writingOutput, SIGINT, 130},
     {"PngOfAHugeSparseLog", Log::hugeSparseFile, "--png old.png LOG", Stage::readingLog, SIGINT,
      130},
-    {"FittedPngOfAnEndlessDevice", Log::endlessDevice, "--fit --png old.png LOG", Stage::readingLog,
+    {"FittedPngOfAnEndlessLog", Log::endlessPipe, "--fit --png old.png LOG", Stage::readingLog,
      SIGHUP, 129},
     {"PngOfAPipeNobodyWritesTo", Log::pipe, "--png old.png LOG", Stage::openingLog, SIGTERM, 143},
 };
@@ -182,6 +189,26 @@ std::optional<int> endOf(pid_t pid) {
   return std::nullopt;
 }
 
+// The writer of an endless log: records into the pipe at `path` until it is ended, or nobody
+// reads any more. Its process id, -1 for the other logs.
+pid_t startEndlessWriter(Log log, const fs::path& path) {
+  if (log != Log::endlessPipe) return -1;
+  std::string records;
+  for (int record = 0; record < 100; ++record) records += oneRecord();
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  const int pipe = ::open(path.c_str(), O_WRONLY);
+  while (pipe >= 0 && ::write(pipe, records.data(), records.size()) > 0) {
+  }
+  ::_exit(0);
+}
+
+void endWriter(pid_t writer) {
+  if (writer <= 0) return;
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+}
+
 class TavostatSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(TavostatSignal, EndsAtOnceLeavingTheOldOutput) {
@@ -195,6 +222,7 @@ TEST_P(TavostatSignal, EndsAtOnceLeavingTheOldOutput) {
   // The silent writer is the test itself: a pipe opened for reading and writing never waits.
   const int heldWriter =
       c.log == Log::silentPipe ? ::open((scratch / log).c_str(), O_RDWR | O_CLOEXEC) : -1;
+  const pid_t writer = startEndlessWriter(c.log, scratch / log);
   int stalled[2] = {-1, -1};
   if (c.stage == Stage::writingOutput) {
     ASSERT_EQ(::pipe2(stalled, O_CLOEXEC), 0);
@@ -209,6 +237,7 @@ TEST_P(TavostatSignal, EndsAtOnceLeavingTheOldOutput) {
   const bool there = eventually([&] { return atStage(pid, c.stage, logPath); }, longDeadline);
   ::kill(pid, c.signal);
   const std::optional<int> end = endOf(pid);
+  endWriter(writer);
   if (heldWriter >= 0) ::close(heldWriter);
   for (const int pipeEnd : stalled) {
     if (pipeEnd >= 0) ::close(pipeEnd);
@@ -235,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, TavostatSignal, ::testing::ValuesIn(signalCases)
 // a graphical display; Python tells an exit with the status from an end by the signal.
 const SignalCase terminalCases[] = {
     {"LogAloneOfAPipeNobodyWritesTo", Log::pipe, "LOG", Stage::openingLog, SIGTERM, 143},
-    {"LogAloneOfAnEndlessDevice", Log::endlessDevice, "LOG", Stage::readingLog, SIGINT, 130},
+    {"LogAloneOfAnEndlessLog", Log::endlessPipe, "LOG", Stage::readingLog, SIGINT, 130},
     {"TerminalOfAPipeThatStaysSilent", Log::silentPipe, "--terminal LOG", Stage::readingLog, SIGHUP,
      129},
 };
@@ -248,6 +277,7 @@ TEST_P(TavostatSignalInTheTerminal, EndsAtOnceWithItsStatus) {
   const std::string log = prepareLog(c.log, scratch.path());
   const int heldWriter =
       c.log == Log::silentPipe ? ::open((scratch / log).c_str(), O_RDWR | O_CLOEXEC) : -1;
+  const pid_t writer = startEndlessWriter(c.log, scratch / log);
   std::string arguments = c.arguments;
   arguments.replace(arguments.find("LOG"), 3, log);
   const std::string run =
@@ -263,6 +293,7 @@ TEST_P(TavostatSignalInTheTerminal, EndsAtOnceWithItsStatus) {
   const bool there = eventually([&] { return atStage(pid, c.stage, logPath); }, longDeadline);
   ::kill(pid, c.signal);
   const bool ended = waitForExit(scratch.path());
+  endWriter(writer);
   if (heldWriter >= 0) ::close(heldWriter);
   ASSERT_TRUE(there) << "never reached the stage the signal is for" << pane.dump();
   ASSERT_TRUE(ended) << pane.dump();
