@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/celldesigner/designerreplies.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/tmuxpane.h"
 
@@ -17,12 +18,6 @@ using testing::shellQuoted;
 
 const std::string program = std::string(TAVO_BIN_DIR) + "/tavodyr";
 const std::string title = "\nTAVO Celledesigner.\nSkriv inn navn p\xC3\xA5 ny fil: ";
-
-std::string repliesOneToTwenty() {
-  std::string replies;
-  for (int gene = 1; gene <= 20; ++gene) replies += std::to_string(gene) + "\n";
-  return replies;
-}
 
 std::string bytesOneToTwenty() {
   std::string bytes;
@@ -44,7 +39,7 @@ TEST(DesignerProgram, PipedRepliesWriteTheCellAndATranscript) {
   for (int gene = 1; gene <= 20; ++gene) {
     expected += " " + std::to_string(gene) + " ? " + std::to_string(gene) + "\n";
   }
-  EXPECT_EQ(pipedRun(folder, "celle\n" + repliesOneToTwenty()), expected + "status 0\n");
+  EXPECT_EQ(pipedRun(folder, "celle\n" + testing::repliesOneToTwenty()), expected + "status 0\n");
   EXPECT_EQ(folder.read("celle"), bytesOneToTwenty());
 }
 
@@ -67,7 +62,7 @@ TEST(DesignerProgram, InputEndingEarlyKeepsTheGenesAccepted) {
 
 TEST(DesignerTerminal, PipedRepliesReadAsTheDialogue) {
   testing::TempFolder folder{testing::MakeCurrent::yes};
-  std::ofstream(folder.path() / "input.txt") << "celle\n" << repliesOneToTwenty();
+  std::ofstream(folder.path() / "input.txt") << "celle\n" << testing::repliesOneToTwenty();
   testing::TmuxPane pane(folder.path(), shellQuoted(program) + " < input.txt\necho status $?");
   ASSERT_TRUE(pane.waitForText("status 0")) << pane.dump();
   EXPECT_EQ(pane.row(1), "");

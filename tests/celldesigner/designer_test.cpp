@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shared/failures.h"
+#include "tests/celldesigner/designerreplies.h"
 #include "tests/support/tempfolder.h"
 
 namespace tavo {
@@ -40,15 +41,9 @@ Outcome runDesignerOn(const std::string& input, ReplyEcho echo = ReplyEcho::byDe
   return outcome;
 }
 
-std::string repliesOneToTwenty() {
-  std::string replies;
-  for (int gene = 1; gene <= 20; ++gene) replies += std::to_string(gene) + "\n";
-  return replies;
-}
-
 TEST(Designer, WritesTwentyGenesAndShowsTheDialogue) {
   testing::TempFolder folder{testing::MakeCurrent::yes};
-  const Outcome outcome = runDesignerOn("celle\n" + repliesOneToTwenty());
+  const Outcome outcome = runDesignerOn("celle\n" + testing::repliesOneToTwenty());
   EXPECT_EQ(outcome.failureCode, 0);
   std::string expected = title + "celle\n";
   for (int gene = 1; gene <= 20; ++gene) {
@@ -62,7 +57,8 @@ TEST(Designer, WritesTwentyGenesAndShowsTheDialogue) {
 
 TEST(Designer, ATerminalEchoesTheRepliesItself) {
   testing::TempFolder folder{testing::MakeCurrent::yes};
-  const Outcome outcome = runDesignerOn("c\n" + repliesOneToTwenty(), ReplyEcho::byTerminal);
+  const Outcome outcome =
+      runDesignerOn("c\n" + testing::repliesOneToTwenty(), ReplyEcho::byTerminal);
   std::string expected = title;
   for (int gene = 1; gene <= 20; ++gene) expected += " " + std::to_string(gene) + " ? ";
   EXPECT_EQ(outcome.transcript, expected);
@@ -139,7 +135,7 @@ TEST(Designer, AValueOutsideAByteEndsWithCode5KeepingTheGenesBefore) {
   };
   for (const EndCase& c : cases) {
     testing::TempFolder folder{testing::MakeCurrent::yes};
-    const Outcome outcome = runDesignerOn("v\n" + c.replies + repliesOneToTwenty());
+    const Outcome outcome = runDesignerOn("v\n" + c.replies + testing::repliesOneToTwenty());
     EXPECT_EQ(outcome.failureCode, failure::illegalFunctionCall) << c.name;
     EXPECT_EQ(folder.read("v"), c.fileBytes) << c.name;
     const std::string ending = "\n" + reportStart + "5 \n";

@@ -14,6 +14,8 @@
 #include "shared/version.h"
 #include "tests/plotter/plottesting.h"
 #include "tests/plotter/runprogram.h"
+#include "tests/support/folderfiles.h"
+#include "tests/support/loglines.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/tmuxpane.h"
 
@@ -24,20 +26,8 @@ using testing::runScript;
 using testing::tavostatPath;
 using testing::TempFolder;
 
-std::set<std::string> namesIn(const TempFolder& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-    names.insert(entry.path().filename().string());
-  return names;
-}
-
 // A log whose CSV is some hundred kilobytes.
-std::string longLog() {
-  std::vector<testing::LogRecord> records;
-  for (int record = 0; record < 3000; ++record)
-    records.push_back({double(record + 2), testing::allValues(record % 1841)});
-  return testing::logOf(records);
-}
+constexpr int longLogRecords = 3000;
 
 class TavostatRun : public ::testing::Test {
  protected:
@@ -59,7 +49,7 @@ TEST_F(TavostatRun, VersionAndHelpTouchNothing) {
   EXPECT_EQ(run("--help"), 0);
   EXPECT_EQ(out(), tavostatHelp());
   EXPECT_EQ(err(), "");
-  EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"out.txt", "err.txt"}));
+  EXPECT_EQ(testing::namesIn(folder_.path()), (std::set<std::string>{"out.txt", "err.txt"}));
 }
 
 TEST_F(TavostatRun, ArgumentsThatMakeNoSenseShowTheUsageOnTheErrorOutput) {
@@ -74,7 +64,7 @@ TEST_F(TavostatRun, ArgumentsThatMakeNoSenseShowTheUsageOnTheErrorOutput) {
 }
 
 TEST_F(TavostatRun, CsvGoesToStandardOutputOrToAFileWrittenWhole) {
-  const std::string log = longLog();
+  const std::string log = testing::longLog(longLogRecords);
   folder_.make("stat.log", log);
   ASSERT_EQ(run("--csv - stat.log"), 0) << err();
   const std::string csv = out();
@@ -85,14 +75,14 @@ TEST_F(TavostatRun, CsvGoesToStandardOutputOrToAFileWrittenWhole) {
   ASSERT_EQ(run("--csv table.csv stat.log"), 0) << err();
   EXPECT_EQ(out(), "");
   EXPECT_EQ(folder_.read("table.csv"), csv);
-  EXPECT_EQ(namesIn(folder_),
+  EXPECT_EQ(testing::namesIn(folder_.path()),
             (std::set<std::string>{"stat.log", "table.csv", "out.txt", "err.txt"}));
   EXPECT_EQ(folder_.read("stat.log"), log);
 }
 
 // Every failure is one line that names the program, the file, the failure's code and its text.
 TEST_F(TavostatRun, FailuresNameTheFileAndLeaveTheOldOutput) {
-  folder_.make("stat.log", longLog());
+  folder_.make("stat.log", testing::longLog(longLogRecords));
   folder_.make("old.csv", "old");
   folder_.make("old.png", "old");
   testing::LogRecord tooMany{2, testing::allValues(0)};
@@ -132,13 +122,14 @@ TEST_F(TavostatRun, FailuresNameTheFileAndLeaveTheOldOutput) {
   EXPECT_EQ(err().rfind("tavostat: old.csv: failure ", 0), 0u) << err();
   EXPECT_EQ(folder_.read("old.csv"), "old");
   EXPECT_EQ(folder_.read("old.png"), "old");
-  EXPECT_EQ(folder_.read("stat.log"), longLog());
-  EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"stat.log", "big.log", "old.csv", "old.png",
-                                                     "out.txt", "err.txt"}));
+  EXPECT_EQ(folder_.read("stat.log"), testing::longLog(longLogRecords));
+  EXPECT_EQ(
+      testing::namesIn(folder_.path()),
+      (std::set<std::string>{"stat.log", "big.log", "old.csv", "old.png", "out.txt", "err.txt"}));
 }
 
 TEST_F(TavostatRun, CsvEndsQuietlyWhenItsReaderGoesAway) {
-  folder_.make("stat.log", longLog());
+  folder_.make("stat.log", testing::longLog(longLogRecords));
   for (const char* pipeSignal : {"", "trap '' PIPE; "}) {
     ASSERT_EQ(
         runScript("cd " + folder_.file("") + " && { " + pipeSignal + tavostatPath +
@@ -151,10 +142,11 @@ TEST_F(TavostatRun, CsvEndsQuietlyWhenItsReaderGoesAway) {
 }
 
 TEST_F(TavostatRun, FittedPngIsAPicture) {
-  folder_.make("stat.log", longLog());
+  folder_.make("stat.log", testing::longLog(longLogRecords));
   ASSERT_EQ(run("--fit --png fit.png stat.log"), 0) << err();
   EXPECT_EQ(folder_.read("fit.png").substr(1, 3), "PNG");
-  EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"stat.log", "fit.png", "out.txt", "err.txt"}));
+  EXPECT_EQ(testing::namesIn(folder_.path()),
+            (std::set<std::string>{"stat.log", "fit.png", "out.txt", "err.txt"}));
 }
 
 // A record that the fitted axis cannot place is left out, and the error output says how many.
@@ -189,7 +181,7 @@ TEST_F(TavostatRun, FittedPngSaysHowManyRecordsItLeftOut) {
 TEST_F(TavostatRun, ALogGivenAloneWithoutADisplayIsShownInTheTerminal) {
   if (!testing::commandExists("tmux")) GTEST_SKIP() << "tmux is not installed";
   if (!std::filesystem::exists(defaultFontPath)) GTEST_SKIP() << defaultFontPath << " absent";
-  folder_.make("stat.log", longLog());
+  folder_.make("stat.log", testing::longLog(longLogRecords));
   testing::TmuxPane pane(folder_.path(), "unset DISPLAY WAYLAND_DISPLAY; " +
                                              testing::withoutLeakCheck + tavostatPath +
                                              " stat.log; echo status=$?");
@@ -204,7 +196,7 @@ TEST_F(TavostatRun, ALogGivenAloneWithoutADisplayIsShownInTheTerminal) {
 }
 
 TEST_F(TavostatRun, TerminalFormNeedsATerminal) {
-  folder_.make("stat.log", longLog());
+  folder_.make("stat.log", testing::longLog(longLogRecords));
   EXPECT_EQ(run("--terminal stat.log"), 1);
   EXPECT_EQ(out(), "");
   EXPECT_NE(err().find("tavostat --png OUT.png LOG"), std::string::npos) << err();

@@ -18,15 +18,8 @@ namespace {
 using testing::allValues;
 using testing::logOf;
 using testing::LogRecord;
+using testing::speciesAt;
 using testing::TempFolder;
-
-constexpr int species = 10;
-
-LogRecord speciesAt(double cycle, int value) {
-  LogRecord record{cycle, allValues(2100)};
-  record.values[species] = value;
-  return record;
-}
 
 struct Fitted {
   Framebuffer frame;

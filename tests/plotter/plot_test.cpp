@@ -18,6 +18,7 @@ using testing::allValues;
 using testing::logOf;
 using testing::LogRecord;
 using testing::RecordValues;
+using testing::speciesAt;
 using testing::TempFolder;
 
 constexpr int species = 10;    // index of the species curve among the record's values
@@ -34,13 +35,6 @@ PlotResult plotBytes(const std::string& bytes, const PlotDisplay& display = {}) 
   PlotResult result;
   result.end = drawPlot(result.frame, testing::codeFont(), path, countRecords(path), display);
   return result;
-}
-
-// A record whose species dash is the only one inside the plot area.
-LogRecord speciesAt(double cycle, int value) {
-  LogRecord record{cycle, allValues(offArea)};
-  record.values[species] = value;
-  return record;
 }
 
 // The rows of column x at which a pixel of `colour` lies inside the plot area's rows.

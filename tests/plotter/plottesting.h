@@ -43,6 +43,14 @@ inline RecordValues allValues(int value) {
   return values;
 }
 
+// A record whose species curve (its eleventh value) is `value`; every other value lies above the
+// plot area, where nothing shows.
+inline LogRecord speciesAt(double cycle, int value, int others = 2100) {
+  LogRecord record{cycle, allValues(others)};
+  record.values[10] = value;
+  return record;
+}
+
 // Glyph of byte b: its bits in row 1, their complement in row 2, a frame in the last row, so
 // every byte has a glyph of its own and no glyph is blank. Code page order, no table.
 inline Font codeFont() {

@@ -19,12 +19,14 @@
 
 #include "simulator/core/statusimage.h"
 #include "tests/reliability/programs.h"
+#include "tests/support/folderfiles.h"
 #include "tests/support/testseed.h"
 
 namespace tavo::reliability {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::temporaryFiles;
 
 const std::string menuLine =
     "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens";
@@ -40,14 +42,6 @@ std::string saveOver(const std::string& old, const SavedWorld& world) {
   std::vector<std::uint8_t> image(old.begin(), old.end());
   encodeStatus(world, image);
   return {image.begin(), image.end()};
-}
-
-int temporaryFiles(const fs::path& folder) {
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().rfind(".tavo-save-", 0) == 0) ++count;
-  }
-  return count;
 }
 
 // Gone, and its files closed: a killed tavo's threads may still be ending when its first thread

@@ -12,23 +12,19 @@
 
 #include "simulator/core/statusimage.h"
 #include "tests/reliability/faultcase.h"
+#include "tests/support/folderfiles.h"
 
 namespace tavo::reliability {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::statusOf;
 
 const std::string oldMap(1840, '3');
 const std::string typedMap = "77" + std::string(1838, '0');
 const std::string oldStatus(statusFileLength, '\x14');
 const std::string cell(
     "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14", 20);
-
-struct stat statusOf(const fs::path& path) {
-  struct stat status {};
-  ::lstat(path.c_str(), &status);
-  return status;
-}
 
 uid_t nobodyUid() { return ::getpwnam("nobody")->pw_uid; }
 

@@ -23,22 +23,17 @@
 
 #include "plotter/graphics/font.h"
 #include "tests/reliability/programs.h"
+#include "tests/support/folderfiles.h"
+#include "tests/support/loglines.h"
 
 namespace tavo::reliability {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::longLog;
+using testing::namesIn;
 
 // A log of some thousand records in the simulator's own form, whose CSV fills a pipe many times.
-std::string longLog() {
-  std::string log;
-  for (int record = 0; record < 20000; ++record) {
-    log += " " + std::to_string(record + 2) + " \r\n";
-    for (int line = 1; line < 12; ++line) log += " " + std::to_string(record % 1841) + " \r\n";
-  }
-  return log;
-}
-
 // Where the program is when the signal comes.
 enum class Stage {
   openingLog,     // waiting in the open of the log
@@ -83,7 +78,7 @@ std::string prepareLog(Log log, const fs::path& folder) {
       writeFile(folder / "stor.log", oneRecord());
       fs::resize_file(folder / "stor.log", std::uintmax_t{64} << 30);
       return "stor.log";
-    case Log::written: writeFile(folder / "stat.log", longLog()); return "stat.log";
+    case Log::written: writeFile(folder / "stat.log", longLog(20000)); return "stat.log";
   }
   return {};
 }
@@ -108,12 +103,6 @@ std::vector<std::string> wordsOf(const std::string& text) {
   std::vector<std::string> words;
   for (std::string word; in >> word;) words.push_back(word);
   return words;
-}
-
-std::set<std::string> namesIn(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
 }
 
 // A file of /proc, whose size says 0 whatever it holds.

@@ -17,6 +17,7 @@
 
 #include "shared/failures.h"
 #include "tests/support/failurecode.h"
+#include "tests/support/folderfiles.h"
 #include "tests/support/tempfolder.h"
 
 namespace tavo {
@@ -24,23 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::bytesOf;
+using testing::statusOf;
 using testing::TempFolder;
+using testing::temporaryFiles;
 
 using testing::failureCodeOf;
-
-struct stat statusOf(const std::string& path) {
-  struct stat status {};
-  ::lstat(path.c_str(), &status);
-  return status;
-}
-
-int temporaryFiles(const fs::path& folder) {
-  int count = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.path().filename().string().rfind(".tavo-save-", 0) == 0) ++count;
-  }
-  return count;
-}
 
 // A small file system of its own (root only), for a disk with no room left.
 class SmallDisk {

@@ -19,4 +19,15 @@ inline std::optional<std::vector<std::string>> logLines(const std::string& log) 
   return lines;
 }
 
+// A log of `records` records numbered from 2, each line of record k holding k mod 1841: some
+// hundred bytes a record, for logs large enough that reading them takes a while.
+inline std::string longLog(int records) {
+  std::string log;
+  for (int record = 0; record < records; ++record) {
+    log += " " + std::to_string(record + 2) + " \r\n";
+    for (int line = 1; line < 12; ++line) log += " " + std::to_string(record % 1841) + " \r\n";
+  }
+  return log;
+}
+
 }  // namespace tavo::testing

@@ -15,6 +15,7 @@
 #include "simulator/core/statusimage.h"
 #include "simulator/runfiles/statusfile.h"
 #include "tests/simulator/batch/batchtest.h"
+#include "tests/support/folderfiles.h"
 
 namespace tavo::testing {
 namespace {
@@ -22,14 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string grass = "--cell 12,40=gress.cel --mutation 20";
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST_F(BatchTest, TwoOutputsThatAreOneFileAreRefused) {
   fs::create_directory(folder / "d");
@@ -53,14 +46,14 @@ TEST_F(BatchTest, TwoOutputsThatAreOneFileAreRefused) {
       {"--population p.csv --phylogeny ./p.csv",
        "p.csv: --phylogeny and --population are one file"},
   };
-  const std::vector<std::string> before = namesIn(folder.path());
+  const std::set<std::string> before = testing::namesIn(folder.path());
   for (const auto& c : cases) {
     const Finished run = tavo(std::string("batch --cycles 3 ") + c.arguments);
     EXPECT_EQ(run.status, 2) << c.arguments;
     EXPECT_EQ(run.err, std::string("tavo batch: ") + c.message + "\n") << c.arguments;
   }
   fs::remove(folder / "stderr.txt");
-  EXPECT_EQ(namesIn(folder.path()), before) << "nothing written";
+  EXPECT_EQ(testing::namesIn(folder.path()), before) << "nothing written";
 
   // The world is read before anything is written: resuming into one checkpoint is the usual way.
   ASSERT_EQ(tavo("batch --cycles 5 --seed 1 --save ck.sav " + grass).status, 0);
@@ -86,7 +79,7 @@ TEST_F(BatchTest, EveryOutputIsCheckedBeforeTheFirstCycle) {
       {"--log ny.log --phylogeny d", "d: failure 75: Path/File access error"},
       {"--log ny.log --diversity borte/d.csv", "borte/d.csv: failure 76: Path not found"},
   };
-  const std::vector<std::string> before = namesIn(folder.path());
+  const std::set<std::string> before = testing::namesIn(folder.path());
   for (const auto& c : cases) {
     const Finished run = tavo(std::string("batch --cycles 9007199254740990 ") + c.arguments);
     EXPECT_EQ(run.status, 1) << c.arguments;
@@ -94,7 +87,7 @@ TEST_F(BatchTest, EveryOutputIsCheckedBeforeTheFirstCycle) {
     EXPECT_EQ(run.out, "") << c.arguments;
   }
   fs::remove(folder / "stderr.txt");
-  EXPECT_EQ(namesIn(folder.path()), before) << "nothing written, no lock left";
+  EXPECT_EQ(testing::namesIn(folder.path()), before) << "nothing written, no lock left";
 }
 
 // A run holds each of its outputs until it ends: a second run on one of them fails at once,
