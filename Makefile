@@ -30,9 +30,6 @@ PREFIX ?= /usr/local
 # make deb MAINTAINER="Name <address>" fills the package's Maintainer field.
 MAINTAINER ?=
 DESTDIR ?=
-# What the last `make install` installed, DESTDIR included; making the package rewrites the
-# build's own manifest.
-INSTALLED := build-release/installed-files.txt
 
 # Installs those of the packages given that are missing; nothing at all when none is.
 define install_missing
@@ -52,7 +49,7 @@ help:
 	@echo "make install    build and install the programs, man pages, examples and the"
 	@echo "                Python module"
 	@echo "                (PREFIX=$(PREFIX); DESTDIR honoured)"
-	@echo "make uninstall  remove what make install installed"
+	@echo "make uninstall  remove what make install installed and the folders it made"
 	@echo "make deb        build the Debian packages tavo_VERSION_amd64.deb and"
 	@echo "                python3-tavo_VERSION_amd64.deb (the module) in this folder"
 	@echo "                (MAINTAINER=\"Name <address>\" for its Maintainer field)"
@@ -90,28 +87,15 @@ run: release
 	cd run && ../build-release/bin/tavo
 
 # Writes to the prefix need root unless it is a staging folder or the user's own (or will be).
+# tools/install-build notes what it wrote and which folders it made, for make uninstall.
 install:
 	$(call install_missing,$(INSTALL_PACKAGES))
 	cmake --preset release -DTAVO_MANPAGES=ON -DTAVO_PYTHON=ON -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
 	cmake --build --preset release -j $(JOBS)
-	@folder="$(PREFIX)"; while [ ! -e "$$folder" ]; do folder=$$(dirname "$$folder"); done; \
-	sudo="$(SUDO)"; if [ -n "$(DESTDIR)" ] || [ -w "$$folder" ]; then sudo=; fi; \
-	$$sudo env DESTDIR="$(DESTDIR)" cmake --install build-release && \
-	{ sed 's|^|$(DESTDIR)|' build-release/install_manifest.txt; echo; } > $(INSTALLED)
+	DESTDIR="$(DESTDIR)" SUDO="$(SUDO)" tools/install-build install build-release
 
 uninstall:
-	@if [ ! -f $(INSTALLED) ]; then echo "Nothing to uninstall: $(INSTALLED) is missing"; exit 1; fi
-	@while IFS= read -r file; do \
-	  [ -n "$$file" ] || continue; [ -e "$$file" ] || [ -L "$$file" ] || continue; \
-	  if [ -w "$$(dirname "$$file")" ]; then sudo=; else sudo="$(SUDO)"; fi; \
-	  echo "Removing $$file"; $$sudo rm -f "$$file"; \
-	done < $(INSTALLED); \
-	docdir=$$(sed -n 's|\(/share/doc/tavo\)/.*|\1|p' $(INSTALLED) | head -n 1); \
-	if [ -n "$$docdir" ] && [ -d "$$docdir" ]; then \
-	  if [ -w "$$(dirname "$$docdir")" ]; then sudo=; else sudo="$(SUDO)"; fi; \
-	  $$sudo find "$$docdir" -depth -type d -empty -delete; \
-	fi; \
-	rm -f $(INSTALLED)
+	SUDO="$(SUDO)" tools/install-build uninstall build-release
 
 deb:
 	$(call install_missing,$(DEB_PACKAGES))

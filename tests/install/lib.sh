@@ -54,10 +54,14 @@ expected_tree() {
     sed 's|^\./|share/doc/tavo/examples/|'
 }
 
-# The Python module, when the build has one: `make install` installs it, the package python3-tavo
-# holds it.
+# The Python module below PREFIX, when the build has one: `make install` installs it where the
+# system's Python finds it for that prefix, the package python3-tavo holds it.
+# module_tree PREFIX
 module_tree() {
-  if [ -n "${TAVO_PYTHON_MODULE:-}" ]; then echo "$TAVO_PYTHON_MODULE"; fi
+  [ -n "${TAVO_PYTHON_MODULE:-}" ] || return 0
+  local folder=${TAVO_PYTHON_MODULE_DIR:-}
+  [ -n "$folder" ] || folder=$(/usr/bin/python3 "$TAVO_PYTHON_FOLDER_RULE" "$1")
+  echo "$folder/$TAVO_PYTHON_MODULE"
 }
 
 # The same for a folder that holds an installation.

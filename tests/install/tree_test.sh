@@ -12,7 +12,7 @@ root="$stage$prefix"
 outside=$(find "$stage" ! -type d ! -path "$root/*")
 [ -z "$outside" ] || fail "files outside the prefix: $outside"
 
-diff <({ expected_tree; module_tree; } | sort) <(actual_tree "$root" | sort) >"$scratch/diff" ||
+diff <({ expected_tree; module_tree "$prefix"; } | sort) <(actual_tree "$root" | sort) >"$scratch/diff" ||
   fail "the installed files differ (< missing, > unexpected):"$'\n'"$(cat "$scratch/diff")"
 
 for p in $programs; do

@@ -46,7 +46,8 @@ def test_the_unpacked_module_runs_under_the_systems_python(packages, tmp_path):
     subprocess.run(["dpkg-deb", "-x", str(python), str(tmp_path)], check=True)
     files = [p.relative_to(tmp_path) for p in tmp_path.rglob("*") if p.is_file()]
     [module] = files
-    assert module.parts[:2] == ("usr", "lib") and module.parts[3] == "dist-packages"
+    # Debian's folder for modules of every Python 3, which /usr/bin/python3 reads.
+    assert module.parts[:4] == ("usr", "lib", "python3", "dist-packages"), module
     assert module.name.startswith("tavo.cpython-3")
     script = "import tavo; w = tavo.World(seed=1); w.place(0, 0, [1] * 20); w.step(3); " \
              "print(tavo.__file__, w.cycle)"
