@@ -32,16 +32,17 @@ TEST(NewickReaders, ApeBiopythonEte3AndDendropyReadEveryTreeOfARun) {
   const struct {
     const char* name;
     const char* options;
+    bool loneFounder;  // the late cell's taxon stays even when the cell dies at once
   } cases[] = {
-      {"the ancestry of the living", ""},
-      {"every taxon that ever lived", "--phylogeny-all"},
+      {"the ancestry of the living", "", false},
+      {"every taxon that ever lived", "--phylogeny-all", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const TempFolder folder;
     fs::copy_file(std::string(TAVO_SOURCE_DIR) + "/examples/gress.cel", folder / "gress.cel");
-    // A cell placed in the last cycle founds a tree of its own taxon alone.
-    folder.make("late.events", "200 cell 3,3 gress.cel\n");
+    // A cell placed in the last cycle, with no mutation, founds a tree of its own taxon alone.
+    folder.make("late.events", "200 mutation 0\n200 cell 3,3 gress.cel\n");
     const std::string run =
         "cd " + shellQuoted(folder.path().string()) + " && " + TAVO_BIN_DIR +
         "/tavo batch --cycles 200 --mutation 40 --seed " + std::to_string(seed) +
@@ -51,8 +52,10 @@ TEST(NewickReaders, ApeBiopythonEte3AndDendropyReadEveryTreeOfARun) {
     const CommandResult ran = runCommand(run);
     ASSERT_EQ(ran.status, 0) << ran.output;
     const std::string trees = folder.read("t.nwk");
-    EXPECT_TRUE(std::regex_search(trees, std::regex(R"((^|\n)\(t([0-9]+):0\)t\2;\n)")))
-        << "no lone founder among the trees";
+    if (c.loneFounder) {
+      EXPECT_TRUE(std::regex_search(trees, std::regex(R"((^|\n)\(t([0-9]+):0\)t\2;\n)")))
+          << "no lone founder among the trees";
+    }
 
     for (const std::string& reader :
          {"Rscript " + readers + ".R", "/usr/bin/python3 " + readers + ".py"}) {
