@@ -436,12 +436,14 @@ still the file's), so the files come out as those of an unbroken run.)");
       "phylogeny",
       [](PythonWorld& w) {
         const PythonWorld::Call call(w);
-        return csvTable(w.phylogenyText(), {"ancestor_list", "genome"});
+        return csvTable(w.phylogenyText(), {"ancestor_list", "genome", "mutations"});
       },
       R"(The phylogeny as a table with the columns of the phylogeny file (the ALife Data
 Standards' CSV): id, ancestor_list ("[]" or "[7]"), origin_time,
 destruction_time (inf while the taxon lives), num_orgs, tot_orgs,
-num_offspring, depth and genome (40 hex digits). Needs track_lineages().)");
+num_offspring, depth, genome (40 hex digits) and mutations (the genes that
+differ from the ancestor's, "g10:30>90 g12:3>5": gene from 1, the ancestor's
+value, its own; empty for a root). Needs track_lineages().)");
   world.def(
       "diversity",
       [](PythonWorld& w) {
@@ -474,7 +476,8 @@ Needs track_lineages().)");
         return csvTable(w.populationText(), {"genome"});
       },
       R"(The living cells as a table with the population file's columns: row, column
-(both from 1 here, as in the file), terrain, energy, taxon and genome.
+(both from 1 here, as in the file), terrain, energy, taxon, genome and root
+(the founder of the cell's lineage).
 Needs track_lineages().)");
   world.def(
       "write_phylogeny",

@@ -56,10 +56,25 @@ void appendGenomeHex(std::string& text, const GeneRecord& genome) {
   }
 }
 
+void appendMutations(std::string& text, const GeneRecord& ancestor, const GeneRecord& own) {
+  bool first = true;
+  for (std::size_t gene = 0; gene < own.size(); ++gene) {
+    if (own[gene] == ancestor[gene]) continue;
+    if (!first) text += ' ';
+    first = false;
+    text += 'g';
+    appendInteger(text, std::int64_t(gene + 1));
+    text += ':';
+    appendInteger(text, ancestor[gene]);
+    text += '>';
+    appendInteger(text, own[gene]);
+  }
+}
+
 std::string phylogenyCsv(const Lineage& lineage) {
   std::string text =
       "id,ancestor_list,origin_time,destruction_time,num_orgs,tot_orgs,num_offspring,depth,"
-      "genome\n";
+      "genome,mutations\n";
   for (const std::int32_t slot : taxaInOrder(lineage)) {
     const Taxon& taxon = taxonOf(lineage, slot);
     appendInteger(text, std::int64_t(taxon.id));
@@ -77,6 +92,9 @@ std::string phylogenyCsv(const Lineage& lineage) {
     }
     text += ',';
     appendGenomeHex(text, taxon.genome);
+    text += ',';
+    if (taxon.ancestor != noTaxon)
+      appendMutations(text, taxonOf(lineage, taxon.ancestor).genome, taxon.genome);
     text += '\n';
   }
   return text;
@@ -260,7 +278,7 @@ void appendDiversityRow(std::string& text, const Lineage& lineage, double cycle)
   text += '\n';
 }
 
-std::string populationHeaderLine() { return "row,column,terrain,energy,taxon,genome\n"; }
+std::string populationHeaderLine() { return "row,column,terrain,energy,taxon,genome,root\n"; }
 
 void appendPopulationRows(std::string& text, const Lineage& lineage, const std::string& map,
                           const std::array<std::uint8_t, positionCount>& energy) {
@@ -281,6 +299,8 @@ void appendPopulationRows(std::string& text, const Lineage& lineage, const std::
     appendInteger(text, std::int64_t(taxon.id));
     text += ',';
     appendGenomeHex(text, taxon.genome);
+    text += ',';
+    appendInteger(text, std::int64_t(taxonOf(lineage, taxon.root).id));
     text += '\n';
   }
 }

@@ -3,14 +3,16 @@
 // integers or from one division of two, so the files are the same on every machine.
 //
 //   phylogeny    id,ancestor_list,origin_time,destruction_time,num_orgs,tot_orgs,
-//                num_offspring,depth,genome       (the ALife Data Standards' phylogeny CSV;
-//                ancestor_list "[]" or "[7]", destruction_time "inf" while the taxon lives,
-//                genome 40 lowercase hex digits)
+//                num_offspring,depth,genome,mutations   (the ALife Data Standards' phylogeny
+//                CSV; ancestor_list "[]" or "[7]", destruction_time "inf" while the taxon
+//                lives, genome 40 lowercase hex digits, mutations the genes that differ from
+//                the ancestor's as "g10:30>90 g12:3>5", empty for a root)
 //   Newick       one tree a line, labels "t" and the id, branch lengths in cycles; a tree
 //                that never forks holds its founder also as a tip of length 0
 //   diversity    cycle,individuals,species,shannon,simpson,taxa,phylogenetic_diversity,
 //                mean_pairwise_distance,mrca_depth,dominant_genome,dominant_count
-//   population   row,column,terrain,energy,taxon,genome   (rows and columns from 1)
+//   population   row,column,terrain,energy,taxon,genome,root   (rows and columns from 1;
+//                root the taxon's founder)
 //
 // Lines end in LF; an absent value is an empty field.
 
@@ -47,6 +49,10 @@ std::string populationHeaderLine();
 // The living cells in position order; the energies of positions 1 to 1840 at 0 to 1839.
 void appendPopulationRows(std::string& text, const Lineage& lineage, const std::string& map,
                           const std::array<std::uint8_t, positionCount>& energy);
+
+// "g10:30>90 g12:3>5": the genes (from 1) in which `own` differs from `ancestor`, with the
+// ancestor's value and its own, in increasing gene; nothing when they are equal.
+void appendMutations(std::string& text, const GeneRecord& ancestor, const GeneRecord& own);
 
 // "0123...": the 20 bytes as 40 lowercase hex digits.
 void appendGenomeHex(std::string& text, const GeneRecord& genome);

@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string header =
-    "id,ancestor_list,origin_time,destruction_time,num_orgs,tot_orgs,num_offspring,depth,genome\n";
+    "id,ancestor_list,origin_time,destruction_time,num_orgs,tot_orgs,num_offspring,depth,genome,"
+    "mutations\n";
 const std::string grass = "0002020000000000012803020f05080f0f0f0f0f";
 
 TEST(InteractiveLineage, EveryLAndEscWriteTheLineageFiles) {
@@ -39,9 +40,9 @@ TEST(InteractiveLineage, EveryLAndEscWriteTheLineageFiles) {
   // The phylogeny is written first, the population last.
   ASSERT_TRUE(eventually([&] { return !fileText(scratch / "pop.csv").empty(); }, longDeadline))
       << pane.dump();
-  EXPECT_EQ(fileText(scratch / "p.csv"), header + "1,[],1,inf,1,1,0,0," + grass + "\n");
+  EXPECT_EQ(fileText(scratch / "p.csv"), header + "1,[],1,inf,1,1,0,0," + grass + ",\n");
   EXPECT_EQ(fileText(scratch / "pop.csv"),
-            "row,column,terrain,energy,taxon,genome\n6,1,1,255,1," + grass + "\n");
+            "row,column,terrain,energy,taxon,genome,root\n6,1,1,255,1," + grass + ",1\n");
 
   // Cycles, then the console again and Esc: the files hold the lineage as the run left it.
   pane.sendText("f");
@@ -55,7 +56,7 @@ TEST(InteractiveLineage, EveryLAndEscWriteTheLineageFiles) {
   EXPECT_EQ(phylogeny.rfind(header + "1,[],1,", 0), 0u) << phylogeny;
   EXPECT_NE(phylogeny.find(grass), std::string::npos) << phylogeny;
   EXPECT_NE(fileText(scratch / "pop.csv"),
-            "row,column,terrain,energy,taxon,genome\n6,1,1,255,1," + grass + "\n")
+            "row,column,terrain,energy,taxon,genome,root\n6,1,1,255,1," + grass + ",1\n")
       << "the population after the cycles";
 }
 
@@ -123,9 +124,10 @@ TEST(InteractiveLineage, TheAbundanceRowsFollowTheCyclesTheLogRecords) {
   std::istringstream cells(fileText(scratch / "pop.csv"));
   std::getline(cells, line);
   while (std::getline(cells, line)) {
-    const std::size_t taxonEnd = line.rfind(',');
-    const std::size_t taxonAt = line.rfind(',', taxonEnd - 1) + 1;
-    population[line.substr(taxonAt, taxonEnd - taxonAt)] += 1;
+    // row,column,terrain,energy,taxon,...
+    std::size_t taxonAt = 0;
+    for (int field = 0; field < 4; ++field) taxonAt = line.find(',', taxonAt) + 1;
+    population[line.substr(taxonAt, line.find(',', taxonAt) - taxonAt)] += 1;
   }
   EXPECT_EQ(lastCells, population) << abundance;
 }

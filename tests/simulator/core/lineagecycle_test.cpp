@@ -69,9 +69,9 @@ TEST(LineageCycle, PlacingAndReplacingBetweenCycles) {
   noteCellPlaced(world, 7, grass);  // a placed cell founds a root of its own
   EXPECT_EQ(phylogenyCsv(*world.lineage),
             "id,ancestor_list,origin_time,destruction_time,num_orgs,tot_orgs,num_offspring,"
-            "depth,genome\n"
-            "1,[],1,inf,2,2,0,0,0002020000000000012803020f05080f0f0f0f0f\n"
-            "2,[],1,inf,1,1,0,0,0002020000000000012803020f05080f0f0f0f0f\n");
+            "depth,genome,mutations\n"
+            "1,[],1,inf,2,2,0,0,0002020000000000012803020f05080f0f0f0f0f,\n"
+            "2,[],1,inf,1,1,0,0,0002020000000000012803020f05080f0f0f0f0f,\n");
   world.cycleNumber = 30;
   noteWorldReplaced(world);
   EXPECT_EQ(world.lineage->taxa.size(), 1u);

@@ -216,9 +216,9 @@ TEST(Taxa, PlacedCellsFoundRootsAndReplaceWhatStoodThere) {
   placeInLineage(lineage, 8, GeneRecord{}, 12);           // the empty record founds nothing
   EXPECT_EQ(phylogenyCsv(lineage),
             "id,ancestor_list,origin_time,destruction_time,num_orgs,tot_orgs,num_offspring,"
-            "depth,genome\n"
-            "1,[],1,12,0,1,0,0,0102030405060708090a0b0c0d0e0f1011121314\n"
-            "2,[],12,inf,1,1,0,0,ab000000000000000000000000000000000000ff\n");
+            "depth,genome,mutations\n"
+            "1,[],1,12,0,1,0,0,0102030405060708090a0b0c0d0e0f1011121314,\n"
+            "2,[],12,inf,1,1,0,0,ab000000000000000000000000000000000000ff,\n");
   placeInLineage(lineage, 7, GeneRecord{}, 13);
   EXPECT_TRUE(lineage.living.empty());
   EXPECT_EQ(lineage.individuals, 0);
@@ -233,9 +233,9 @@ TEST(Taxa, ALoadWithoutLineageFoundsARootForEachDistinctRecord) {
   rootLineage(lineage, current, 40);
   EXPECT_EQ(phylogenyCsv(lineage),
             "id,ancestor_list,origin_time,destruction_time,num_orgs,tot_orgs,num_offspring,"
-            "depth,genome\n"
-            "1,[],40,inf,3,3,0,0,ab000000000000000000000000000000000000ff\n"
-            "2,[],40,inf,1,1,0,0,0102030405060708090a0b0c0d0e0f1011121314\n");
+            "depth,genome,mutations\n"
+            "1,[],40,inf,3,3,0,0,ab000000000000000000000000000000000000ff,\n"
+            "2,[],40,inf,1,1,0,0,0102030405060708090a0b0c0d0e0f1011121314,\n");
   EXPECT_EQ(lineage.taxonAt[1], noTaxon);
 }
 
@@ -264,11 +264,14 @@ TEST(Taxa, TheFilesOfASmallTree) {
   HandLineage hand = smallTree();
   EXPECT_EQ(phylogenyCsv(hand.lineage),
             "id,ancestor_list,origin_time,destruction_time,num_orgs,tot_orgs,num_offspring,"
-            "depth,genome\n"
-            "1,[],1,10,0,2,1,0,0102030405060708090a0b0c0d0e0f1011121314\n"
-            "2,[1],5,inf,1,1,2,1,ab000000000000000000000000000000000000ff\n"
-            "3,[2],10,inf,1,1,0,2,ab000000000600000000000000000000000000ff\n"
-            "4,[2],10,inf,1,1,0,2,01000000000000000000000000000000000000ff\n");
+            "depth,genome,mutations\n"
+            "1,[],1,10,0,2,1,0,0102030405060708090a0b0c0d0e0f1011121314,\n"
+            // Every gene of the second record differs from the first's.
+            "2,[1],5,inf,1,1,2,1,ab000000000000000000000000000000000000ff,"
+            "g1:1>171 g2:2>0 g3:3>0 g4:4>0 g5:5>0 g6:6>0 g7:7>0 g8:8>0 g9:9>0 g10:10>0 g11:11>0 "
+            "g12:12>0 g13:13>0 g14:14>0 g15:15>0 g16:16>0 g17:17>0 g18:18>0 g19:19>0 g20:20>255\n"
+            "3,[2],10,inf,1,1,0,2,ab000000000600000000000000000000000000ff,g6:0>6\n"
+            "4,[2],10,inf,1,1,0,2,01000000000000000000000000000000000000ff,g1:171>1\n");
   EXPECT_EQ(newickText(hand.lineage), "((t3:5,t4:5)t2:4)t1;\n");
   std::string row;
   appendDiversityRow(row, hand.lineage, 10);
@@ -285,10 +288,10 @@ TEST(Taxa, TheFilesOfASmallTree) {
   std::string rows;
   appendPopulationRows(rows, hand.lineage, map, energy);
   EXPECT_EQ(populationHeaderLine() + rows,
-            "row,column,terrain,energy,taxon,genome\n"
-            "2,21,1,200,2,ab000000000000000000000000000000000000ff\n"
-            "2,22,1,0,3,ab000000000600000000000000000000000000ff\n"
-            "3,21,0,0,4,01000000000000000000000000000000000000ff\n");
+            "row,column,terrain,energy,taxon,genome,root\n"
+            "2,21,1,200,2,ab000000000000000000000000000000000000ff,1\n"
+            "2,22,1,0,3,ab000000000600000000000000000000000000ff,1\n"
+            "3,21,0,0,4,01000000000000000000000000000000000000ff,1\n");
 }
 
 TEST(Taxa, TheAncestryLeavesWhatHasNoLivingDescendant) {
