@@ -24,6 +24,44 @@
 
 namespace tavo::python {
 
+// An object that tavo.World.__new__ made without __init__: it holds no world.
+struct NotConstructed {};
+
+// The `self` of every method of tavo.World: the world its constructor made.
+struct Self {
+  PythonWorld* world = nullptr;
+  PythonWorld& operator*() const { return *world; }
+};
+
+}  // namespace tavo::python
+
+namespace pybind11::detail {
+
+// pybind11 would hand a method of an object that __new__ made without __init__ memory that
+// holds no world (allocated at the first call and never constructed): every method takes its
+// `self` through here, which refuses such an object before anything reads it.
+template <>
+struct type_caster<tavo::python::Self> {
+  PYBIND11_TYPE_CASTER(tavo::python::Self, const_name("tavo.World"));
+
+  bool load(handle source, bool /*convert*/) {
+    using tavo::python::PythonWorld;
+    if (!isinstance<PythonWorld>(source)) return false;
+    auto* object = reinterpret_cast<instance*>(source.ptr());
+    const value_and_holder held =
+        object->get_value_and_holder(get_type_info(typeid(PythonWorld)), false);
+    if (!held || !held.holder_constructed()) throw tavo::python::NotConstructed{};
+    value.world = held.value_ptr<PythonWorld>();
+    return true;
+  }
+  // A world is never given back as a Self.
+  static handle cast(const tavo::python::Self&, return_value_policy, handle) { return {}; }
+};
+
+}  // namespace pybind11::detail
+
+namespace tavo::python {
+
 namespace {
 
 const char* const moduleDoc =
@@ -86,6 +124,10 @@ void translateErrors(std::exception_ptr thrown) {  // NOLINT(performance-unneces
   } catch (const LineagesNotTracked&) {
     PyErr_SetString(PyExc_RuntimeError,
                     "this world keeps no lineages: call track_lineages() first");
+  } catch (const NotConstructed&) {
+    PyErr_SetString(PyExc_TypeError,
+                    "this tavo.World was not made by its constructor: make one with "
+                    "tavo.World(...) or tavo.World.load(...)");
   } catch (const WorldBusy&) {
     PyErr_SetString(PyExc_RuntimeError,
                     "this world is busy with another call (one call at a time on one world)");
@@ -157,13 +199,14 @@ py::str terrainText(PythonWorld& w) {
 // Every call holds the world for its length.
 template <typename Result>
 auto held(Result (*method)(PythonWorld&)) {
-  return [method](PythonWorld& world) {
-    const PythonWorld::Call call(world);
-    return method(world);
+  return [method](Self self) {
+    const PythonWorld::Call call(*self);
+    return method(*self);
   };
 }
 
-void step(PythonWorld& world, const py::object& n) {
+void step(Self self, const py::object& n) {
+  PythonWorld& world = *self;
   const PythonWorld::Call call(world);
   const std::uint64_t cycles = countOf(n, "n");
   world.requireCountable(cycles);
@@ -181,9 +224,10 @@ std::optional<std::string> optionalPath(const py::object& value, const char* nam
   return pathOf(value, name);
 }
 
-py::object run(PythonWorld& world, const py::object& n, const py::object& every,
-               const py::object& log, const py::object& csv, const py::object& diversity,
-               bool append, const py::object& abundance, const py::object& abundanceMin) {
+py::object run(Self self, const py::object& n, const py::object& every, const py::object& log,
+               const py::object& csv, const py::object& diversity, bool append,
+               const py::object& abundance, const py::object& abundanceMin) {
+  PythonWorld& world = *self;
   const PythonWorld::Call call(world);
   const std::uint64_t cycles = countOf(n, "n");
   Samples samples;
@@ -276,7 +320,8 @@ Raises OSError when the file cannot be read, ValueError when it is no status
 file.)");
   world.def(
       "save",
-      [](PythonWorld& w, const py::object& path) {
+      [](Self self, const py::object& path) {
+        PythonWorld& w = *self;
         const PythonWorld::Call call(w);
         w.save(pathOf(path, "path"));
       },
@@ -336,7 +381,8 @@ run go into the files before KeyboardInterrupt goes on.)");
       "The number of species: distinct gene records among the living cells.");
   world.def_property(
       "mutation", held(+[](PythonWorld& w) { return int(w.world().mutationFrequency); }),
-      [](PythonWorld& w, const py::object& value) {
+      [](Self self, const py::object& value) {
+        PythonWorld& w = *self;
         const PythonWorld::Call call(w);
         w.setMutation(static_cast<std::int16_t>(wholeNumber(value, "mutation", -32768, 32767)));
       },
@@ -359,7 +405,8 @@ run go into the files before KeyboardInterrupt goes on.)");
 
   world.def(
       "place",
-      [](PythonWorld& w, const py::object& row, const py::object& column, const py::object& genes) {
+      [](Self self, const py::object& row, const py::object& column, const py::object& genes) {
+        PythonWorld& w = *self;
         const PythonWorld::Call call(w);
         w.place(int(wholeNumber(row, "row", 0, mapRows - 1)),
                 int(wholeNumber(column, "column", 0, mapColumns - 1)), genesOf(genes));
@@ -370,7 +417,8 @@ run go into the files before KeyboardInterrupt goes on.)");
 A cell there before is replaced; 20 zeros leave the position empty.)");
   world.def(
       "place_file",
-      [](PythonWorld& w, const py::object& row, const py::object& column, const py::object& path) {
+      [](Self self, const py::object& row, const py::object& column, const py::object& path) {
+        PythonWorld& w = *self;
         const PythonWorld::Call call(w);
         w.placeFile(int(wholeNumber(row, "row", 0, mapRows - 1)),
                     int(wholeNumber(column, "column", 0, mapColumns - 1)), pathOf(path, "path"));
@@ -380,7 +428,8 @@ A cell there before is replaced; 20 zeros leave the position empty.)");
       "--cell`.");
   world.def(
       "set_terrain",
-      [](PythonWorld& w, const py::object& terrain) {
+      [](Self self, const py::object& terrain) {
+        PythonWorld& w = *self;
         const PythonWorld::Call call(w);
         w.setTerrain(terrainOf(terrain));
       },
@@ -390,21 +439,24 @@ terrain: a str of 1840 digits "0" to "9" (line breaks between rows allowed, as
 terrain_text gives them), or a 23 x 80 array of whole numbers 0 to 9.)");
   world.def(
       "load_map",
-      [](PythonWorld& w, const py::object& path) {
+      [](Self self, const py::object& path) {
+        PythonWorld& w = *self;
         const PythonWorld::Call call(w);
         w.loadMap(pathOf(path, "path"));
       },
       py::arg("path"), "Takes the terrain from a map file (tavoedit's), as `tavo batch --map`.");
   world.def(
       "clear",
-      [](PythonWorld& w) {
+      [](Self self) {
+        PythonWorld& w = *self;
         const PythonWorld::Call call(w);
         w.clear();
       },
       "Removes every cell; terrain, energies, cycle and mutation frequency stay.");
   world.def(
       "census",
-      [](PythonWorld& w) {
+      [](Self self) {
+        PythonWorld& w = *self;
         const PythonWorld::Call call(w);
         return censusDict(w.census());
       },
@@ -416,7 +468,8 @@ names: the twelve values a log record holds.)");
 Needs track_lineages().)");
   world.def(
       "track_lineages",
-      [](PythonWorld& w, bool all) {
+      [](Self self, bool all) {
+        PythonWorld& w = *self;
         const PythonWorld::Call call(w);
         w.trackLineages(all ? TaxaKept::all : TaxaKept::ancestry);
       },
@@ -434,7 +487,8 @@ checkpoint that holds a lineage, the file's lineage goes on (when the cells are
 still the file's), so the files come out as those of an unbroken run.)");
   world.def(
       "phylogeny",
-      [](PythonWorld& w) {
+      [](Self self) {
+        PythonWorld& w = *self;
         const PythonWorld::Call call(w);
         return csvTable(w.phylogenyText(), {"ancestor_list", "genome", "mutations"});
       },
@@ -446,7 +500,8 @@ differ from the ancestor's, "g10:30>90 g12:3>5": gene from 1, the ancestor's
 value, its own; empty for a root). Needs track_lineages().)");
   world.def(
       "diversity",
-      [](PythonWorld& w) {
+      [](Self self) {
+        PythonWorld& w = *self;
         const PythonWorld::Call call(w);
         return csvTable(w.diversityText(), {"dominant_genome"});
       },
@@ -457,7 +512,8 @@ dominant_genome and dominant_count. run(..., diversity=PATH) writes the rows of
 every sampled cycle. Needs track_lineages().)");
   world.def(
       "abundance",
-      [](PythonWorld& w, const py::object& minCells) {
+      [](Self self, const py::object& minCells) {
+        PythonWorld& w = *self;
         const PythonWorld::Call call(w);
         return csvTable(w.abundanceText(smallestCountOf(minCells, "min_cells")), {});
       },
@@ -471,7 +527,8 @@ abundance=PATH)) make one table, as `tavo batch --abundance` writes it.
 Needs track_lineages().)");
   world.def(
       "population",
-      [](PythonWorld& w) {
+      [](Self self) {
+        PythonWorld& w = *self;
         const PythonWorld::Call call(w);
         return csvTable(w.populationText(), {"genome"});
       },
@@ -481,14 +538,16 @@ Needs track_lineages().)");
 Needs track_lineages().)");
   world.def(
       "write_phylogeny",
-      [](PythonWorld& w, const py::object& path) {
+      [](Self self, const py::object& path) {
+        PythonWorld& w = *self;
         const PythonWorld::Call call(w);
         writeText(pathOf(path, "path"), w.phylogenyText());
       },
       py::arg("path"), "Writes the phylogeny file whole, as `tavo batch --phylogeny`.");
   world.def(
       "write_population",
-      [](PythonWorld& w, const py::object& path) {
+      [](Self self, const py::object& path) {
+        PythonWorld& w = *self;
         const PythonWorld::Call call(w);
         writeText(pathOf(path, "path"), w.populationText());
       },

@@ -1,9 +1,12 @@
-"""What the module's tests share: the built programs, the examples and the test seed."""
+"""What the module's tests share: the built programs, the examples, the test seed and scripts
+run in an interpreter of their own."""
 
 import os
 import pathlib
 import random
 import subprocess
+import sys
+import textwrap
 
 import pytest
 
@@ -36,3 +39,14 @@ def batch(*arguments, cwd):
                           check=False)
     assert done.returncode == 0, done.stderr
     return done.stdout
+
+
+def run_alone(script, cwd):
+    """The script in an interpreter of its own, with this module; its exit status and what it
+    printed."""
+    import tavo
+    path = [str(pathlib.Path(tavo.__file__).parent), os.environ.get("PYTHONPATH", "")]
+    done = subprocess.run([sys.executable, "-c", textwrap.dedent(script)], cwd=cwd,
+                          env={**os.environ, "PYTHONPATH": os.pathsep.join(path)},
+                          capture_output=True, text=True, stdin=subprocess.DEVNULL, check=False)
+    return done.returncode, done.stdout + done.stderr
