@@ -316,8 +316,8 @@ with a clock seed and a RuntimeWarning. A world saved before its first cycle
 (cycle 0) starts at cycle 1. A lineage the file holds is taken up by
 track_lineages(), as `tavo batch --load FILE --phylogeny ...` takes it.
 
-Raises OSError when the file cannot be read, ValueError when it is no status
-file.)");
+Raises OSError when the file cannot be read, ValueError (naming the file) when
+it is no status file or holds a lineage that is none of its world's.)");
   world.def(
       "save",
       [](Self self, const py::object& path) {

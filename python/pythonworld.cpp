@@ -11,6 +11,7 @@
 #include "shared/posixfile.h"
 #include "shared/wholefile.h"
 #include "simulator/core/lineage.h"
+#include "simulator/core/lineageimage.h"
 #include "simulator/core/lineagetext.h"
 #include "simulator/core/operations.h"
 #include "simulator/core/statusimage.h"
@@ -38,6 +39,12 @@ std::optional<std::string> PythonWorld::load(const std::string& path,
   const std::optional<SavedWorld> saved = onFile(path, [&] { return readStatusFile(path); });
   if (!saved) throw FileContentError{path, "not a valid status file"};
   applySavedWorld(world_, *saved);
+  // A lineage is taken up later, by track_lineages(); one that could never be is said now.
+  if (saved->lineageDamaged ||
+      (!saved->lineage.empty() &&
+       !decodeLineage(saved->lineage, world_.currentGeneration, TaxaKept::all))) {
+    throw FileContentError{path, "holds a lineage that is not one of its world"};
+  }
   savedLineage_ = saved->lineage;
   std::optional<std::string> warning;
   switch (drawsAfterLoad(Loader::batch, seed.has_value(), saved->generator.has_value())) {

@@ -3,8 +3,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
+#include "shared/basictypes.h"
 #include "shared/littleendian.h"
 
 namespace tavo {
@@ -51,7 +53,9 @@ struct Reader {
   }
 };
 
-bool isTime(double time) { return std::isfinite(time) || time == livingTime; }
+// Times are cycle numbers, which the files print as integers; a living taxon's destruction time
+// is +inf.
+bool isDestructionTime(double time) { return isCycleNumber(time) || time == livingTime; }
 
 // One taxon read into the next slot; false when it breaks the layout's rules.
 bool readTaxon(Reader& reader, Lineage& lineage,
@@ -68,7 +72,7 @@ bool readTaxon(Reader& reader, Lineage& lineage,
   taxon.genome = reader.genome();
   const bool ordered = lineage.taxa.empty() || taxon.id > lineage.taxa.back().id;
   if (!reader.whole || !ordered || taxon.id == 0 || taxon.id >= lineage.nextId) return false;
-  if (!isTime(taxon.originTime) || !isTime(taxon.destructionTime)) return false;
+  if (!isCycleNumber(taxon.originTime) || !isDestructionTime(taxon.destructionTime)) return false;
   const auto slot = static_cast<std::int32_t>(lineage.taxa.size());
   taxon.root = slot;
   if (ancestor != 0) {
@@ -138,8 +142,11 @@ std::optional<Lineage> decodeLineage(std::span<const std::uint8_t> bytes, const 
   Lineage lineage = emptyLineage(kept);
   lineage.nextId = reader.word();
   const std::uint64_t count = reader.word();
-  // A count the bytes cannot hold is refused before anything is made for it.
-  if (!reader.whole || count > bytes.size() / taxonBytes) return std::nullopt;
+  // A count the bytes cannot hold is refused before anything is made for it; ids are printed as
+  // signed 64-bit numbers.
+  if (!reader.whole || count > bytes.size() / taxonBytes ||
+      lineage.nextId > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+    return std::nullopt;
   lineage.taxa.reserve(std::size_t(count));
   std::unordered_map<std::uint64_t, std::int32_t> slotOf;
   for (std::uint64_t k = 0; k < count; ++k)

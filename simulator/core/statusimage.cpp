@@ -140,6 +140,11 @@ void putSection(std::vector<std::uint8_t>& image, std::size_t offset, std::strin
   putWord64(image, offset + 16 + content.size(), fnv1a(content));
 }
 
+bool markAt(std::span<const std::uint8_t> bytes, std::size_t offset, std::string_view mark) {
+  return bytes.size() >= offset + mark.size() &&
+         std::equal(mark.begin(), mark.end(), bytes.begin() + std::ptrdiff_t(offset));
+}
+
 // The section's bytes when the file holds a whole one at `offset`.
 std::vector<std::uint8_t> sectionIn(std::span<const std::uint8_t> bytes, std::size_t offset,
                                     std::string_view mark) {
@@ -225,6 +230,8 @@ std::optional<SavedWorld> decodeStatus(std::span<const std::uint8_t> bytes) {
       break;
   }
   saved.lineage = sectionIn(bytes, offsetOf(firstLineageRecord), lineageMark);
+  saved.lineageDamaged =
+      saved.lineage.empty() && markAt(bytes, offsetOf(firstLineageRecord), lineageMark);
   saved.schedule = sectionIn(bytes, scheduleOffset(saved.lineage), scheduleMark);
   return saved;
 }

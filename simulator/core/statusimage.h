@@ -56,6 +56,9 @@ struct SavedWorld {
   // loads, but a run that meant to resume its draws cannot.
   bool generatorDamaged = false;
   std::vector<std::uint8_t> lineage;  // the lineage's bytes; empty when the file has none
+  // The lineage's mark is there but no whole section follows it (cut short, or its hash does not
+  // match its bytes): the world loads without a lineage.
+  bool lineageDamaged = false;
   // What a batch run keeps of its events (which have acted, and its log), in the front end's
   // own layout; empty when the file has none.
   std::vector<std::uint8_t> schedule;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ TEST(LineageImage, BytesThatAreNoLineageOfTheWorldAreRefused) {
     putLittleEndian(bytes.data() + offset, value);
     return bytes;
   };
+  constexpr std::size_t originAt = 16 + 16;  // the first taxon's origin time
   int occupied = 1;
   while (!world.currentGeneration.anyGene(occupied)) ++occupied;
   int empty = 1;
@@ -89,6 +91,12 @@ TEST(LineageImage, BytesThatAreNoLineageOfTheWorldAreRefused) {
       {"an id from beyond the next", withWord(0, 1)},
       {"a cell without a taxon", withWord(positions + std::size_t(occupied - 1) * 8, 0)},
       {"a taxon on an empty position", withWord(positions + std::size_t(empty - 1) * 8, 1)},
+      {"an origin time of 1e308", withWord(originAt, std::bit_cast<std::uint64_t>(1e308))},
+      {"an origin time of 2^53", withWord(originAt, std::bit_cast<std::uint64_t>(0x1p53))},
+      {"a negative origin time", withWord(originAt, std::bit_cast<std::uint64_t>(-1.0))},
+      {"an origin time that is not whole", withWord(originAt, std::bit_cast<std::uint64_t>(1.5))},
+      {"an infinite origin time", withWord(originAt, std::bit_cast<std::uint64_t>(livingTime))},
+      {"ids beyond 2^63 - 1", withWord(0, std::uint64_t{1} << 63 | 1)},
   };
   for (const auto& c : cases)
     EXPECT_FALSE(decodeLineage(c.bytes, world.currentGeneration, TaxaKept::ancestry)) << c.name;
