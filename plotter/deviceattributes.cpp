@@ -1,6 +1,7 @@
 #include "plotter/deviceattributes.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavo {
 
@@ -13,13 +14,13 @@ constexpr std::size_t longestAnswer = 64;
 enum class Match { answer, beginning, none };
 
 // Whether `text` begins with an answer (whose length is then `length`), or is all the
-// beginning of one.
+// beginning of one: the device attributes' ending in 'c', XTSMGRAPHICS's in 'S'.
 Match matchAt(std::string_view text, std::size_t& length) {
   const std::size_t common = std::min(text.size(), answerStart.size());
   if (text.substr(0, common) != answerStart.substr(0, common)) return Match::none;
   for (std::size_t at = answerStart.size(); at < text.size(); ++at) {
     const char c = text[at];
-    if (c == 'c' && at > answerStart.size()) {
+    if ((c == 'c' || c == 'S') && at > answerStart.size()) {
       length = at + 1;
       return Match::answer;
     }
@@ -47,6 +48,13 @@ bool saysSixel(const std::vector<int>& parameters) {
   return std::find(parameters.begin(), parameters.end(), 4) != parameters.end();
 }
 
+std::optional<PictureLimit> sixelLimitOf(const std::vector<int>& parameters) {
+  // Item 2 (sixel geometry), status 0 (success), then the width and height.
+  if (parameters.size() < 4 || parameters[0] != 2 || parameters[1] != 0) return std::nullopt;
+  if (parameters[2] <= 0 || parameters[3] <= 0) return std::nullopt;
+  return PictureLimit{parameters[2], parameters[3]};
+}
+
 std::string AnswerSeparator::keysOf(std::string_view bytes) {
   std::string text = held_ + std::string(bytes);
   held_.clear();
@@ -57,8 +65,14 @@ std::string AnswerSeparator::keysOf(std::string_view bytes) {
     const Match match =
         text[at] == '\x1b' ? matchAt(std::string_view(text).substr(at), length) : Match::none;
     if (match == Match::answer) {
-      answer_ = parametersOf(
+      std::vector<int> parameters = parametersOf(
           std::string_view(text).substr(at + answerStart.size(), length - answerStart.size() - 1));
+      if (text[at + length - 1] == 'S') {
+        if (!graphicsAnswer_) graphicsAnswer_ = std::move(parameters);
+        at += length - 1;
+        continue;
+      }
+      answer_ = std::move(parameters);
       return keys + text.substr(at + length);
     }
     if (match == Match::beginning) {

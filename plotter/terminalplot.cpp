@@ -69,6 +69,12 @@ void writeAll(std::string_view text) {
   if (written < text.size()) throw Failure(failure::diskFull);
 }
 
+// What the terminal said of sixels.
+struct SixelAnswers {
+  bool sixel = false;
+  std::optional<PictureLimit> limit;
+};
+
 // The terminal in the program's hands: keys one at a time without echo (Ctrl-C still a
 // signal), the alternate screen, no cursor; all of it undone when the session ends, however.
 class TerminalSession {
@@ -108,10 +114,11 @@ class TerminalSession {
   // Waits for typed bytes; empty when the wait ended for a resize.
   std::string waitForTyped() { return readTyped(-1); }
 
-  // Asks the terminal whether it shows sixels, waiting a moment for the answer. Keys typed
-  // meanwhile are kept in `typed`; an answer that comes later is taken out of the keys then.
-  bool asksForSixel(std::string& typed) {
-    writeAll(deviceAttributesQuery);
+  // Asks the terminal whether it shows sixels and how large a sixel picture it takes, waiting
+  // a moment for the answers. Keys typed meanwhile are kept in `typed`; an answer that comes
+  // later is taken out of the keys then.
+  SixelAnswers askAboutSixels(std::string& typed) {
+    writeAll(std::string(sixelGeometryQuery) + std::string(deviceAttributesQuery));
     const auto deadline = std::chrono::steady_clock::now() + answerWait;
     while (!answers_.answer()) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -119,7 +126,10 @@ class TerminalSession {
       if (left.count() <= 0) break;
       typed += readTyped(static_cast<int>(left.count()));
     }
-    return answers_.answer() && saysSixel(*answers_.answer());
+    SixelAnswers said;
+    said.sixel = answers_.answer() && saysSixel(*answers_.answer());
+    if (answers_.graphicsAnswer()) said.limit = sixelLimitOf(*answers_.graphicsAnswer());
+    return said;
   }
 
  private:
@@ -185,8 +195,13 @@ std::string formNote(TerminalGraphics shown) {
 }
 
 void showPicture(const Framebuffer& frame, const PictureForm& form, FormChoice choice,
-                 const std::vector<std::string>& environment) {
-  const TerminalSize size = terminalSize();
+                 const std::vector<std::string>& environment,
+                 const std::optional<PictureLimit>& sixelLimit) {
+  TerminalSize size = terminalSize();
+  if (sixelLimit) {
+    size.sixelWidthLimit = sixelLimit->width;
+    size.sixelHeightLimit = sixelLimit->height;
+  }
   std::string text = "\x1b[0m\x1b[H\x1b[2J" + pictureText(frame, form, size, environment);
   if (choice == FormChoice::asked) {
     const std::string note = formNote(form.graphics);
@@ -212,12 +227,16 @@ PlotEnd plotInTerminal(const Font& font, const std::string& logPath, const LogEx
   const std::vector<std::string> environment = environmentTexts();
   PictureForm form = pictureFormFor(environment, graphics);
   TerminalSession session(form.graphics);
-  // What the environment does not tell, the terminal may: keys typed while it answers count
-  // as keys typed while the plot is drawn.
+  // What the environment does not tell, the terminal may: whether it shows sixels, and for
+  // sixels how large a picture it takes. Keys typed while it answers count as keys typed
+  // while the plot is drawn.
   std::string typedMeanwhile;
-  if (!graphics && form.graphics == TerminalGraphics::symbols &&
-      session.asksForSixel(typedMeanwhile)) {
-    form.graphics = TerminalGraphics::sixel;
+  std::optional<PictureLimit> sixelLimit;
+  const bool unknown = !graphics && form.graphics == TerminalGraphics::symbols;
+  if (unknown || form.graphics == TerminalGraphics::sixel) {
+    const SixelAnswers said = session.askAboutSixels(typedMeanwhile);
+    if (unknown && said.sixel) form.graphics = TerminalGraphics::sixel;
+    sixelLimit = said.limit;
   }
   if (holdsF1(typedMeanwhile)) return PlotEnd::interrupted;
   bool keyPressed = !typedMeanwhile.empty();
@@ -233,12 +252,12 @@ PlotEnd plotInTerminal(const Font& font, const std::string& logPath, const LogEx
   if (drawPlot(frame, font, logPath, extent, axis, display) == PlotEnd::interrupted)
     return PlotEnd::interrupted;
   const FormChoice choice = graphics ? FormChoice::asked : FormChoice::terminal;
-  showPicture(frame, form, choice, environment);
+  showPicture(frame, form, choice, environment, sixelLimit);
   // A key typed while the plot was drawn ends the wait, as it does in the window.
   while (!keyPressed) {
     resized = 0;
     keyPressed = !session.waitForTyped().empty();
-    if (resized != 0) showPicture(frame, form, choice, environment);
+    if (resized != 0) showPicture(frame, form, choice, environment, sixelLimit);
   }
   return PlotEnd::finished;
 }

@@ -149,14 +149,18 @@ CellSize cellSizeOf(const TerminalSize& size) {
 // The last row stays free, so that nothing scrolls and a word can be said there.
 int pictureRows(const TerminalSize& size) { return std::max(1, size.rows - 1); }
 
-// Sixels are pixels of the terminal: the picture in the monitor's shape, a column of the
-// framebuffer a column of the terminal's pixels (640 x 480), smaller where the terminal is
-// smaller above its last row. Not larger: terminals refuse pictures beyond a size of their
-// own (xterm as a VT340 shows nothing at all), and 800 x 480 is what they all take.
+// Sixels are pixels of the terminal: the picture in the monitor's shape, filling the screen
+// above its last row, but never larger than the terminal takes: terminals refuse pictures
+// beyond a size of their own (xterm as a VT340 shows nothing at all). A terminal that said
+// its size gets as much as that; one that did not, at most 640 x 480, a column of the
+// framebuffer a column of the terminal's pixels, which they all take.
 std::string sixelPicture(const Framebuffer& frame, const TerminalSize& size) {
   const CellSize cell = cellSizeOf(size);
-  const int availableWidth = std::min(frameWidth, std::max(1, size.columns) * cell.width);
-  const int availableHeight = pictureRows(size) * cell.height;
+  const bool told = size.sixelWidthLimit > 0 && size.sixelHeightLimit > 0;
+  const int widthLimit = told ? size.sixelWidthLimit : frameWidth;
+  const int heightLimit = told ? size.sixelHeightLimit : shapeHeight;
+  const int availableWidth = std::min(widthLimit, std::max(1, size.columns) * cell.width);
+  const int availableHeight = std::min(heightLimit, pictureRows(size) * cell.height);
   const int width =
       std::max(1, std::min(availableWidth, availableHeight * shapeWidth / shapeHeight));
   const int height = std::max(1, width * shapeHeight / shapeWidth);

@@ -37,11 +37,15 @@ struct TerminalSize {
   int rows = 24;
   int widthPixels = 0;  // 0 when the terminal does not say
   int heightPixels = 0;
+  // The largest sixel picture the terminal takes, as it said when asked; 0 when it did not.
+  int sixelWidthLimit = 0;
+  int sixelHeightLimit = 0;
 };
 
 // The escape text that draws `frame` from the top left of the screen on, in the 4:3 shape of
 // the monitor it was made for, as large as fits in `size` above its last row. Sixels carry the
-// framebuffer's own pixels and colours; symbols are followed by the plot's texts, each where it
+// framebuffer's own pixels and colours, at most as large as the terminal said it takes, and at
+// most 640 x 480 when it did not say; symbols are followed by the plot's texts, each where it
 // stands in the picture, in its colours. The other control sequences are those of the terminal
 // `environment` describes, with chafa's defaults for what it lacks.
 std::string pictureText(const Framebuffer& frame, const PictureForm& form, const TerminalSize& size,

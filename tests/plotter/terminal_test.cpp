@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plotter/graphics/font.h"
@@ -88,7 +89,9 @@ TEST(TerminalPicture, LinesOfOnePixelKeepTheirColourWhenMadeSmaller) {
   EXPECT_EQ(at(60, 50), 0);
 }
 
-TEST(TerminalPicture, SixelsComeAsOneStreamAtMost640By480InTheMonitorsShape) {
+// As large as the terminal said it takes, at most 640 x 480 when it did not say, and never
+// beyond the screen above its last row.
+TEST(TerminalPicture, SixelsComeAsOneStreamAsLargeAsTheTerminalTakesInTheMonitorsShape) {
   Framebuffer frame;
   frame.drawLine(10, 50, 10, 300, 15);
   const struct {
@@ -102,6 +105,14 @@ TEST(TerminalPicture, SixelsComeAsOneStreamAtMost640By480InTheMonitorsShape) {
       {"a large xterm, no larger", {200, 66, 1200, 858}, 640, 480},
       {"80 x 24 cells of 6 x 13", {80, 24, 480, 312}, 398, 298},
       {"as wide as it is high", {40, 41, 400, 820}, 400, 300},
+      {"xterm as a VT340, 200 x 70, that takes 1000 x 910",
+       {200, 70, 1200, 910, 1000, 910},
+       1000,
+       750},
+      {"xterm as a VT340, 80 x 24, that takes 480 x 312", {80, 24, 480, 312, 480, 312}, 398, 298},
+      {"a terminal that takes less than its screen", {200, 70, 1200, 910, 300, 1000}, 300, 225},
+      {"a low limit", {200, 70, 1200, 910, 1000, 150}, 200, 150},
+      {"a limit beyond the screen", {80, 25, 640, 500, 4096, 4096}, 640, 480},
   };
   for (const auto& c : cases) {
     const std::string text =
@@ -378,18 +389,27 @@ struct PseudoTerminalRun {
   int status = -1;
 };
 
-// tavostat in a pseudo-terminal of the test's own, 80 x 25 cells of 8 x 20 pixels, with TERM
-// set to `term`. `typed` is asked, whenever more came and every tenth of a second, what the
-// terminal sends back (keys, answers); the run ends when tavostat does.
+// The pseudo-terminal's size: 80 x 25 cells of 8 x 20 pixels unless told.
+struct PseudoTerminalSize {
+  unsigned short columns = 80;
+  unsigned short rows = 25;
+  unsigned short widthPixels = 640;
+  unsigned short heightPixels = 500;
+};
+
+// tavostat in a pseudo-terminal of the test's own with TERM set to `term`. `typed` is asked,
+// whenever more came and every tenth of a second, what the terminal sends back (keys,
+// answers); the run ends when tavostat does.
 PseudoTerminalRun runInPseudoTerminal(const std::string& term,
                                       const std::vector<std::string>& arguments,
-                                      const std::function<std::string(const std::string&)>& typed) {
+                                      const std::function<std::string(const std::string&)>& typed,
+                                      PseudoTerminalSize cells = {}) {
   PseudoTerminalRun run;
   winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  size.ws_xpixel = 640;
-  size.ws_ypixel = 500;
+  size.ws_col = cells.columns;
+  size.ws_row = cells.rows;
+  size.ws_xpixel = cells.widthPixels;
+  size.ws_ypixel = cells.heightPixels;
   int terminal = -1;
   const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
   if (child < 0) return run;
@@ -429,8 +449,8 @@ PseudoTerminalRun runInPseudoTerminal(const std::string& term,
   return run;
 }
 
-// A terminal that answers the device attributes query with `answer` (none when empty) and
-// types q once the picture has come.
+// A terminal that answers the device attributes query with `answer` (none when empty; any
+// other answer it gives, to XTSMGRAPHICS, before it) and types q once the picture has come.
 std::function<std::string(const std::string&)> answeringTerminal(std::string_view answer) {
   return [answer, answered = false, keySent = false](const std::string& written) mutable {
     std::string reply;
@@ -501,12 +521,13 @@ TEST_F(TerminalPlotInAPseudoTerminal, TheFormIsAskedOfTheTerminalWhenTheEnvironm
       {"xterm as a VT340", "xterm", {}, vt340Answer, true, true, ""},
       {"xterm as a VT420", "xterm", {}, vt420Answer, true, false, ""},
       {"no answer", "xterm", {}, "", true, false, ""},
-      {"mlterm, known for sixels", "mlterm", {}, "", false, true, ""},
+      // Sixels need the size the terminal takes, and the device attributes end the wait.
+      {"mlterm, known for sixels", "mlterm", {}, "", true, true, ""},
       {"sixels asked for",
        "xterm",
        {"--graphics", "sixel"},
        "",
-       false,
+       true,
        true,
        "Vist som sixel; en annen form: --graphics symbols, kitty eller iterm2"},
       {"symbols asked for",
@@ -534,6 +555,40 @@ TEST_F(TerminalPlotInAPseudoTerminal, TheFormIsAskedOfTheTerminalWhenTheEnvironm
     EXPECT_NE(alternate, std::string::npos) << c.name;
     EXPECT_NE(run.written.find("\x1b[?1049l", alternate), std::string::npos) << c.name;
     EXPECT_NE(run.written.find("\x1b[?25h", alternate), std::string::npos) << c.name;
+  }
+}
+
+// The terminal is asked how large a sixel picture it takes, before the device attributes, and
+// the picture fills what it says, in the monitor's shape: 200 x 70 cells of 6 x 13 pixels.
+TEST_F(TerminalPlotInAPseudoTerminal, TheSixelPictureFillsWhatTheTerminalSaysItTakes) {
+  const std::string log = folder_.make("stat.log", individualsLog());
+  const std::string vt340 = std::string(vt340Answer);
+  const struct {
+    const char* name;
+    std::string answer;
+    int width;
+    int height;
+  } cases[] = {
+      {"xterm as a VT340", "\x1b[?2;0;1000;910S" + vt340, 1000, 750},
+      {"no size said", vt340, 640, 480},
+      {"cannot say", "\x1b[?2;3S" + vt340, 640, 480},
+      {"a small limit", "\x1b[?2;0;400;300S" + vt340, 400, 300},
+      {"no answer at all", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"--terminal", log};
+    if (c.answer.empty()) arguments = {"--terminal", "--graphics", "sixel", log};
+    const PseudoTerminalRun run =
+        runInPseudoTerminal("xterm", arguments, answeringTerminal(c.answer), {200, 70, 1200, 910});
+    EXPECT_EQ(run.status, 0) << c.name;
+    const std::size_t query = run.written.find("\x1b[?2;1;0S");
+    EXPECT_NE(query, std::string::npos) << c.name;
+    EXPECT_EQ(run.written.find("\x1b[c"), query + 9) << c.name;
+    const testing::SixelPicture picture = testing::decodeSixel(run.written);
+    ASSERT_TRUE(picture.found) << c.name;
+    // Without any answer, the wait ends at its time limit and the size is today's cap.
+    EXPECT_EQ(picture.width, c.width == 0 ? 640 : c.width) << c.name;
+    EXPECT_EQ(picture.height, c.height == 0 ? 480 : c.height) << c.name;
   }
 }
 
@@ -597,15 +652,20 @@ bool screenShowsTheColoursOf(const testing::RgbPicture& png, const std::string& 
   return true;
 }
 
-// tavostat in a real xterm as a VT340, on an X server of the test's own. Its TERM, "xterm",
-// tells nothing of sixels, so xterm's answer to the device attributes query decides. script(1)
-// between them keeps every byte xterm is sent; xwd reads back what it shows.
-TEST(TerminalPlotInXterm, AsAVt340ItIsAskedForSixelsAndShowsThePngsColours) {
+// tavostat in a real xterm as a VT340 of `columns` x `rows` cells of 6 x 13 pixels, on an X
+// server of the test's own. Its TERM, "xterm", tells nothing of sixels, so xterm's answer to
+// the device attributes query decides, and its answer to XTSMGRAPHICS how large the picture
+// may be: as large as its window, up to 1000 x 1000. script(1) between them keeps every byte
+// xterm is sent; xwd reads back what it shows.
+class TerminalPlotInXterm : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(TerminalPlotInXterm, AsAVt340ItIsAskedForSixelsAndShowsThePngsColours) {
   for (const char* tool : {"xterm", "Xvfb", "xdotool", "script", "xwd"}) {
     if (!testing::commandExists(tool))
       GTEST_SKIP() << tool << " is not installed; make test installs the packages it needs";
   }
   if (!std::filesystem::exists(defaultFontPath)) GTEST_SKIP() << defaultFontPath << " absent";
+  const auto [columns, rows] = GetParam();
   TempFolder folder;
   folder.make("stat.log", everyCurveLog());
   ASSERT_EQ(testing::runScript("cd " + testing::shellQuoted(folder.path().string()) + " && " +
@@ -614,7 +674,8 @@ TEST(TerminalPlotInXterm, AsAVt340ItIsAskedForSixelsAndShowsThePngsColours) {
   const testing::RgbPicture png = testing::readPng(folder.file("plot.png"));
   folder.make("run.sh", testing::withoutLeakCheck + testing::shellQuoted(tavostatPath) +
                             " --terminal stat.log\necho $? > status\n");
-  const testing::VirtualDisplay display;
+  // A screen that holds the whole window.
+  const testing::VirtualDisplay display("1600x1200x24");
   if (display.display().empty()) GTEST_SKIP() << "Xvfb did not start";
   const pid_t xterm = ::fork();
   ASSERT_GE(xterm, 0);
@@ -623,18 +684,20 @@ TEST(TerminalPlotInXterm, AsAVt340ItIsAskedForSixelsAndShowsThePngsColours) {
     ::setenv("DISPLAY", display.display().c_str(), 1);
     ::unsetenv("TMUX");
     ::unsetenv("STY");
-    // 120 x 50 cells hold the whole picture with any of the usual fonts.
-    ::execlp("xterm", "xterm", "-ti", "vt340", "-geometry", "120x50", "-e", "script", "-qfc",
-             "sh run.sh", "typescript", static_cast<char*>(nullptr));
+    const std::string geometry = std::to_string(columns) + "x" + std::to_string(rows);
+    ::execlp("xterm", "xterm", "-ti", "vt340", "-fn", "6x13", "-geometry", geometry.c_str(), "-e",
+             "script", "-qfc", "sh run.sh", "typescript", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   const auto sent = [&] { return TempFolder::contents(folder.file("typescript")); };
   EXPECT_TRUE(testing::eventually([&] { return pictureShown(sent()); })) << sent().size();
-  EXPECT_NE(sent().find("\x1b[c"), std::string::npos) << "the query";
+  EXPECT_NE(sent().find("\x1b[?2;1;0S\x1b[c"), std::string::npos) << "the queries";
   const testing::SixelPicture sixels = testing::decodeSixel(sent());
   EXPECT_TRUE(sixels.found);
-  EXPECT_EQ(sixels.width, 640);
-  EXPECT_EQ(sixels.height, 480);
+  // The screen above the last row in the monitor's shape, within the 1000 x 1000 xterm takes.
+  const int width = std::min({1000, columns * 6, (rows - 1) * 13 * 4 / 3});
+  EXPECT_EQ(sixels.width, width);
+  EXPECT_EQ(sixels.height, width * 3 / 4);
   if (sixels.found) expectTheColoursOf(png, sixels);
   EXPECT_TRUE(testing::eventually([&] { return screenShowsTheColoursOf(png, display.display()); }));
   // The key goes to xterm's window as a user's would (xterm ignores keys sent to it directly).
@@ -647,6 +710,14 @@ TEST(TerminalPlotInXterm, AsAVt340ItIsAskedForSixelsAndShowsThePngsColours) {
     ::waitpid(xterm, nullptr, 0);
   }
 }
+
+// 120 x 50 cells hold a picture larger than 640 x 480; 200 x 70 one as wide as xterm takes.
+INSTANTIATE_TEST_SUITE_P(Sizes, TerminalPlotInXterm,
+                         ::testing::Values(std::pair{120, 50}, std::pair{200, 70}),
+                         [](const auto& size) {
+                           return std::to_string(size.param.first) + "x" +
+                                  std::to_string(size.param.second);
+                         });
 
 }  // namespace
 }  // namespace tavo

@@ -15,7 +15,8 @@ namespace tavo::testing {
 
 class VirtualDisplay {
  public:
-  VirtualDisplay() {
+  // `screen` as Xvfb takes it: width x height x depth.
+  explicit VirtualDisplay(const std::string& screen = "800x600x24") {
     int fds[2];
     if (::pipe(fds) != 0) return;
     pid_ = ::fork();
@@ -25,8 +26,8 @@ class VirtualDisplay {
       ::dup2(quiet, STDERR_FILENO);
       ::dup2(quiet, STDOUT_FILENO);
       const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
-               "tcp", "-noreset", static_cast<char*>(nullptr));
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);
