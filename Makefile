@@ -27,7 +27,8 @@ JOBS := $(shell nproc 2>/dev/null || echo 4)
 
 # make install PREFIX=/opt/tavo DESTDIR=/tmp/stage
 PREFIX ?= /usr/local
-# make deb MAINTAINER="Name <address>" fills the package's Maintainer field.
+# make deb MAINTAINER="Name <address>" fills the packages' Maintainer field (else DEBFULLNAME and
+# DEBEMAIL, else git's user.name and user.email).
 MAINTAINER ?=
 DESTDIR ?=
 

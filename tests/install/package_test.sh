@@ -15,7 +15,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = tavo ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$TAVO_VERSION" ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
-[ "$(field Section)" = games ] || fail "Section: $(field Section)"
+[ "$(field Section)" = science ] || fail "Section: $(field Section)"
 
 # The packages behind the libraries the programs link, and the console font; never SDL.
 depends=$(field Depends)
@@ -28,7 +28,9 @@ done
 grep -q sdl <<<"$depends" && fail "Depends names SDL, which only the window needs: $depends"
 grep -q 'libsdl2-2.0-0' <<<"$(field Recommends)" || fail "Recommends: $(field Recommends)"
 
-diff <(expected_tree | sed 's|^|usr/|' | sort) \
+# What make install installs, and the copyright file and changelog every package holds.
+diff <({ expected_tree; echo share/doc/tavo/copyright; echo share/doc/tavo/changelog.gz; } |
+       sed 's|^|usr/|' | sort) \
      <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | sort) \
   >"$scratch/diff" ||
   fail "the package's files differ (< missing, > unexpected):"$'\n'"$(cat "$scratch/diff")"

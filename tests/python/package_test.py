@@ -45,7 +45,10 @@ def test_the_unpacked_module_runs_under_the_systems_python(packages, tmp_path):
     [python] = debs(packages, "python3-tavo")
     subprocess.run(["dpkg-deb", "-x", str(python), str(tmp_path)], check=True)
     files = [p.relative_to(tmp_path) for p in tmp_path.rglob("*") if p.is_file()]
-    [module] = files
+    docs = pathlib.Path("usr/share/doc/python3-tavo")
+    assert sorted(p for p in files if p.parent == docs) == [docs / "changelog.gz",
+                                                            docs / "copyright"]
+    [module] = [p for p in files if p.parent != docs]
     # Debian's folder for modules of every Python 3, which /usr/bin/python3 reads.
     assert module.parts[:4] == ("usr", "lib", "python3", "dist-packages"), module
     assert module.name.startswith("tavo.cpython-3")
