@@ -1,5 +1,7 @@
 #include "shared/cellfile.h"
 
+#include <algorithm>
+
 #include "shared/posixfile.h"
 
 namespace tavo {
@@ -29,6 +31,12 @@ GeneRecord readCellFile(const std::string& name) {
   GeneRecord record{};
   file.read(record);
   file.close();
+  return record;
+}
+
+GeneRecord cellRecordOf(std::span<const std::uint8_t> bytes) {
+  GeneRecord record{};
+  std::copy_n(bytes.begin(), std::min(bytes.size(), record.size()), record.begin());
   return record;
 }
 

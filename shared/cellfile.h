@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "shared/basictypes.h"
@@ -24,5 +25,7 @@ GeneRecord loadCellRecord(const std::string& name);
 // The same for runs nobody watches (batch runs, events, the Python module): a missing file is a
 // Failure, never a new empty file.
 GeneRecord readCellFile(const std::string& name);
+// The record in bytes already read: the first 20, genes past their end 0.
+GeneRecord cellRecordOf(std::span<const std::uint8_t> bytes);
 
 }  // namespace tavo

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "shared/cellfile.h"
 #include "shared/failures.h"
 #include "shared/filefailure.h"
+#include "shared/inputfile.h"
 #include "shared/mapfile.h"
 #include "shared/posixfile.h"
 #include "shared/sha256.h"
@@ -43,11 +45,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void placeCell(World& world, const CellPlacement& cell) {
-  const GeneRecord genes = withFile(cell.file, [&] { return readCellFile(cell.file); });
-  const int position = positionAt(cell.row, cell.column);
-  placeCell(world, position, genes);
-}
+// The files the run reads, each read once and whole: what the manifest's digests are of is what
+// the run uses, also from a pipe.
+struct Inputs {
+  std::map<std::string, std::vector<std::uint8_t>> bytes;  // by the name given
+  std::vector<ManifestInput> manifest;
+
+  const std::vector<std::uint8_t>& of(const std::string& file) const { return bytes.at(file); }
+  std::string textOf(const std::string& file) const {
+    const std::vector<std::uint8_t>& read = of(file);
+    return {read.begin(), read.end()};
+  }
+};
 
 // What a loaded status file brings besides its world.
 struct LoadedGenerator {
@@ -57,22 +66,24 @@ struct LoadedGenerator {
 };
 
 // The start-up world, then the inputs in the order a user would give them in the console.
-LoadedGenerator prepareWorld(World& world, const BatchOptions& options) {
+LoadedGenerator prepareWorld(World& world, const BatchOptions& options, const Inputs& inputs) {
   useMemoryDatabase(world);
   LoadedGenerator loaded;
   std::vector<std::uint8_t> savedLineage;
   if (options.load) {
-    const std::optional<SavedWorld> saved =
-        withFile(*options.load, [&] { return readStatusFile(*options.load); });
+    const std::optional<SavedWorld> saved = decodeStatus(inputs.of(*options.load));
     if (!saved) throw Refusal{*options.load, "not a valid status file"};
     applySavedWorld(world, *saved);
     loaded = {saved->generator, saved->generatorDamaged, saved->schedule};
     savedLineage = saved->lineage;
   }
   if (options.lineage.any()) startLineageOf(world, options, savedLineage);
-  if (options.map)
-    setTerrain(world, withFile(*options.map, [&] { return loadMapLine(*options.map); }));
-  for (const CellPlacement& cell : options.cells) placeCell(world, cell);
+  if (options.map) {
+    setTerrain(world,
+               withFile(*options.map, [&] { return firstMapLine(inputs.textOf(*options.map)); }));
+  }
+  for (const CellPlacement& cell : options.cells)
+    placeCell(world, positionAt(cell.row, cell.column), cellRecordOf(inputs.of(cell.file)));
   if (options.mutation) setMutationFrequency(world, *options.mutation);
   // A new world stays at cycle 0 until the events of that moment have acted.
   world.individualCount = countIndividuals(world);
@@ -331,13 +342,13 @@ void requireCountableAfterLoad(const Run& run, const EventAction& action) {
 // One event; false when it ended the run.
 bool act(Run& run, const Event& event) {
   try {
-    if (!applyToWorld(run.world, event.action)) std::visit(RunAction{run}, event.action);
+    std::optional<Sha256> digest;
+    if (!applyToWorld(run.world, event.action, &digest)) std::visit(RunAction{run}, event.action);
     requireCountableAfterLoad(run, event.action);
     const std::optional<std::string> file = fileReadBy(event.action);
-    if (file && run.options.manifest) {
-      run.manifest.inputs.push_back({"--events line " + std::to_string(event.line), *file,
-                                     withFile(*file, [&] { return sha256OfFile(*file); })});
-    }
+    if (file && digest && run.options.manifest)
+      run.manifest.inputs.push_back(
+          {"--events line " + std::to_string(event.line), *file, *digest});
   } catch (const EventFileError& error) {
     run.outcome.eventFailure = error;
   } catch (const FileFailure& failure) {
@@ -533,10 +544,11 @@ struct EndedBeforeTheRun {
 };
 
 // The events file, read and checked whole before anything else: a bad line is a usage error.
-std::vector<Event> readEvents(const BatchOptions& options) {
+std::vector<Event> readEvents(const BatchOptions& options, std::optional<Sha256>& digest) {
   if (!options.events) return {};
   const std::string& path = *options.events;
   const std::string text = withFile(path, [&] { return readEventsText(path); });
+  digest = sha256Of({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
   try {
     return parseEvents(text, EventsReader::batch);
   } catch (const EventsError& error) {
@@ -544,16 +556,19 @@ std::vector<Event> readEvents(const BatchOptions& options) {
   }
 }
 
-// What the manifest records of the run's inputs: every file given on the command line.
-std::vector<ManifestInput> inputsOf(const BatchOptions& options) {
-  std::vector<ManifestInput> inputs;
-  const auto add = [&](const char* option, const std::string& file) {
-    inputs.push_back({option, file, withFile(file, [&] { return sha256OfFile(file); })});
+// Every file given on the command line, read; the events file was read first, whole.
+Inputs readInputs(const BatchOptions& options, const std::optional<Sha256>& eventsDigest) {
+  Inputs inputs;
+  const auto add = [&](const char* option, const std::string& file, std::size_t limit) {
+    auto [at, added] = inputs.bytes.try_emplace(file);
+    if (added) at->second = withFile(file, [&] { return readInputFile(file, limit); });
+    inputs.manifest.push_back({option, file, sha256Of(at->second)});
   };
-  if (options.load) add("--load", *options.load);
-  if (options.map) add("--map", *options.map);
-  for (const CellPlacement& cell : options.cells) add("--cell", cell.file);
-  if (options.events) add("--events", *options.events);
+  if (options.load) add("--load", *options.load, inputFileLimit);
+  if (options.map) add("--map", *options.map, smallInputFileLimit);
+  for (const CellPlacement& cell : options.cells) add("--cell", cell.file, smallInputFileLimit);
+  if (options.events && eventsDigest)
+    inputs.manifest.push_back({"--events", *options.events, *eventsDigest});
   return inputs;
 }
 
@@ -631,7 +646,8 @@ int runOrFail(const BatchOptions& options) {
   // A log's reader that goes away is a failure of the log (EPIPE), which the run reports after
   // saving the world, instead of a signal that ends it without a word.
   std::signal(SIGPIPE, SIG_IGN);
-  const std::vector<Event> events = readEvents(options);
+  std::optional<Sha256> eventsDigest;
+  const std::vector<Event> events = readEvents(options, eventsDigest);
   const std::vector<BatchOutput> outputs = outputsOf(options);
   refuseSharedOutputs(outputs);
   for (const BatchOutput& output : outputs)
@@ -643,8 +659,9 @@ int runOrFail(const BatchOptions& options) {
   SeedChoice seed;
   std::optional<RunEventsState> resumed;
   try {
-    run.manifest.inputs = inputsOf(options);
-    const LoadedGenerator loaded = prepareWorld(world, options);
+    const Inputs inputs = readInputs(options, eventsDigest);
+    run.manifest.inputs = inputs.manifest;
+    const LoadedGenerator loaded = prepareWorld(world, options, inputs);
     requireCountableCycles(world, options);
     seed = chooseGenerator(options, loaded);
     world.random = std::move(seed.random);

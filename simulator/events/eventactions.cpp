@@ -5,12 +5,12 @@
 
 #include "shared/cellfile.h"
 #include "shared/failures.h"
+#include "shared/inputfile.h"
 #include "shared/mapfile.h"
 #include "shared/posixfile.h"
 #include "simulator/core/engine.h"
 #include "simulator/core/operations.h"
 #include "simulator/core/statusimage.h"
-#include "simulator/runfiles/statusfile.h"
 
 namespace tavo {
 
@@ -27,43 +27,55 @@ auto reading(const std::string& file, Read read) {
   }
 }
 
-GeneRecord genesOf(const PlaceCell& cell) {
-  if (!cell.file) return cell.genes;
-  return reading(*cell.file, [&] { return readCellFile(*cell.file); });
+// A file an event names, read once: its digest is the digest of what is used.
+std::vector<std::uint8_t> readOnce(const std::string& file, std::size_t limit,
+                                   std::optional<Sha256>& digest) {
+  std::vector<std::uint8_t> bytes = reading(file, [&] { return readInputFile(file, limit); });
+  digest = sha256Of(bytes);
+  return bytes;
 }
 
-SavedWorld savedWorldIn(const LoadStatus& load) {
-  if (load.sha256) {
-    const Sha256 found = reading(load.file, [&] { return sha256OfFile(load.file); });
-    if (found != *load.sha256)
-      throw EventFileError{load.file, "its SHA-256 is " + hexDigits(found) + ", not " +
-                                          hexDigits(*load.sha256) + " as the event says"};
+GeneRecord genesOf(const PlaceCell& cell, std::optional<Sha256>& digest) {
+  if (!cell.file) return cell.genes;
+  return cellRecordOf(readOnce(*cell.file, smallInputFileLimit, digest));
+}
+
+SavedWorld savedWorldIn(const LoadStatus& load, std::optional<Sha256>& digest) {
+  const std::vector<std::uint8_t> bytes = readOnce(load.file, inputFileLimit, digest);
+  if (load.sha256 && *digest != *load.sha256) {
+    throw EventFileError{load.file, "its SHA-256 is " + hexDigits(*digest) + ", not " +
+                                        hexDigits(*load.sha256) + " as the event says"};
   }
-  const std::optional<SavedWorld> saved =
-      reading(load.file, [&] { return readStatusFile(load.file); });
+  const std::optional<SavedWorld> saved = decodeStatus(bytes);
   if (!saved) throw EventFileError{load.file, "not a valid status file"};
   return *saved;
 }
 
 struct WorldAction {
   World& world;
+  std::optional<Sha256>& digest;
 
   bool operator()(const SetMutation& set) const {
     setMutationFrequency(world, set.frequency);
     return true;
   }
   bool operator()(const PlaceCell& cell) const {
-    placeCell(world, positionAt(cell.row, cell.column), genesOf(cell));
+    placeCell(world, positionAt(cell.row, cell.column), genesOf(cell, digest));
     return true;
   }
   bool operator()(const SetTerrain& terrain) const {
-    setTerrain(world, terrain.file
-                          ? reading(*terrain.file, [&] { return loadMapLine(*terrain.file); })
-                          : terrain.terrain);
+    if (!terrain.file) {
+      setTerrain(world, terrain.terrain);
+      return true;
+    }
+    const std::vector<std::uint8_t> bytes = readOnce(*terrain.file, smallInputFileLimit, digest);
+    setTerrain(world, reading(*terrain.file, [&] {
+                 return firstMapLine(std::string(bytes.begin(), bytes.end()));
+               }));
     return true;
   }
   bool operator()(const LoadStatus& load) const {
-    applySavedWorld(world, savedWorldIn(load));
+    applySavedWorld(world, savedWorldIn(load, digest));
     return true;
   }
   template <typename Other>
@@ -87,8 +99,10 @@ std::string readEventsText(const std::string& path) {
   return text;
 }
 
-bool applyToWorld(World& world, const EventAction& action) {
-  if (!std::visit(WorldAction{world}, action)) return false;
+bool applyToWorld(World& world, const EventAction& action, std::optional<Sha256>* fileRead) {
+  std::optional<Sha256> digest;
+  if (!std::visit(WorldAction{world, digest}, action)) return false;
+  if (fileRead) *fileRead = digest;
   world.individualCount = countIndividuals(world);
   return true;
 }

@@ -3,10 +3,12 @@
 // through the engine's operations, with the files it names read strictly (a missing cell file is
 // a failure, never a new empty one). Saving, the log and the run's end are the front end's.
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "shared/failures.h"
+#include "shared/sha256.h"
 #include "simulator/core/world.h"
 #include "simulator/events/eventsfile.h"
 
@@ -21,8 +23,10 @@ struct EventFileError {
 
 // Applies the action when it is one of the world's and says whether it was; the individuals are
 // counted afresh. A load takes the file's generator when the run's draws are seeded (as H does),
-// else the draws go on as they were.
-bool applyToWorld(World& world, const EventAction& action);
+// else the draws go on as they were. A file the action names is read once, whole (a pipe too),
+// and `fileRead` takes the SHA-256 of the very bytes used.
+bool applyToWorld(World& world, const EventAction& action,
+                  std::optional<Sha256>* fileRead = nullptr);
 
 // The text of an events file (Failure when it cannot be read; one much larger than any
 // experiment's is Failure too, so that a device that never ends is not read for ever).
