@@ -29,10 +29,13 @@ bool isWholeNumber(py::handle value) {
          PyIndex_Check(value.ptr()) != 0;
 }
 
-// The whole number as a Python int, for comparisons beyond 64 bits.
+// The whole number as a Python int, for comparisons beyond 64 bits. An __index__ may fail (an
+// array of more than one number, say): its exception goes on.
 py::int_ indexOf(py::handle value, const char* name, const char* wanted) {
   if (!isWholeNumber(value)) wrongType(name, wanted, value);
-  return py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
+  PyObject* number = PyNumber_Index(value.ptr());
+  if (number == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::int_>(number);
 }
 
 }  // namespace

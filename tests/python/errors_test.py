@@ -3,6 +3,7 @@
 import errno
 import os
 
+import numpy
 import pytest
 
 import tavo
@@ -43,6 +44,32 @@ GENES = [1] * 20
 def test_a_bad_argument_is_named(call, error, text):
     with pytest.raises(error, match=text.replace("[", r"\[").replace("]", r"\]")):
         call(tavo.World(seed=1))
+
+
+class FailingIndex:
+    """A whole number whose __index__ fails, as a numpy array of several numbers does."""
+
+    def __index__(self):
+        raise ArithmeticError("no index")
+
+
+@pytest.mark.parametrize("name, call", [
+    ("step n", lambda w, v: w.step(v)),
+    ("run n", lambda w, v: w.run(v)),
+    ("run every", lambda w, v: w.run(1, every=v)),
+    ("place row", lambda w, v: w.place(v, 0, GENES)),
+    ("place column", lambda w, v: w.place(0, v, GENES)),
+    ("place genes", lambda w, v: w.place(0, 0, [v] * 20)),
+    ("mutation", lambda w, v: setattr(w, "mutation", v)),
+    ("seed", lambda w, v: tavo.World(seed=v)),
+    ("load seed", lambda w, v: tavo.World.load(EXAMPLES / "missing.sav", seed=v)),
+    ("abundance min_cells", lambda w, v: w.abundance(min_cells=v)),
+])
+def test_a_number_whose_index_fails_raises_that_exception(name, call):
+    with pytest.raises(ArithmeticError, match="no index"):
+        call(tavo.World(seed=1), FailingIndex())
+    with pytest.raises(TypeError, match="only integer scalar arrays"):
+        call(tavo.World(seed=1), numpy.array([1, 2]))
 
 
 @pytest.mark.parametrize("call, number", [
