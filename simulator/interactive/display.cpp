@@ -13,13 +13,6 @@ void drawPosition(Simulator& sim, int position, int sum) {
 
 }  // namespace
 
-std::uint8_t cellSymbol(int geneSum) {
-  if (geneSum == 0) return ' ';
-  return static_cast<std::uint8_t>(geneSum / 26 + 81);
-}
-
-int cellColour(int geneSum) { return geneSum / 32 + 8; }
-
 // Once a cycle in the running program: the records are read in place, each length word checked
 // as geneSum checks it, without the range checks of a position that cannot be wrong here.
 void paintMap(Simulator& sim) {

@@ -2,16 +2,10 @@
 // The map on screen rows 1 to 23: a cell's letter and colour from its gene sum, on the
 // background colour of its terrain digit.
 
-#include <cstdint>
-
+#include "simulator/interactive/drawingrule.h"
 #include "simulator/interactive/simulator.h"
 
 namespace tavo {
-
-// A blank for 0, else "Q" to "Z": (h div 26) + 81.
-std::uint8_t cellSymbol(int geneSum);
-// (h div 32) + 8: 8 to 15.
-int cellColour(int geneSum);
 
 // All 1840 positions; counts individualCount. Leaves the cursor at row 24, column 1.
 void drawMap(Simulator& sim);
