@@ -226,16 +226,18 @@ class Temporary {
       refuse(errno);
   }
 
-  // Flushed to disk before the rename, so the name never shows a file the disk does not hold.
+  // Flushed to disk before the rename, so the name never shows a file the disk does not hold
+  // (unless the file is a live one, which nobody keeps).
   void renameOverTarget(mode_t permissions) {
     if (::fchmod(file_.descriptor(), permissions) != 0) throwErrno(errno, given_);
+    const bool flushed = policy_ != WritePolicy::live;
     guarded([&] {
-      file_.sync();
+      if (flushed) file_.sync();
       file_.close();
     });
     if (::rename(path_.c_str(), target_.c_str()) != 0) refuse(errno);
     renamed_ = true;
-    syncFolder(folderOf(target_));
+    if (flushed) syncFolder(folderOf(target_));
   }
 
  private:

@@ -8,9 +8,13 @@
 // A name that is a symbolic link is followed: the file it names is written and the link stays; a
 // link to a missing file creates that file.
 //
-// Two policies:
+// Three policies:
 //   strict       files that nobody watches being written (checkpoints, pictures, tables): always
 //                the temporary file and the rename, and a failure when that cannot be done.
+//   live         files only a live viewer reads, replaced again and again (a watched run's): as
+//                strict, but nothing is flushed to disk, which would cost the writer a wait on
+//                a busy disk at every write. A reader sees the old file or the new one, whole;
+//                after a crash of the machine the name may hold neither.
 //   interactive  saves the user asked for (a status file, a map): the rename where it keeps
 //                everything of the old file (a plain file with one link, of the user's own, in a
 //                folder the user may write, with room for the copy); otherwise the old file is
@@ -37,7 +41,7 @@
 
 namespace tavo {
 
-enum class WritePolicy { strict, interactive };
+enum class WritePolicy { strict, interactive, live };
 
 // The old file's bytes beyond the end of the new content: gone, or kept as they were (a save
 // that writes a fixed layout over a longer file keeps the longer file's tail).

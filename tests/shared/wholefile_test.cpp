@@ -16,6 +16,7 @@
 #include <string>
 
 #include "shared/failures.h"
+#include "shared/systemcalls.h"
 #include "tests/support/failurecode.h"
 #include "tests/support/folderfiles.h"
 #include "tests/support/tempfolder.h"
@@ -121,6 +122,38 @@ TEST(WholeFile, ReplacingKeepsPermissionsAndTheTailWhenAsked) {
     EXPECT_EQ(TempFolder::contents(name), testCase.expected) << testCase.what;
     EXPECT_EQ(statusOf(name).st_mode & 07777, 0640u) << testCase.what;
     EXPECT_EQ(wayOf(before, name), Way::renamed) << testCase.what;
+  }
+  EXPECT_EQ(temporaryFiles(folder.path()), 0);
+}
+
+int flushes = 0;
+
+// A strict save flushes the file and its folder; a live one replaces the file as whole by the
+// same rename, and waits for the disk nowhere.
+TEST(WholeFile, ALiveFileIsReplacedWholeWithoutWaitingForTheDisk) {
+  SystemCalls calls;
+  calls.fsync = [](int descriptor) {
+    ++flushes;
+    return ::fsync(descriptor);
+  };
+  ReplacedSystemCalls replaced(calls);
+  TempFolder folder;
+  const struct {
+    const char* what;
+    WritePolicy policy;
+    bool flushed;
+  } cases[] = {
+      {"strict", WritePolicy::strict, true},
+      {"live", WritePolicy::live, false},
+  };
+  for (const auto& testCase : cases) {
+    const std::string name = folder.make(testCase.what, "old");
+    const struct stat before = statusOf(name);
+    flushes = 0;
+    writeWholeFile(name, bytesOf("new"), testCase.policy);
+    EXPECT_EQ(TempFolder::contents(name), "new") << testCase.what;
+    EXPECT_EQ(wayOf(before, name), Way::renamed) << testCase.what;
+    EXPECT_EQ(flushes > 0, testCase.flushed) << testCase.what;
   }
   EXPECT_EQ(temporaryFiles(folder.path()), 0);
 }
