@@ -57,6 +57,7 @@ struct RawOptions {
   std::vector<std::string> cells;
   std::string phylogeny, newick, diversity, abundance, abundanceMin, population;
   std::string load, map, log, save, events, csv, manifest, journal, interactiveEvents;
+  std::string watch, watchEvery;
   bool version = false;
 };
 
@@ -151,6 +152,10 @@ CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
                   "every save")
       ->type_name("FILE");
   run->add_flag("--quiet", batch.quiet, "no progress bar");
+  run->add_option("--watch", raw.watch, "keep the files tavowatch shows in folder DIR")
+      ->type_name("DIR");
+  run->add_option("--watch-every", raw.watchEvery, "with --watch: write them every MS ms (500)")
+      ->type_name("MS");
   describeLineageFiles(*run, raw, batch.lineage, LineageScope::batch);
   run->footer(
       "Prints one line at the end: cycles=N seconds=S rate=R individuals=I species=P seed=X.\n"
@@ -249,6 +254,10 @@ void checkBatch(const RawOptions& raw, BatchOptions& batch) {
   batch.events = named(raw.events);
   batch.csv = named(raw.csv);
   batch.manifest = named(raw.manifest);
+  batch.watch = named(raw.watch);
+  if (!raw.watchEvery.empty())
+    batch.watchEveryMs = numberFor("--watch-every", raw.watchEvery, 1, 86'400'000);
+  if (!raw.watchEvery.empty() && !batch.watch) throw UsageError("--watch-every needs --watch");
   if (batch.every && !batch.save) throw UsageError("--every needs --save");
   checkLineageFiles(raw, batch.lineage);
   // An events file may switch a log on, and a checkpoint of its run goes on with that log.

@@ -57,6 +57,8 @@ struct BatchOptions {
   LineageFiles lineage;
   std::optional<std::string> csv;
   std::optional<std::string> manifest;
+  std::optional<std::string> watch;  // the folder of the files a viewer reads
+  std::uint64_t watchEveryMs = 500;
   std::vector<std::string> words;  // the whole command line, for the manifest
 };
 

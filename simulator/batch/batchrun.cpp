@@ -27,6 +27,7 @@
 #include "simulator/batch/manifest.h"
 #include "simulator/batch/outputs.h"
 #include "simulator/batch/progress.h"
+#include "simulator/batch/watchfiles.h"
 #include "simulator/core/census.h"
 #include "simulator/core/engine.h"
 #include "simulator/core/lineage.h"
@@ -223,6 +224,7 @@ struct Run {
   LogWriter csv;
   std::optional<LineageOutputs> lineage;
   std::optional<EventSchedule> schedule;
+  std::optional<WatchFiles> watch;
   Outcome outcome;
   Manifest manifest;
   Clock::time_point start;
@@ -407,6 +409,7 @@ void runCycles(Run& run) {
       run.options.until ? *run.options.until - counterOf(world) : run.options.cycles;
   while (moreCycles(run)) {
     const CycleReport report = runOneCycle(run);
+    if (run.watch) run.watch->afterCycle(world, report, outcome.cycles, total);
     if (!outcome.failure && !actAtCycleEnd(run, report)) break;
     if (!outcome.failure && run.options.every && outcome.cycles % *run.options.every == 0 &&
         moreCycles(run)) {
@@ -590,6 +593,13 @@ void writeManifest(Run& run, bool finished) {
                  WritePolicy::strict);
 }
 
+// How the run ended, as a viewer shows it.
+std::string endOf(const Outcome& outcome, int status) {
+  if (status == 1) return "failure";
+  if (outcome.signal != 0) return "signal";
+  return outcome.extinct ? "extinct" : outcome.stopped ? "stopped" : "done";
+}
+
 // From the moment the run starts at: its events, its cycles, its outputs and its summary line.
 int runAndFinish(Run& run, const std::vector<Event>& events,
                  const std::optional<RunEventsState>& resumed, const std::string& seedShown) {
@@ -625,6 +635,7 @@ int runAndFinish(Run& run, const std::vector<Event>& events,
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - run.start).count();
   const int status = finishOutputs(run);
+  if (run.watch) run.watch->finish(world, run.outcome.cycles, endOf(run.outcome, status));
   if (status == 1) return status;
   if (const std::optional<OutputFailure> failure =
           attempt(Output::save, options.manifest.value_or(""), [&] { writeManifest(run, true); })) {
@@ -674,6 +685,7 @@ int runOrFail(const BatchOptions& options) {
     if (log) run.log = openLog(*log, LogForm::lines, options, world.cycleNumber);
     if (options.csv) run.csv = openLog(*options.csv, LogForm::csv, options, world.cycleNumber);
     if (options.lineage.any()) run.lineage.emplace(options, world.cycleNumber);
+    if (options.watch) run.watch.emplace(*options.watch, options.watchEveryMs, seed.shown);
   } catch (const Interrupted& interrupted) {
     throw EndedBeforeTheRun{interrupted.status};
   }
