@@ -504,8 +504,10 @@ int finishOutputs(Run& run) {
 
 std::vector<BatchOutput> outputsOf(const BatchOptions& options) {
   std::vector<BatchOutput> outputs;
-  if (options.log) outputs.push_back({"--log", *options.log, OutputKind::appended});
-  if (options.save) outputs.push_back({"--save", *options.save, OutputKind::replaced});
+  if (options.log) outputs.push_back({"--log", *options.log, OutputKind::appended, Content::log});
+  if (options.save) {
+    outputs.push_back({"--save", *options.save, OutputKind::replaced, Content::worldSaved});
+  }
   const LineageFiles& lineage = options.lineage;
   if (lineage.diversity)
     outputs.push_back({"--diversity", *lineage.diversity, OutputKind::appended});
@@ -519,6 +521,35 @@ std::vector<BatchOutput> outputsOf(const BatchOptions& options) {
   if (options.csv) outputs.push_back({"--csv", *options.csv, OutputKind::appended});
   if (options.manifest) outputs.push_back({"--manifest", *options.manifest, OutputKind::replaced});
   return outputs;
+}
+
+// What the run reads and what its events write, for the check that no two are one file.
+struct RunFiles {
+  std::vector<BatchOutput> written;
+  std::vector<BatchInput> read;
+};
+
+RunFiles filesOf(const BatchOptions& options, const std::vector<Event>& events,
+                 const std::vector<BatchOutput>& outputs) {
+  RunFiles files{outputs, {}};
+  if (options.load) files.read.push_back({"--load", *options.load, true});
+  if (options.map) files.read.push_back({"--map", *options.map});
+  for (const CellPlacement& cell : options.cells) files.read.push_back({"--cell", cell.file});
+  if (options.events) files.read.push_back({"--events", *options.events});
+  for (const Event& event : events) {
+    const std::string option = "--events line " + std::to_string(event.line);
+    if (const auto* save = std::get_if<SaveStatus>(&event.action)) {
+      files.written.push_back(
+          {option, save->file, OutputKind::replaced, Content::worldSavedByEvent});
+    } else if (const auto* log = std::get_if<LogOn>(&event.action)) {
+      files.written.push_back({option, log->file, OutputKind::appended, Content::log});
+    } else if (const auto* load = std::get_if<LoadStatus>(&event.action)) {
+      files.read.push_back({option, load->file, true});
+    } else if (const std::optional<std::string> file = fileReadBy(event.action)) {
+      files.read.push_back({option, *file});
+    }
+  }
+  return files;
 }
 
 // The locks of every output but the logs, which hold their own: held for the whole run.
@@ -660,7 +691,8 @@ int runOrFail(const BatchOptions& options) {
   std::optional<Sha256> eventsDigest;
   const std::vector<Event> events = readEvents(options, eventsDigest);
   const std::vector<BatchOutput> outputs = outputsOf(options);
-  refuseSharedOutputs(outputs);
+  const RunFiles files = filesOf(options, events, outputs);
+  refuseSharedFiles(files.written, files.read);
   for (const BatchOutput& output : outputs)
     withFile(output.path, [&] { requireWritableOutput(output); });
 

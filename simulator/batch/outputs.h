@@ -19,10 +19,25 @@ namespace tavo {
 
 enum class OutputKind { appended, replaced };
 
+// What a file under an output's name holds, for which names may be one file: the statistics log
+// that --log and an events file's `log` switch between is one log, and the event saves of one
+// name are one file written at their moments. A world saved (--save, an event's `save`) may go
+// over a world the run loads (--load, an event's `load`): that is how a run is resumed. Any other
+// two are refused.
+enum class Content { other, log, worldSaved, worldSavedByEvent };
+
 struct BatchOutput {
-  std::string option;  // "--log", "--save", ... as the user named it
-  std::string path;
+  std::string option;  // "--log", "--save", ... as the user named it; "--events line N" for one
+  std::string path;    // for a name with "{cycle}", every name it stands for
   OutputKind kind = OutputKind::replaced;
+  Content content = Content::other;
+};
+
+// A file the run reads: the options' and the events file's (the events file itself too).
+struct BatchInput {
+  std::string option;
+  std::string path;
+  bool world = false;  // a status file
 };
 
 // A file the run will not use as asked: "tavo batch: FILE: TEXT", and the exit status.
@@ -33,8 +48,12 @@ struct Refusal {
 };
 
 // Refuses (status 2) two outputs that are one file, by name, through a symbolic link or as
-// hard links.
-void refuseSharedOutputs(const std::vector<BatchOutput>& outputs);
+// hard links, and an output that is one of the inputs, by the rules of Content.
+void refuseSharedFiles(const std::vector<BatchOutput>& outputs,
+                       const std::vector<BatchInput>& inputs);
+
+// Whether `name` is one of the names `pattern` stands for ("{cycle}" any cycle number).
+bool mayBeNamed(const std::string& pattern, const std::string& name);
 
 // Fails as writing it would, without writing anything: the folder is missing or may not be
 // written, or the name is a folder or a file that may not be written. Failure with its code.

@@ -134,8 +134,9 @@ TEST_F(BatchEvents, AFileAnEventCannotUseEndsTheRunWithTheLogWrittenAndNoSaveOve
        "0000000000000000000000000000000000000000000000000000000000000000\n",
        "old.sav: its SHA-256 is"},
       {"4 load variert.kart\n", "variert.kart: not a valid status file"},
-      {"4 log old.sav\n", "old.sav: the log is not empty"},
+      {"4 log notes.txt\n", "notes.txt: the log is not empty"},
   };
+  folder.make("notes.txt", "notes\n");
   for (const auto& c : cases) {
     folder.make("run.events", c.events);
     std::filesystem::remove(folder / "run.log");

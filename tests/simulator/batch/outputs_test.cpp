@@ -62,6 +62,67 @@ TEST_F(BatchTest, TwoOutputsThatAreOneFileAreRefused) {
   EXPECT_EQ(readStatusFile(folder.file("ck.sav"))->cycleNumber, 11);
 }
 
+// What an events file writes is checked with the options' outputs and every input before the
+// first cycle: nothing runs and nothing is written. The log an event switches to may be --log's,
+// a world saved may go over a world loaded, and two saves of one name are one file.
+TEST_F(BatchTest, EventsMayWriteNeitherOntoAnOutputNorOntoAnInput) {
+  ASSERT_EQ(tavo("batch --cycles 3 --seed 1 --save start.sav " + grass).status, 0);
+  const std::string start = folder.read("start.sav");
+  folder.make("notes.txt", "notes\n");
+  const struct {
+    const char* events;
+    const char* arguments;
+    const char* message;  // empty: the run goes
+  } cases[] = {
+      {"10 save run.log", "--log run.log", "run.log: --log and --events line 1 are one file"},
+      {"10 log ck.sav", "--save ck.sav --every 10",
+       "ck.sav: --save and --events line 1 are one file"},
+      {"10 save run.csv", "--csv run.csv", "run.csv: --csv and --events line 1 are one file"},
+      {"10 save e.ev", "", "e.ev: --events line 1 and --events are one file"},
+      {"10 save snap-{cycle}.sav", "--save snap-10.sav",
+       "snap-{cycle}.sav: --save and --events line 1 are one file"},
+      {"10 save pop-{cycle}.csv", "--population pop-{cycle}.csv --snapshot-every 5",
+       "pop-{cycle}.csv: --population and --events line 1 are one file"},
+      {"10 save gress.cel", "", "gress.cel: --events line 1 and --cell are one file"},
+      {"10 log variert.kart", "--map variert.kart",
+       "variert.kart: --events line 1 and --map are one file"},
+      {"10 log start.sav", "--load start.sav",
+       "start.sav: --events line 1 and --load are one file"},
+      {"5 cell 3,3 notes.txt\n10 save notes.txt", "",
+       "notes.txt: --events line 2 and --events line 1 are one file"},
+      {"", "--save e.ev", "e.ev: --save and --events are one file"},
+      {"", "--save gress.cel", "gress.cel: --save and --cell are one file"},
+      {"", "--log start.sav", "start.sav: --log and --load are one file"},
+      {"10 log run.log append\n20 log run.log append", "--log run.log", ""},
+      {"10 save start.sav", "--load start.sav", ""},
+      {"10 save start.sav", "--save start.sav",
+       "start.sav: --save and --events line 1 are one file"},
+      {"10 save same.sav\n20 save same.sav", "", ""},
+  };
+  for (const auto& c : cases) {
+    folder.make("e.ev", std::string(c.events) + "\n");
+    folder.make("start.sav", start);
+    for (const char* name : {"run.log", "run.csv", "ck.sav", "snap-10.sav", "same.sav"})
+      fs::remove(folder / name);
+    const std::string arguments = std::string(c.arguments).find("--load") != std::string::npos
+                                      ? c.arguments
+                                      : std::string("--load start.sav ") + c.arguments;
+    const Finished run = tavo("batch --cycles 30 --quiet --events e.ev " + arguments + " " + grass);
+    if (std::string(c.message).empty()) {
+      EXPECT_EQ(run.status, 0) << c.events << " " << c.arguments << ": " << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.status, 2) << c.events << " " << c.arguments;
+    EXPECT_EQ(run.err, std::string("tavo batch: ") + c.message + "\n")
+        << c.events << " " << c.arguments;
+    EXPECT_EQ(folder.read("start.sav"), start) << c.events;
+    EXPECT_EQ(folder.read("e.ev"), std::string(c.events) + "\n") << c.events;
+    for (const char* name : {"run.log", "run.csv", "ck.sav", "snap-10.sav"})
+      EXPECT_FALSE(folder.exists(name)) << c.events << ": " << name;
+  }
+  EXPECT_EQ(folder.read("notes.txt"), "notes\n");
+}
+
 // Every output can be made, or the run fails at once, before any file is touched (the runs
 // would last for ever if they began).
 TEST_F(BatchTest, EveryOutputIsCheckedBeforeTheFirstCycle) {
