@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 
 #include <limits>
+#include <vector>
 
 #include "python/pythonworld.h"
 
@@ -85,10 +86,17 @@ GeneRecord genesOf(py::handle value) {
   if (py::isinstance<py::str>(value) || !py::isinstance<py::iterable>(value)) {
     wrongType("genes", "20 whole numbers from 0 to 255", value);
   }
-  const py::list values(py::reinterpret_borrow<py::object>(value));
+  // One value beyond the genes is enough to refuse: an endless iterator is never exhausted.
+  std::vector<py::object> values;
+  for (const py::handle item : py::iter(value)) {
+    values.push_back(py::reinterpret_borrow<py::object>(item));
+    if (values.size() > std::size_t(geneCount)) break;
+  }
   if (values.size() != std::size_t(geneCount)) {
-    throw BadArgument{"genes must hold " + std::to_string(geneCount) + " values, not " +
-                      std::to_string(values.size())};
+    std::string held = std::to_string(values.size());
+    if (values.size() > std::size_t(geneCount))
+      held = py::hasattr(value, "__len__") ? std::to_string(py::len(value)) : "more";
+    throw BadArgument{"genes must hold " + std::to_string(geneCount) + " values, not " + held};
   }
   GeneRecord genes{};
   for (std::size_t k = 0; k < genes.size(); ++k) {

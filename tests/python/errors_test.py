@@ -12,6 +12,13 @@ from conftest import EXAMPLES
 GENES = [1] * 20
 
 
+def endless():
+    """Genes without end, as far as a caller that takes no more than it needs can tell."""
+    for _ in range(10_000):
+        yield 1
+    raise AssertionError("more than 10000 values were taken")
+
+
 @pytest.mark.parametrize("call, error, text", [
     (lambda w: w.place(23, 0, GENES), ValueError, "row must be from 0 to 22, not 23"),
     (lambda w: w.place(-1, 0, GENES), ValueError, "row must be from 0 to 22, not -1"),
@@ -19,6 +26,8 @@ GENES = [1] * 20
     (lambda w: w.place(0.5, 0, GENES), TypeError, "row must be a whole number, not float"),
     (lambda w: w.place(True, 0, GENES), TypeError, "row must be a whole number, not bool"),
     (lambda w: w.place(0, 0, [1] * 19), ValueError, "genes must hold 20 values, not 19"),
+    (lambda w: w.place(0, 0, [1] * 25), ValueError, "genes must hold 20 values, not 25"),
+    (lambda w: w.place(0, 0, endless()), ValueError, "genes must hold 20 values, not more"),
     (lambda w: w.place(0, 0, [256] + [0] * 19), ValueError,
      "genes[0] must be from 0 to 255, not 256"),
     (lambda w: w.place(0, 0, "gress"), TypeError, "genes must be 20 whole numbers"),
