@@ -9,6 +9,7 @@
 #include "plotter/graphics/commands.h"
 #include "plotter/graphics/font.h"
 #include "plotter/graphics/framebuffer.h"
+#include "plotter/plottexts.h"
 #include "plotter/recordreader.h"
 #include "plotter/statlog.h"
 #include "shared/basictypes.h"
@@ -103,23 +104,10 @@ class Plotter {
   int column_ = 1;
 };
 
-void drawLegend(Plotter& plotter) {
-  plotter.locate(1, 1);
-  plotter.write("Antall individer ", 15);
-  plotter.write("Mutasjonsfrekvens ", 13);
-  plotter.write("Antall arter ", 14);
-}
-
-void drawRanges(Plotter& plotter, double horizontalMinimum, double horizontalMaximum) {
-  plotter.locate(3, 1);
-  plotter.write("X min:", 15);
-  plotter.write(numberText(horizontalMinimum), 15);
-  plotter.write("  X maks:", 15);
-  plotter.write(numberText(horizontalMaximum), 15);
-  plotter.write("  Y min:", 15);
-  plotter.write(numberText(verticalMinimum), 15);
-  plotter.write("  Y maks:", 15);
-  plotter.write(numberText(verticalMaximum), 15);
+// A text of the plot in its first form, the one the screen shows.
+void drawText(Plotter& plotter, const PlotText& text) {
+  plotter.locate(text.row, text.column);
+  for (const TextPiece& piece : text.forms.front()) plotter.write(piece.text, piece.colour);
 }
 
 // One record's eleven dashes; false when the file ended inside the record.
@@ -153,12 +141,12 @@ void moveTowards(RecordReader& reader, const RecordIndex& index, std::uint64_t& 
 }
 
 void plotRecords(Plotter& plotter, const std::string& path, std::uint64_t recordCount,
-                 std::int64_t thinning, std::int64_t scale, const RecordIndex& firstPassIndex) {
+                 std::int64_t thinning, std::int64_t scale, const RecordIndex& firstPassIndex,
+                 const PlotText& axisTitles) {
   RecordReader reader(path);
   static const RecordIndex noIndex;
   const RecordIndex& index = reader.fileState() == firstPassIndex.file ? firstPassIndex : noIndex;
-  plotter.locate(24, 1);
-  plotter.write("X-akse: Tid      Y-akse: Mengde", 15);
+  drawText(plotter, axisTitles);
   // Records beyond the count of the first pass (a log that grew meanwhile) are left out, so the
   // plot always agrees with its legend.
   std::uint64_t record = 0;
@@ -176,10 +164,9 @@ void plotRecords(Plotter& plotter, const std::string& path, std::uint64_t record
 
 // Every whole record, each at its fitted column; F1 is answered between records.
 void plotFittedRecords(Plotter& plotter, const std::string& path, const LogExtent& extent,
-                       std::int64_t scale) {
+                       std::int64_t scale, const PlotText& axisTitles) {
   RecordReader reader(path);
-  plotter.locate(24, 1);
-  plotter.write("X-akse: Tid      Y-akse: Mengde", 15);
+  drawText(plotter, axisTitles);
   RecordText text;
   for (std::uint64_t record = 0; record < extent.records; ++record) {
     plotter.step();
@@ -279,22 +266,21 @@ PlotEnd drawPlot(Framebuffer& frame, const Font& font, const std::string& path,
   try {
     plotter.step();
     const bool fitted = axis == HorizontalAxis::fitted;
-    const double horizontalMinimum = fitted ? extent.minimumCycle : 0;
-    const double horizontalMaximum =
-        fitted ? extent.maximumCycle : nearestEven(static_cast<double>(extent.records));
-    drawLegend(plotter);
+    const HorizontalRange range = horizontalRange(extent, axis);
+    const std::vector<PlotText> texts = plotTexts(range.minimum, range.maximum);
+    drawText(plotter, texts[0]);
     frame.setClip(plotArea);
-    drawRanges(plotter, horizontalMinimum, horizontalMaximum);
+    drawText(plotter, texts[1]);
     plotter.fillPlotArea();
     plotter.draw("c15 bm 10, 50");
     plotter.draw("d250 r 620");
     plotter.draw("bm 10, 299");
     const std::int64_t scale = verticalScale(verticalMinimum, verticalMaximum);
     if (fitted) {
-      plotFittedRecords(plotter, path, extent, scale);
+      plotFittedRecords(plotter, path, extent, scale, texts[2]);
     } else {
-      plotRecords(plotter, path, extent.records, thinningFactor(0, horizontalMaximum), scale,
-                  extent.index);
+      plotRecords(plotter, path, extent.records, thinningFactor(0, range.maximum), scale,
+                  extent.index, texts[2]);
     }
   } catch (const PlotInterrupted&) {
     return PlotEnd::interrupted;

@@ -17,6 +17,7 @@
 #include "plotter/deviceattributes.h"
 #include "plotter/graphics/framebuffer.h"
 #include "plotter/graphics/terminalpicture.h"
+#include "plotter/plottexts.h"
 #include "shared/failures.h"
 #include "shared/retry.h"
 #include "shared/signals.h"
@@ -175,38 +176,50 @@ constexpr std::array<std::pair<TerminalGraphics, std::string_view>, 4> formNames
     {TerminalGraphics::iterm2, "iterm2"},
 }};
 
-// "Vist som sixel; en annen form: --graphics symbols, kitty eller iterm2"
-std::string formNote(TerminalGraphics shown) {
-  std::string note = "Vist som ";
-  std::vector<std::string_view> others;
+// The note in its forms, longest first: "Vist som sixel; en annen form: --graphics symbols,
+// kitty eller iterm2", the other forms alone, the form shown alone.
+std::vector<std::string> formNotes(TerminalGraphics shown) {
+  std::string shownName;
+  std::string others;
+  std::vector<std::string_view> otherNames;
   for (const auto& [graphics, name] : formNames) {
     if (graphics == shown) {
-      note += name;
+      shownName = name;
     } else {
-      others.push_back(name);
+      otherNames.push_back(name);
     }
   }
-  note += "; en annen form: --graphics ";
-  for (std::size_t k = 0; k < others.size(); ++k) {
-    if (k > 0) note += k + 1 == others.size() ? " eller " : ", ";
-    note += others[k];
+  for (std::size_t k = 0; k < otherNames.size(); ++k) {
+    if (k > 0) others += k + 1 == otherNames.size() ? " eller " : ", ";
+    others += otherNames[k];
   }
-  return note;
+  return {"Vist som " + shownName + "; en annen form: --graphics " + others, "--graphics " + others,
+          "Vist som " + shownName};
 }
 
+// What the picture shows besides the framebuffer: the plot's texts in the font, the largest
+// sixel picture the terminal takes.
+struct PictureDetails {
+  PictureTexts texts;
+  std::optional<PictureLimit> sixelLimit;
+};
+
 void showPicture(const Framebuffer& frame, const PictureForm& form, FormChoice choice,
-                 const std::vector<std::string>& environment,
-                 const std::optional<PictureLimit>& sixelLimit) {
+                 const std::vector<std::string>& environment, const PictureDetails& details) {
   TerminalSize size = terminalSize();
-  if (sixelLimit) {
-    size.sixelWidthLimit = sixelLimit->width;
-    size.sixelHeightLimit = sixelLimit->height;
+  if (details.sixelLimit) {
+    size.sixelWidthLimit = details.sixelLimit->width;
+    size.sixelHeightLimit = details.sixelLimit->height;
   }
-  std::string text = "\x1b[0m\x1b[H\x1b[2J" + pictureText(frame, form, size, environment);
+  std::string text =
+      "\x1b[0m\x1b[H\x1b[2J" + pictureText(frame, form, size, environment, details.texts);
   if (choice == FormChoice::asked) {
-    const std::string note = formNote(form.graphics);
-    text += "\x1b[0m\x1b[" + std::to_string(size.rows) + ";1H\x1b[2K" +
-            note.substr(0, static_cast<std::size_t>(std::max(0, size.columns - 1)));
+    // In the longest form that leaves the last column free, so that nothing scrolls.
+    for (const std::string& note : formNotes(form.graphics)) {
+      if (static_cast<int>(note.size()) >= size.columns) continue;
+      text += "\x1b[0m\x1b[" + std::to_string(size.rows) + ";1H\x1b[2K" + note;
+      break;
+    }
   }
   writeAll(text);
 }
@@ -231,13 +244,15 @@ PlotEnd plotInTerminal(const Font& font, const std::string& logPath, const LogEx
   // sixels how large a picture it takes. Keys typed while it answers count as keys typed
   // while the plot is drawn.
   std::string typedMeanwhile;
-  std::optional<PictureLimit> sixelLimit;
+  PictureDetails details;
   const bool unknown = !graphics && form.graphics == TerminalGraphics::symbols;
   if (unknown || form.graphics == TerminalGraphics::sixel) {
     const SixelAnswers said = session.askAboutSixels(typedMeanwhile);
     if (unknown && said.sixel) form.graphics = TerminalGraphics::sixel;
-    sixelLimit = said.limit;
+    details.sixelLimit = said.limit;
   }
+  const HorizontalRange range = horizontalRange(extent, axis);
+  details.texts = {plotTexts(range.minimum, range.maximum), &font};
   if (holdsF1(typedMeanwhile)) return PlotEnd::interrupted;
   bool keyPressed = !typedMeanwhile.empty();
   unsigned steps = 0;
@@ -252,12 +267,12 @@ PlotEnd plotInTerminal(const Font& font, const std::string& logPath, const LogEx
   if (drawPlot(frame, font, logPath, extent, axis, display) == PlotEnd::interrupted)
     return PlotEnd::interrupted;
   const FormChoice choice = graphics ? FormChoice::asked : FormChoice::terminal;
-  showPicture(frame, form, choice, environment, sixelLimit);
+  showPicture(frame, form, choice, environment, details);
   // A key typed while the plot was drawn ends the wait, as it does in the window.
   while (!keyPressed) {
     resized = 0;
     keyPressed = !session.waitForTyped().empty();
-    if (resized != 0) showPicture(frame, form, choice, environment, sixelLimit);
+    if (resized != 0) showPicture(frame, form, choice, environment, details);
   }
   return PlotEnd::finished;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "plotter/graphics/font.h"
 #include "plotter/graphics/framebuffer.h"
 #include "plotter/graphics/sixel.h"
 #include "shared/codepage.h"
@@ -149,12 +150,74 @@ CellSize cellSizeOf(const TerminalSize& size) {
 // The last row stays free, so that nothing scrolls and a word can be said there.
 int pictureRows(const TerminalSize& size) { return std::max(1, size.rows - 1); }
 
+// The frame without its text: symbols cannot spell, so the text is written over the picture
+// as text instead, in the terminal's font.
+Framebuffer withoutText(const Framebuffer& frame) {
+  Framebuffer blank = frame;
+  blank.setClip(ClipRectangle{});
+  for (int row = 1; row <= textRows; ++row) {
+    for (int column = 1; column <= textColumns; ++column) {
+      const TextCell& cell = frame.textCell(row, column);
+      if (!cell.written) continue;
+      blank.fillBox((column - 1) * cellWidth, (row - 1) * cellHeight, column * cellWidth - 1,
+                    row * cellHeight - 1, cell.background);
+    }
+  }
+  return blank;
+}
+
+// A character of the font, in `colour` on black, with its cell's top left at (left, top) of a
+// picture `width` pixels wide.
+void drawGlyphAt(std::vector<std::uint8_t>& picture, int width, int left, int top, const Font& font,
+                 std::uint8_t character, int colour) {
+  const std::uint8_t* glyph = font.glyphOfCp865(character);
+  for (int y = 0; y < cellHeight; ++y) {
+    for (int x = 0; x < cellWidth; ++x) {
+      const bool set = x < font.width() && y < font.height() && font.isSet(glyph, x, y);
+      picture[static_cast<std::size_t>(top + y) * static_cast<std::size_t>(width) +
+              static_cast<std::size_t>(left + x)] =
+          static_cast<std::uint8_t>(set ? colour & 15 : 0);
+    }
+  }
+}
+
+// Where the picture is smaller than the framebuffer, the texts in the font's own size over
+// the picture made without them; a text that does not fit in any form, or would stand on an
+// earlier one, is left out. Larger, the framebuffer's texts grow with the picture.
+std::vector<std::uint8_t> pictureWithTexts(const Framebuffer& frame, int width, int height,
+                                           const PictureTexts& texts) {
+  if (texts.font == nullptr || (width >= frameWidth && height >= frameHeight))
+    return pictureAtSize(frame, width, height);
+  std::vector<std::uint8_t> picture = pictureAtSize(withoutText(frame), width, height);
+  const Font& font = *texts.font;
+  int freeFrom = 0;  // the first pixel row below the texts written so far
+  for (const PlotText& text : texts.texts) {
+    const int top =
+        std::min((text.row - 1) * cellHeight * height / frameHeight, height - cellHeight);
+    const int left = (text.column - 1) * cellWidth * width / frameWidth;
+    const TextForm* form = formThatFits(text, (width - left) / cellWidth);
+    if (top < freeFrom || form == nullptr) continue;
+    freeFrom = top + cellHeight;
+    int x = left;
+    for (const TextPiece& piece : *form) {
+      for (const char character : piece.text) {
+        if (x + cellWidth > width) break;
+        drawGlyphAt(picture, width, x, top, font, static_cast<std::uint8_t>(character),
+                    piece.colour);
+        x += cellWidth;
+      }
+    }
+  }
+  return picture;
+}
+
 // Sixels are pixels of the terminal: the picture in the monitor's shape, filling the screen
 // above its last row, but never larger than the terminal takes: terminals refuse pictures
 // beyond a size of their own (xterm as a VT340 shows nothing at all). A terminal that said
 // its size gets as much as that; one that did not, at most 640 x 480, a column of the
 // framebuffer a column of the terminal's pixels, which they all take.
-std::string sixelPicture(const Framebuffer& frame, const TerminalSize& size) {
+std::string sixelPicture(const Framebuffer& frame, const TerminalSize& size,
+                         const PictureTexts& texts) {
   const CellSize cell = cellSizeOf(size);
   const bool told = size.sixelWidthLimit > 0 && size.sixelHeightLimit > 0;
   const int widthLimit = told ? size.sixelWidthLimit : frameWidth;
@@ -164,7 +227,7 @@ std::string sixelPicture(const Framebuffer& frame, const TerminalSize& size) {
   const int width =
       std::max(1, std::min(availableWidth, availableHeight * shapeWidth / shapeHeight));
   const int height = std::max(1, width * shapeHeight / shapeWidth);
-  return sixelText(pictureAtSize(frame, width, height), width, height);
+  return sixelText(pictureWithTexts(frame, width, height, texts), width, height);
 }
 
 // The SGR sequence of a text cell's two colours, as the terminal mirror shows them.
@@ -186,47 +249,30 @@ std::string sgrOf(const TextCell& cell, int availableColours) {
   return sgr + "m";
 }
 
-// The frame without its text: symbols cannot spell, so the text is written over the picture
-// as text instead, in the terminal's font.
-Framebuffer withoutText(const Framebuffer& frame) {
-  Framebuffer blank = frame;
-  blank.setClip(ClipRectangle{});
-  for (int row = 1; row <= textRows; ++row) {
-    for (int column = 1; column <= textColumns; ++column) {
-      const TextCell& cell = frame.textCell(row, column);
-      if (!cell.written) continue;
-      blank.fillBox((column - 1) * cellWidth, (row - 1) * cellHeight, column * cellWidth - 1,
-                    row * cellHeight - 1, cell.background);
-    }
-  }
-  return blank;
-}
-
-// Each run of text of the frame at the place of the picture (`width` x `height` cells, from
-// the top left of the screen) where it starts, one terminal cell a character, cut at the
-// screen's right edge. The later text, where two land on one row, stands over the earlier.
-std::string textOver(const Framebuffer& frame, int width, int height, const TerminalSize& size,
-                     int availableColours) {
+// The plot's texts as text over the symbols of a picture of `width` x `height` cells from the
+// top left of the screen: each on the row and from the column where it stands in the picture,
+// in the longest form that reaches no further than the screen's right edge. A text whose row
+// an earlier one took is left out.
+std::string textsOver(const std::vector<PlotText>& texts, int width, int height,
+                      const TerminalSize& size, int availableColours) {
   std::string text;
-  for (int row = 1; row <= textRows; ++row) {
-    const int middle = (row - 1) * cellHeight + cellHeight / 2;
+  int lastRow = 0;
+  for (const PlotText& plotText : texts) {
+    const int middle = (plotText.row - 1) * cellHeight + cellHeight / 2;
     const int screenRow = std::min(height - 1, middle * height / frameHeight) + 1;
-    for (int column = 1; column <= textColumns;) {
-      if (!frame.textCell(row, column).written) {
-        ++column;
-        continue;
-      }
-      const int screenColumn = (column - 1) * cellWidth * width / frameWidth + 1;
-      text += "\x1b[" + std::to_string(screenRow) + ";" + std::to_string(screenColumn) + "H";
-      std::string colours;
-      for (int at = screenColumn; column <= textColumns && frame.textCell(row, column).written;
-           ++column, ++at) {
-        const TextCell& cell = frame.textCell(row, column);
-        if (at > size.columns) continue;
-        const std::string sgr = sgrOf(cell, availableColours);
-        if (sgr != colours) text += sgr;
-        colours = sgr;
-        text += utf8FromCp865(std::string_view(reinterpret_cast<const char*>(&cell.character), 1));
+    const int screenColumn = (plotText.column - 1) * cellWidth * width / frameWidth + 1;
+    const TextForm* form = formThatFits(plotText, size.columns - screenColumn + 1);
+    if (screenRow <= lastRow || form == nullptr) continue;
+    lastRow = screenRow;
+    text += "\x1b[" + std::to_string(screenRow) + ";" + std::to_string(screenColumn) + "H";
+    int at = screenColumn;
+    for (const TextPiece& piece : *form) {
+      text += sgrOf(TextCell{0, static_cast<std::uint8_t>(piece.colour & 15), 0, true},
+                    availableColours);
+      // The blanks after the last word stop at the edge, where they would wrap.
+      for (const char character : piece.text) {
+        if (at++ > size.columns) break;
+        text += utf8FromCp865(std::string_view(&character, 1));
       }
     }
   }
@@ -236,8 +282,8 @@ std::string textOver(const Framebuffer& frame, int width, int height, const Term
 }  // namespace
 
 std::string pictureText(const Framebuffer& frame, const PictureForm& form, const TerminalSize& size,
-                        const std::vector<std::string>& environment) {
-  if (form.graphics == TerminalGraphics::sixel) return sixelPicture(frame, size);
+                        const std::vector<std::string>& environment, const PictureTexts& texts) {
+  if (form.graphics == TerminalGraphics::sixel) return sixelPicture(frame, size, texts);
   TermInfo info = detectedTerminal(environment);
   // A form asked for that the terminal is not known for still needs its sequences.
   const TermInfo fallback(chafa_term_db_get_fallback_info(chafa_term_db_get_default()));
@@ -289,7 +335,7 @@ std::string pictureText(const Framebuffer& frame, const PictureForm& form, const
       }
     }
   } else {
-    colours = pictureAtSize(frame, pictureWidth, pictureHeight);
+    colours = pictureWithTexts(frame, pictureWidth, pictureHeight, texts);
   }
   ChafaCanvas* canvas = chafa_canvas_new(config);
   const std::vector<std::uint8_t> rgba = rgbaOf(colours);
@@ -301,7 +347,7 @@ std::string pictureText(const Framebuffer& frame, const PictureForm& form, const
   chafa_canvas_unref(canvas);
   chafa_canvas_config_unref(config);
   chafa_symbol_map_unref(symbols);
-  return symbolCells ? text + textOver(frame, width, height, size, form.colours) : text;
+  return symbolCells ? text + textsOver(texts.texts, width, height, size, form.colours) : text;
 }
 
 }  // namespace tavo

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "plotter/options.h"
+#include "plotter/plottexts.h"
 
 namespace tavo {
 
+class Font;
 class Framebuffer;
 
 struct PictureForm {
@@ -42,13 +44,24 @@ struct TerminalSize {
   int sixelHeightLimit = 0;
 };
 
+// The plot's texts, and the font to write them in at its own size where the picture is smaller
+// than the framebuffer, whose texts would shrink into pixels no one can read. Without a font,
+// a picture carries the framebuffer's own texts at its size; symbols always write the texts
+// as text.
+struct PictureTexts {
+  std::vector<PlotText> texts;
+  const Font* font = nullptr;
+};
+
 // The escape text that draws `frame` from the top left of the screen on, in the 4:3 shape of
 // the monitor it was made for, as large as fits in `size` above its last row. Sixels carry the
 // framebuffer's own pixels and colours, at most as large as the terminal said it takes, and at
 // most 640 x 480 when it did not say; symbols are followed by the plot's texts, each where it
-// stands in the picture, in its colours. The other control sequences are those of the terminal
+// stands in the picture, in its colours. Where a text does not fit, a shorter form of it is
+// written, or none; a word is never cut. The other control sequences are those of the terminal
 // `environment` describes, with chafa's defaults for what it lacks.
 std::string pictureText(const Framebuffer& frame, const PictureForm& form, const TerminalSize& size,
-                        const std::vector<std::string>& environment);
+                        const std::vector<std::string>& environment,
+                        const PictureTexts& texts = {});
 
 }  // namespace tavo

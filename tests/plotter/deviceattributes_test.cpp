@@ -66,7 +66,9 @@ TEST(DeviceAttributes, TheSixelSizeAnswerIsTakenOutBeforeTheDeviceAttributes) {
       {"a size of nothing", {"\x1b[?2;0;0;0S" + vt340}, "", std::nullopt},
       {"another item", {"\x1b[?1;0;256S" + vt340}, "", std::nullopt},
       {"no such answer", {vt340}, "", std::nullopt},
-      {"after the device attributes, a key", {vt340 + "\x1b[?2;0;480;312S"}, "\x1b[?2;0;480;312S",
+      {"after the device attributes, a key",
+       {vt340 + "\x1b[?2;0;480;312S"},
+       "\x1b[?2;0;480;312S",
        std::nullopt},
   };
   for (const auto& c : cases) {

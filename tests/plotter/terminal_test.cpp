@@ -23,6 +23,8 @@
 #include "plotter/graphics/font.h"
 #include "plotter/graphics/framebuffer.h"
 #include "plotter/graphics/terminalpicture.h"
+#include "plotter/plot.h"
+#include "plotter/plottexts.h"
 #include "plotter/terminalplot.h"
 #include "shared/console/terminalcolour.h"
 #include "tests/plotter/plottesting.h"
@@ -136,6 +138,64 @@ std::string individualsLog() {
     records.push_back(record);
   }
   return testing::logOf(records);
+}
+
+// The text that stands in a sixel picture from pixel row `top` on, read with `font` as a row of
+// the screen is read.
+std::string textInPicture(const testing::SixelPicture& picture, int top, const Font& font) {
+  Framebuffer frame;
+  for (int y = 0; y < cellHeight && top + y < picture.height; ++y) {
+    for (int x = 0; x < std::min(picture.width, frameWidth); ++x)
+      frame.drawLine(x, y, x, y, std::max(0, picture.at(x, top + y)));
+  }
+  return testing::rowText(frame, font, 1);
+}
+
+// A sixel picture smaller than the framebuffer writes the plot's texts in the font's own size,
+// in the longest form that fits its width, and leaves out a text that would stand on another:
+// never a word cut, never text shrunk to pixels.
+TEST(TerminalPicture, SmallSixelsWriteTheTextsThatFitInTheFontsSize) {
+  TempFolder folder;
+  const std::string path = folder.make("stat.log", individualsLog());
+  const Font font = testing::codeFont();
+  Framebuffer frame;
+  const LogExtent extent = measureLog(path, HorizontalAxis::cycleNumbers);
+  ASSERT_EQ(drawPlot(frame, font, path, extent, HorizontalAxis::cycleNumbers, PlotDisplay{}),
+            PlotEnd::finished);
+  const PictureTexts texts{plotTexts(0, 300), &font};
+  const struct {
+    const char* name;
+    TerminalSize size;
+    int width;
+    std::vector<std::pair<int, std::string>> rows;  // from which pixel row, what text
+  } cases[] = {
+      {"80 x 24 cells of 6 x 13",
+       {80, 24, 480, 312},
+       398,
+       {{0, "Antall individer Mutasjonsfrekvens Antall arter"},
+        {23, "X min: 0   X maks: 300   Y min: 0   Y maks: 2100"},
+        {274, "X-akse: Tid      Y-akse: Mengde"}}},
+      {"60 x 20 cells of 6 x 13",
+       {60, 20, 360, 260},
+       329,
+       {{0, "Individer Mutasjonsfrekvens Arter"},
+        {19, "X: 0..300  Y: 0..2100"},
+        {226, "X-akse: Tid      Y-akse: Mengde"}}},
+      // The ranges would stand on the legend: left out.
+      {"40 x 12 cells of 6 x 13",
+       {40, 12, 240, 156},
+       190,
+       {{0, "Ind Mut Art"}, {11, ""}, {128, "X: Tid  Y: Mengde"}}},
+  };
+  for (const auto& c : cases) {
+    const std::string text =
+        pictureText(frame, {TerminalGraphics::sixel, 256}, c.size, {"TERM=mlterm"}, texts);
+    const testing::SixelPicture picture = testing::decodeSixel(text);
+    ASSERT_TRUE(picture.found) << c.name;
+    EXPECT_EQ(picture.width, c.width) << c.name;
+    for (const auto& [top, row] : c.rows)
+      EXPECT_EQ(textInPicture(picture, top, font), row) << c.name << ", from pixel row " << top;
+  }
 }
 
 // The cells of captured rows, each with its character and foreground colour, read from the
@@ -336,6 +396,38 @@ TEST_F(TerminalPlotInTmux, SymbolsWriteThePlotsTextsAsTextInTheirColours) {
   }
   pane.sendKeys({"q"});
   ASSERT_TRUE(pane.waitForText("status=0")) << pane.dump();
+}
+
+// In a small terminal each text is written in the longest form that fits from where it
+// stands, or left out; never cut inside a word.
+TEST_F(TerminalPlotInTmux, SmallTerminalsGetShorterTextsNeverCutOnes) {
+  const struct {
+    testing::PaneSize size;
+    std::vector<std::string> shown;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {{40, 12},
+       {"Individer Mutasjonsfrekvens Arter", "X: 0..300  Y: 0..2100",
+        "X-akse: Tid      Y-akse: Mengde"},
+       {"Antall", "maks", "Y ma"}},
+      {{30, 10},
+       {"Individer Mutasjon Arter", "X: Tid  Y: Mengde"},
+       {"Antall", "Mutasjonsfrekvens", "X-akse", "maks"}},
+      {{12, 8}, {"Ind Mut Art"}, {"Individer", "maks", "Tid"}},
+  };
+  for (const auto& c : cases) {
+    testing::TmuxPane pane(
+        folder_.path(),
+        testing::withoutLeakCheck + tavostatPath + " --terminal stat.log; echo status=$?",
+        "xterm-256color", c.size);
+    const std::string name = std::to_string(c.size.columns) + " x " + std::to_string(c.size.rows);
+    ASSERT_TRUE(pane.waitForText(c.shown.front())) << name << "\n" << pane.dump();
+    for (const std::string& text : c.shown) EXPECT_TRUE(pane.shows(text)) << name << ": " << text;
+    for (const std::string& text : c.absent)
+      EXPECT_FALSE(pane.shows(text)) << name << ": " << text << "\n" << pane.dump();
+    pane.sendKeys({"q"});
+    ASSERT_TRUE(pane.waitForText("status=0")) << name << "\n" << pane.dump();
+  }
 }
 
 TEST_F(TerminalPlotInTmux, F1EndsItAndAFittedPlotFillsTheWidth) {
