@@ -237,6 +237,16 @@ bool holdsF1(std::string_view typed) {
 
 PlotEnd plotInTerminal(const Font& font, const std::string& logPath, const LogExtent& extent,
                        HorizontalAxis axis, std::optional<TerminalGraphics> graphics) {
+  const HorizontalRange range = horizontalRange(extent, axis);
+  return showInTerminal(
+      [&](Framebuffer& frame, const PlotDisplay& display) {
+        return drawPlot(frame, font, logPath, extent, axis, display);
+      },
+      graphics, {plotTexts(range.minimum, range.maximum), &font});
+}
+
+PlotEnd showInTerminal(const std::function<PlotEnd(Framebuffer&, const PlotDisplay&)>& draw,
+                       std::optional<TerminalGraphics> graphics, const PictureTexts& texts) {
   const std::vector<std::string> environment = environmentTexts();
   PictureForm form = pictureFormFor(environment, graphics);
   TerminalSession session(form.graphics);
@@ -251,8 +261,7 @@ PlotEnd plotInTerminal(const Font& font, const std::string& logPath, const LogEx
     if (unknown && said.sixel) form.graphics = TerminalGraphics::sixel;
     details.sixelLimit = said.limit;
   }
-  const HorizontalRange range = horizontalRange(extent, axis);
-  details.texts = {plotTexts(range.minimum, range.maximum), &font};
+  details.texts = texts;
   if (holdsF1(typedMeanwhile)) return PlotEnd::interrupted;
   bool keyPressed = !typedMeanwhile.empty();
   unsigned steps = 0;
@@ -264,8 +273,7 @@ PlotEnd plotInTerminal(const Font& font, const std::string& logPath, const LogEx
     return holdsF1(typed);
   };
   Framebuffer frame;
-  if (drawPlot(frame, font, logPath, extent, axis, display) == PlotEnd::interrupted)
-    return PlotEnd::interrupted;
+  if (draw(frame, display) == PlotEnd::interrupted) return PlotEnd::interrupted;
   const FormChoice choice = graphics ? FormChoice::asked : FormChoice::terminal;
   showPicture(frame, form, choice, environment, details);
   // A key typed while the plot was drawn ends the wait, as it does in the window.

@@ -3,16 +3,19 @@
 // picture (see graphics/terminalpicture.h) on the terminal's alternate screen until a key is
 // pressed. The terminal is given back as it was: its modes, its screen, its cursor.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "plotter/graphics/terminalpicture.h"
 #include "plotter/options.h"
 #include "plotter/plot.h"
 
 namespace tavo {
 
 class Font;
+class Framebuffer;
 
 // Whether standard input and output are both a terminal.
 bool terminalAtHand();
@@ -24,5 +27,8 @@ bool holdsF1(std::string_view typed);
 // termination signal ends it as Interrupted; reading and number failures travel as Failure.
 PlotEnd plotInTerminal(const Font& font, const std::string& logPath, const LogExtent& extent,
                        HorizontalAxis axis, std::optional<TerminalGraphics> graphics);
+// The same for any picture that `draw` draws, with its texts (none: the framebuffer's own).
+PlotEnd showInTerminal(const std::function<PlotEnd(Framebuffer&, const PlotDisplay&)>& draw,
+                       std::optional<TerminalGraphics> graphics, const PictureTexts& texts = {});
 
 }  // namespace tavo
