@@ -15,6 +15,7 @@ struct Given {
   std::optional<std::string> csv;
   std::optional<std::string> graphics;
   std::optional<std::string> log;
+  std::optional<std::string> muller;
 };
 
 // The parser only reads what was given; which combinations make sense is decided below, with
@@ -29,6 +30,7 @@ std::optional<std::string> readArguments(const std::vector<std::string>& argumen
   app.add_option("--png", given.png);
   app.add_option("--csv", given.csv);
   app.add_option("--graphics", given.graphics);
+  app.add_option("--muller", given.muller);
   app.add_option("LOG", given.log);
   // CLI11 takes the arguments last to first.
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -57,6 +59,7 @@ namespace {
 std::optional<std::string> refuseEmptyNames(const Given& given, TavostatOptions&) {
   if (given.png && given.png->empty()) return std::string("--png needs a file name");
   if (given.csv && given.csv->empty()) return std::string("--csv needs a file name");
+  if (given.muller && given.muller->empty()) return std::string("--muller needs a file name");
   return std::nullopt;
 }
 
@@ -80,6 +83,14 @@ std::optional<std::string> chooseForm(const Given& given, TavostatOptions& optio
 // The log, which the forms without questions need; given alone, it is shown, and without it
 // tavostat asks for it.
 std::optional<std::string> chooseLog(const Given& given, TavostatOptions& options) {
+  if (given.muller) {
+    if (given.log || given.csv || given.fit)
+      return std::string("--muller takes its abundance file alone, with --png or --terminal");
+    options.muller = true;
+    if (options.form == TavostatForm::window) options.form = TavostatForm::shownLog;
+    options.log = *given.muller;
+    return std::nullopt;
+  }
   if (options.form == TavostatForm::window) {
     if (!given.log) return std::nullopt;
     options.form = TavostatForm::shownLog;
@@ -125,6 +136,7 @@ std::string tavostatUsage() {
          "       tavostat --png OUT.png LOG\n"
          "       tavostat --terminal [--graphics MODE] LOG\n"
          "       tavostat --csv OUT.csv LOG\n"
+         "       tavostat --muller ABUNDANCE.csv [--png OUT.png | --terminal]\n"
          "       tavostat --help | --version\n";
 }
 
@@ -151,6 +163,9 @@ std::string tavostatHelp() {
          "                     what the terminal is known for (symbols inside tmux or screen)\n"
          "  --csv OUT.csv      write the log's records as comma-separated values, one line\n"
          "                     each after a header line; - writes to standard output\n"
+         "  --muller FILE      plot an abundance file of tavo instead of a log: the clades\n"
+         "                     through time, stacked by share, nested in their ancestors,\n"
+         "                     coloured by root (in the window, with --png or --terminal)\n"
          "  --help             show this help and exit\n"
          "  --version          show the version and exit\n"
          "\n"

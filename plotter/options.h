@@ -28,8 +28,9 @@ enum class HorizontalAxis { cycleNumbers, fitted };
 struct TavostatOptions {
   TavostatForm form = TavostatForm::window;
   HorizontalAxis axis = HorizontalAxis::cycleNumbers;
-  std::string output;  // the PNG or CSV file
-  std::string log;
+  std::string output;                        // the PNG or CSV file
+  std::string log;                           // or the abundance file of a Muller plot
+  bool muller = false;                       // --muller ABUNDANCE.csv: that file's Muller plot
   std::optional<TerminalGraphics> graphics;  // asked for; otherwise what the terminal shows best
 };
 

@@ -17,6 +17,7 @@
 #include "plotter/graphics/framebuffer.h"
 #include "plotter/graphics/png.h"
 #include "plotter/graphics/window.h"
+#include "plotter/muller.h"
 #include "plotter/options.h"
 #include "plotter/plot.h"
 #include "plotter/recordreader.h"
@@ -111,6 +112,10 @@ void writePngOutput(const TavostatOptions& options, std::ostream& errors) {
   const Font font = loadFont(defaultFontPath);
   Framebuffer frame;
   const LogExtent extent = withFile(options.log, [&] {
+    if (options.muller) {
+      drawMullerFile(frame, font, options.log, {});
+      return LogExtent{};
+    }
     LogExtent measured = measureLog(options.log, options.axis);
     drawPlot(frame, font, options.log, measured, options.axis, PlotDisplay{});
     return measured;
@@ -131,6 +136,15 @@ void plotLogInTerminal(const TavostatOptions& options, std::ostream& errors) {
   const Font font = loadFont(defaultFontPath);
   // The log is what the plot reads; the terminal it writes to has no name to give.
   const LogExtent extent = withFile(options.log, [&] {
+    if (options.muller) {
+      const MullerData data = readAbundanceFile(options.log);
+      showInTerminal(
+          [&](Framebuffer& frame, const PlotDisplay& display) {
+            return drawMuller(frame, font, data, display);
+          },
+          options.graphics);
+      return LogExtent{};
+    }
     LogExtent measured = measureLog(options.log, options.axis);
     plotInTerminal(font, options.log, measured, options.axis, options.graphics);
     return measured;
@@ -172,6 +186,9 @@ int runWithoutQuestions(std::ostream& errors, Termination termination, Form form
     return 1;
   } catch (const NotAStatisticsLog& log) {
     errors << "tavostat: " << log.file << ": " << notALogText << '\n';
+    return 1;
+  } catch (const NotAnAbundanceFile& file) {
+    errors << "tavostat: " << file.file << ": not an abundance file (tavo batch --abundance)\n";
     return 1;
   } catch (const FontError& error) {
     errors << "tavostat: " << error.what() << '\n';
@@ -217,7 +234,8 @@ void flushTerminalInput() {
   if (::isatty(STDIN_FILENO) != 0) ::tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
-void showPlot(GraphicsWindow& window, const Font& font, const LogToPlot& log, HorizontalAxis axis) {
+void showPlot(GraphicsWindow& window, const Font& font, const LogToPlot& log, HorizontalAxis axis,
+              const MullerData* muller = nullptr) {
   Framebuffer frame;
   window.open(frame);
   PlotDisplay display;
@@ -225,9 +243,9 @@ void showPlot(GraphicsWindow& window, const Font& font, const LogToPlot& log, Ho
     const WindowEvent event = window.pollWhileDrawing();
     return event == WindowEvent::f1 || event == WindowEvent::closed;
   };
-  if (drawPlot(frame, font, log.path, log.extent, axis, display) == PlotEnd::finished) {
-    window.waitForKey();
-  }
+  const PlotEnd end = muller ? drawMuller(frame, font, *muller, display)
+                             : drawPlot(frame, font, log.path, log.extent, axis, display);
+  if (end == PlotEnd::finished) window.waitForKey();
 }
 
 // A log given alone: its plot in a window, or without a graphical display in the terminal.
@@ -246,6 +264,10 @@ int showGivenLog(const TavostatOptions& options, std::ostream& errors) {
     const Font font = loadFont(defaultFontPath);
     LogToPlot log{options.log, {}};
     withFile(log.path, [&] {
+      if (options.muller) {
+        const MullerData data = readAbundanceFile(log.path);
+        return showPlot(*window, font, log, options.axis, &data);
+      }
       log.extent = measureLog(log.path, options.axis);
       showPlot(*window, font, log, options.axis);
     });

@@ -139,3 +139,13 @@ def test_abundance_needs_the_lineages():
     world = tavo.World(seed=1)
     with pytest.raises(RuntimeError):
         world.abundance()
+
+
+def test_tavostat_draws_the_muller_plot_of_a_run(folder, seed):
+    batch("--seed", seed, *FOUNDERS, "--cycles", 300, "--log-every", 5,
+          "--abundance", "run.abundance", "--abundance-min", 10, cwd=folder)
+    done = subprocess.run([str(BIN / "tavostat"), "--muller", "run.abundance", "--png", "run.png"],
+                          cwd=folder, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                          check=False)
+    assert done.returncode == 0, done.stderr
+    assert (folder / "run.png").read_bytes().startswith(b"\x89PNG")
