@@ -10,6 +10,7 @@
 #include "shared/codepage.h"
 #include "shared/console/terminal.h"
 #include "shared/failures.h"
+#include "shared/signals.h"
 #include "shared/waysout.h"
 #include "simulator/batch/batchrun.h"
 #include "simulator/commandline.h"
@@ -96,7 +97,12 @@ int runInteractive(const tavo::InteractiveOptions& options) {
   if (options.lineage.any()) tavo::startLineage(sim->world, tavo::taxaKeptFor(options.lineage));
   if (options.events) {
     try {
+      // The file may be a pipe whose writer has not finished: a signal ends the wait.
+      const tavo::TerminationHandlers handlers;
       tavo::loadEvents(*sim, *options.events);
+    } catch (const tavo::Interrupted& interrupted) {
+      std::fprintf(stderr, "tavo: ended by a signal before the first cycle; nothing written\n");
+      return interrupted.status;
     } catch (const tavo::EventsError& error) {
       std::fprintf(stderr, "tavo: %s:%d: %s\n", options.events->c_str(), error.line(),
                    error.what());

@@ -689,7 +689,12 @@ int runOrFail(const BatchOptions& options) {
   // saving the world, instead of a signal that ends it without a word.
   std::signal(SIGPIPE, SIG_IGN);
   std::optional<Sha256> eventsDigest;
-  const std::vector<Event> events = readEvents(options, eventsDigest);
+  std::vector<Event> events;
+  try {
+    events = readEvents(options, eventsDigest);
+  } catch (const Interrupted& interrupted) {
+    throw EndedBeforeTheRun{interrupted.status};  // a pipe that had not ended
+  }
   const std::vector<BatchOutput> outputs = outputsOf(options);
   const RunFiles files = filesOf(options, events, outputs);
   refuseSharedFiles(files.written, files.read);

@@ -84,22 +84,35 @@ struct BatchFaults : ::testing::Test {
 };
 
 // An input that never ends (a pipe whose writer waits): the signal ends the wait, and since no
-// cycle ran, nothing is written.
+// cycle ran, nothing is written. The events file is read whole before the run, by either program.
 TEST_F(BatchFaults, ASignalWhileAnInputIsReadEndsTheRunWithNothingWritten) {
-  for (const auto& c : signalCases) {
-    const Fifo map(folder / "kart.fifo", O_RDWR);
-    ChildProcess run(folder.path().string(), batch({"--cycles", "5", "--map", "kart.fifo", "--log",
-                                                    "l.log", "--save", "s.sav"}));
-    ASSERT_TRUE(blockedIn(run.pid(), 0)) << c.name;
-    ::kill(run.pid(), c.signal);
-    EXPECT_EQ(run.finish(), c.status) << c.name;
-    EXPECT_EQ(run.output(),
-              "tavo batch: ended by a signal before the first cycle; nothing written\n")
-        << c.name;
-    EXPECT_FALSE(fs::exists(folder / "l.log")) << c.name;
-    EXPECT_FALSE(fs::exists(folder / "s.sav")) << c.name;
-    EXPECT_FALSE(fs::exists(folder / "s.sav.lock")) << c.name;
-    fs::remove(folder / "kart.fifo");
+  const struct {
+    const char* name;
+    std::vector<std::string> command;
+    const char* said;
+  } inputs[] = {
+      {"--map", batch({"--cycles", "5", "--map", "in.fifo", "--log", "l.log", "--save", "s.sav"}),
+       "tavo batch: ended by a signal before the first cycle; nothing written\n"},
+      {"--events",
+       batch({"--cycles", "5", "--events", "in.fifo", "--log", "l.log", "--save", "s.sav"}),
+       "tavo batch: ended by a signal before the first cycle; nothing written\n"},
+      {"tavo --events", {program("tavo"), "--seed", "1", "--events", "in.fifo"},
+       "tavo: ended by a signal before the first cycle; nothing written\n"},
+  };
+  for (const auto& input : inputs) {
+    for (const auto& c : signalCases) {
+      const std::string name = std::string(input.name) + " " + c.name;
+      const Fifo pipe(folder / "in.fifo", O_RDWR);
+      ChildProcess run(folder.path().string(), input.command);
+      ASSERT_TRUE(blockedIn(run.pid(), 0)) << name;
+      ::kill(run.pid(), c.signal);
+      EXPECT_EQ(run.finish(), c.status) << name;
+      EXPECT_EQ(run.output(), input.said) << name;
+      EXPECT_FALSE(fs::exists(folder / "l.log")) << name;
+      EXPECT_FALSE(fs::exists(folder / "s.sav")) << name;
+      EXPECT_FALSE(fs::exists(folder / "s.sav.lock")) << name;
+      fs::remove(folder / "in.fifo");
+    }
   }
 }
 
