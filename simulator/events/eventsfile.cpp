@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "shared/codepage.h"
 #include "shared/mapfile.h"
 #include "simulator/commandline.h"
 
@@ -16,6 +17,33 @@ struct Token {
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// A text of the line as a message shows it, in quotes: a control byte (a NUL, an escape that
+// would retitle the terminal) and a byte that is no UTF-8 character as \xHH, so that the message
+// is whole and only shows.
+std::string shown(std::string_view text) {
+  std::string out = "\"";
+  const auto escape = [&](unsigned char byte) {
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+    out += hex;
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t from = at;
+    const std::optional<char32_t> character = nextUtf8(text, at);
+    const bool control =
+        !character || *character < 0x20 || (*character >= 0x7f && *character < 0xa0);
+    if (!control && *character != '"' && *character != '\\') {
+      out += text.substr(from, at - from);
+    } else if (character && (*character == '"' || *character == '\\')) {
+      out += '\\';
+      out += static_cast<char>(*character);
+    } else {
+      for (std::size_t k = from; k < at; ++k) escape(static_cast<unsigned char>(text[k]));
+    }
+  }
+  return out + "\"";
+}
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -92,9 +120,13 @@ class Words {
     if (token.quoted) fail(std::string("expected ") + what + ", not a quoted name");
     return token.text;
   }
-  std::string takeName() { return take("a file name").text; }
+  std::string takeName() {
+    const Token& name = take("a file name");
+    if (name.text.empty()) fail("a file name cannot be empty");
+    return name.text;
+  }
   void finish() const {
-    if (!atEnd()) fail("unexpected \"" + tokens_[next_].text + "\" at the end of the line");
+    if (!atEnd()) fail("unexpected " + shown(tokens_[next_].text) + " at the end of the line");
   }
   [[noreturn]] void fail(const std::string& what) const { throw EventsError(number_, what); }
 
@@ -109,7 +141,7 @@ std::uint64_t numberIn(Words& words, std::string_view text, const char* what,
   const std::optional<std::uint64_t> value = decimalNumber(text, largest);
   if (!value)
     words.fail(std::string(what) + " must be a whole number from 0 to " + std::to_string(largest) +
-               ", not \"" + std::string(text) + "\"");
+               ", not " + shown(text));
   return *value;
 }
 
@@ -181,7 +213,7 @@ EventTime conditionTime(Words& words) {
   } else if (what == "species") {
     count.measure = Measure::species;
   } else {
-    words.fail("the condition \"" + what + "\" is none of extinct, individuals, species");
+    words.fail("the condition " + shown(what) + " is none of extinct, individuals, species");
   }
   const std::string comparison = words.takeWord("<= or >=");
   if (comparison == "<=") {
@@ -189,7 +221,7 @@ EventTime conditionTime(Words& words) {
   } else if (comparison == ">=") {
     count.comparison = Comparison::atLeast;
   } else {
-    words.fail("expected <= or >=, not \"" + comparison + "\"");
+    words.fail("expected <= or >=, not " + shown(comparison));
   }
   count.threshold = numberIn(words, words.takeWord("a number"), "a count", largestCycle);
   return count;
@@ -209,7 +241,7 @@ std::int16_t mutationIn(Words& words) {
   const bool negative = !text.empty() && text[0] == '-';
   const std::optional<std::uint64_t> value =
       decimalNumber(negative ? text.substr(1) : text, negative ? 32768 : 32767);
-  if (!value) words.fail("a mutation frequency must be from -32768 to 32767, not \"" + text + "\"");
+  if (!value) words.fail("a mutation frequency must be from -32768 to 32767, not " + shown(text));
   return static_cast<std::int16_t>(negative ? -static_cast<std::int64_t>(*value)
                                             : static_cast<std::int64_t>(*value));
 }
@@ -221,7 +253,7 @@ EventAction cellAction(Words& words) {
   const std::optional<std::uint64_t> row = decimalNumber(where.substr(0, comma), mapRows);
   const std::optional<std::uint64_t> column = decimalNumber(where.substr(comma + 1), mapColumns);
   if (!row || !column || *row == 0 || *column == 0)
-    words.fail("a position is ROW,COL with ROW 1 to 23 and COL 1 to 80, not \"" + where + "\"");
+    words.fail("a position is ROW,COL with ROW 1 to 23 and COL 1 to 80, not " + shown(where));
   PlaceCell cell;
   cell.row = static_cast<int>(*row);
   cell.column = static_cast<int>(*column);
@@ -261,6 +293,7 @@ EventAction loadAction(Words& words) {
 EventAction logAction(Words& words) {
   const Token& first = words.take("a file name or off");
   if (first == "off") return LogOff{};
+  if (first.text.empty()) words.fail("a file name cannot be empty");
   LogOn log{first.text, false};
   if (!words.atEnd() && words.peek() == "append") {
     words.take("append");
@@ -282,7 +315,7 @@ EventAction actionOf(Words& words, EventsReader reader) {
     if (reader == EventsReader::batch) words.fail("a batch run cannot pause");
     return Pause{};
   }
-  words.fail("unknown action \"" + name + "\"");
+  words.fail("unknown action " + shown(name));
 }
 
 // --- writing ---

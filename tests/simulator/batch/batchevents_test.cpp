@@ -101,18 +101,25 @@ TEST_F(BatchEvents, StopAndConditionsEndTheRunAtTheirMoment) {
 
 TEST_F(BatchEvents, ABadLineIsAUsageErrorBeforeAnyCycle) {
   const struct {
-    const char* events;
+    std::string events;
     const char* message;
   } cases[] = {
       {"5 mutation 3\n\n7 mutate 3\n", "run.events:3: unknown action \"mutate\""},
       {"5 pause\n", "run.events:1: a batch run cannot pause"},
       {"9 stop\n5 stop\n", "run.events:2: cycle 5 comes after cycle 9 with no load between"},
+      {"1 mutation 3\n5 save \"\"\n", "run.events:2: a file name cannot be empty"},
+      {"5 log \"\" append\n", "run.events:1: a file name cannot be empty"},
+      {"5 cell 1,1 \"\"\n", "run.events:1: a file name cannot be empty"},
+      // The terminal that shows the message is never retitled by it, and a NUL does not cut it.
+      {"5 mutate\x1b]0;PWNED\x07\n", "run.events:1: unknown action \"mutate\\x1b]0;PWNED\\x07\"\n"},
+      {std::string("5 stop x\0y\n", 11), "run.events:1: unexpected \"x\\x00y\" at the end"},
   };
   for (const auto& c : cases) {
     folder.make("run.events", c.events);
     const Finished run = tavo("batch --cycles 5 --events run.events --log x.log --save x.sav");
     EXPECT_EQ(run.status, 2) << c.events;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find_first_of(std::string("\x1b\x07\0", 3)), std::string::npos) << run.err;
     EXPECT_FALSE(folder.exists("x.log")) << c.events;
     EXPECT_FALSE(folder.exists("x.sav")) << c.events;
   }

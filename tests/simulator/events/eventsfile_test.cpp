@@ -11,6 +11,8 @@
 namespace tavo::testing {
 namespace {
 
+using namespace std::string_literals;
+
 Event onlyEvent(const std::string& line, EventsReader reader = EventsReader::batch) {
   const std::vector<Event> events = parseEvents(line, reader);
   EXPECT_EQ(events.size(), 1u) << line;
@@ -95,6 +97,26 @@ TEST(EventsFile, BadLinesAreRefusedWithTheirNumberAndReason) {
       {"1 save a\"b\"", 1, "written in quotes"},
       {"1 save \"a\\nb\"", 1, "a backslash in quotes"},
       {"1 \"stop\"", 1, "expected an action, not a quoted name"},
+      // A name that names nothing fails before the run, not at its moment.
+      {"5 save \"\"", 1, "a file name cannot be empty"},
+      {"5 log \"\"", 1, "a file name cannot be empty"},
+      {"5 log \"\" append", 1, "a file name cannot be empty"},
+      {"5 load \"\"", 1, "a file name cannot be empty"},
+      {"5 load \"\" sha256 12", 1, "a file name cannot be empty"},
+      {"5 map \"\"", 1, "a file name cannot be empty"},
+      {"5 cell 1,1 \"\"", 1, "a file name cannot be empty"},
+      // What the line holds is shown, never sent to the terminal: control bytes, C1 controls and
+      // what is no UTF-8 as \xHH, a NUL too, and the message goes on after it.
+      {"5 mutate\x1b]0;PWNED\x07", 1, "unknown action \"mutate\\x1b]0;PWNED\\x07\""},
+      {"5 stop now\0more"s, 1, "unexpected \"now\\x00more\" at the end of the line"},
+      {"5 mutation 1\x7f\xc2\x9b"
+       "2J",
+       1, "not \"1\\x7f\\xc2\\x9b2J\""},
+      {"5 mutation \xff\xc3", 1, "not \"\\xff\\xc3\""},
+      {"\x1b[2J\0 stop"s, 1, "not \"\\x1b[2J\\x00\""},
+      {"when \"a\\\"b\\\\c\" stop", 1, "expected a condition, not a quoted name"},
+      {"when a\\b stop", 1, "the condition \"a\\\\b\" is none of"},
+      {"5 stop s\xc3\xb8k", 1, "unexpected \"s\xc3\xb8k\""},
   };
   for (const auto& testCase : cases) {
     try {
@@ -120,7 +142,7 @@ TEST(EventsFile, WrittenLinesReadBackAsTheEventsTheyWereMadeFrom) {
   for (int byte = 1; byte < 256; ++byte) everyByte += static_cast<char>(byte);
   const std::vector<std::string> names = {"plain.sav",   "with blank", "hash#mark", "quote\"d",
                                           "back\\slash", "off",        "hex",       "genes",
-                                          "append",      "sha256",     "",          everyByte};
+                                          "append",      "sha256",     everyByte};
   for (const std::string& name : names) {
     const std::vector<Event> events = {
         {AtCycle{4}, SaveStatus{name}, 1},
