@@ -7,8 +7,10 @@
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,10 @@ struct Run {
   // A resumed run's checkpoint cycle: what the lost run logged after it goes from the logs that
   // events switch on.
   std::optional<double> resumedAt;
+  // The logs this resumed run has cut back to the checkpoint: each is cut once, when the run
+  // first opens it, so that what the run itself wrote after it is kept.
+  std::set<std::string> cutLogs;
+  bool logSwitched = false;  // by an event, since the first of the runs began
 };
 
 std::uint64_t counterOf(const World& world) {
@@ -240,9 +246,11 @@ std::uint64_t counterOf(const World& world) {
 // What the run's checkpoints keep of its events: nothing without an events file.
 std::vector<std::uint8_t> eventsStateOf(const Run& run) {
   if (!run.schedule) return {};
+  // Only a log an event switched on is the events' to keep: one the command line named is the
+  // resumed run's to name again.
   std::optional<std::string> log;
-  if (run.log.isOpen()) log = run.log.name();
-  return encodeRunEvents({run.schedule->state(), log});
+  if (run.logSwitched && run.log.isOpen()) log = run.log.name();
+  return encodeRunEvents({run.schedule->state(), log, run.logSwitched});
 }
 
 bool logsCycle(const Run& run, double cycleNumber) {
@@ -254,9 +262,9 @@ bool logsCycle(const Run& run, double cycleNumber) {
 
 void writeManifest(Run& run, bool finished);
 
-// Everything written so far reaches its file, and the world is saved: a run killed after this
-// resumes from here.
-std::optional<OutputFailure> checkpoint(Run& run) {
+// Everything written so far reaches its file, as it must before a save that a run killed later
+// can resume from.
+std::optional<OutputFailure> flushOutputs(Run& run) {
   std::optional<OutputFailure> failure;
   for (LogWriter* log : {&run.log, &run.csv}) {
     if (log->isOpen() && !failure)
@@ -265,6 +273,13 @@ std::optional<OutputFailure> checkpoint(Run& run) {
   if (run.lineage && !failure)
     failure = attempt(Output::lineage, "",
                       [&] { run.lineage->writeFiles(run.world, PopulationFile::skip); });
+  return failure;
+}
+
+// Everything written so far reaches its file, and the world is saved: a run killed after this
+// resumes from here.
+std::optional<OutputFailure> checkpoint(Run& run) {
+  std::optional<OutputFailure> failure = flushOutputs(run);
   if (!failure) {
     const std::string& path = *run.options.save;
     failure = attempt(Output::save, path, [&] { saveWorld(run.world, path, eventsStateOf(run)); });
@@ -278,11 +293,15 @@ std::optional<OutputFailure> checkpoint(Run& run) {
 struct RunAction {
   Run& run;
 
+  // Every save is a place to resume from, as a checkpoint is: the outputs so far reach their
+  // files first, and the save holds the events' state as of its moment.
   void operator()(const SaveStatus& save) const {
     const std::string path = nameForCycle(save.file, counterOf(run.world));
+    run.outcome.failure = flushOutputs(run);
+    if (run.outcome.failure) return;
     try {
       const ReplaceLock lock(path);
-      saveWorld(run.world, path);
+      saveWorld(run.world, path, eventsStateOf(run));
     } catch (const Refusal& refusal) {
       throw EventFileError{path, refusal.text};
     } catch (const Failure& failure) {
@@ -292,9 +311,10 @@ struct RunAction {
   }
   void operator()(const LogOn& on) const {
     (*this)(LogOff{});
+    run.logSwitched = true;
     try {
       PosixFile file = openLockedForAppending(on.file);
-      if (run.resumedAt) cutLogAfter(on.file, *run.resumedAt);
+      if (run.resumedAt && run.cutLogs.insert(on.file).second) cutLogAfter(on.file, *run.resumedAt);
       if (!on.append && file.length() > 0)
         throw EventFileError{on.file,
                              "the log is not empty; the event says `log FILE append` to add to it"};
@@ -309,6 +329,7 @@ struct RunAction {
     }
   }
   void operator()(const LogOff&) const {
+    run.logSwitched = true;
     if (!run.log.isOpen()) return;
     const std::string name = run.log.name();
     try {
@@ -341,41 +362,65 @@ void requireCountableAfterLoad(const Run& run, const EventAction& action) {
     throw EventFileError{load->file, tooManyCycles(counter)};
 }
 
+// Where an event stands, for the line on stderr.
+std::string placeOf(const Run& run, int line) {
+  return run.options.events.value_or("") + ":" + std::to_string(line);
+}
+
 // One event; false when it ended the run.
 bool act(Run& run, const Event& event) {
+  const std::uint64_t before = counterOf(run.world);
   try {
     std::optional<Sha256> digest;
     if (!applyToWorld(run.world, event.action, &digest)) std::visit(RunAction{run}, event.action);
     requireCountableAfterLoad(run, event.action);
+    // Run to a cycle number, a counter set back could keep the run from ever getting there.
+    if (run.options.until && counterOf(run.world) < before) {
+      throw EventFileError{placeOf(run, event.line),
+                           "the load sets the counter back from cycle " + std::to_string(before) +
+                               " to " + std::to_string(counterOf(run.world)) + "; with --until " +
+                               std::to_string(*run.options.until) + " the run might never end"};
+    }
     const std::optional<std::string> file = fileReadBy(event.action);
     if (file && digest && run.options.manifest)
       run.manifest.inputs.push_back(
           {"--events line " + std::to_string(event.line), *file, *digest});
   } catch (const EventFileError& error) {
     run.outcome.eventFailure = error;
+  } catch (const Interrupted&) {
+    // A file that is a pipe kept the event waiting: the run ends as at any other signal.
+    run.outcome.signal = pendingTerminationSignal();
+    return false;
   } catch (const FileFailure& failure) {
     run.outcome.eventFailure = EventFileError{
         failure.file, "failure " + std::to_string(failure.code) + ": " + failureText(failure.code)};
   }
-  return !run.outcome.stopped && !run.outcome.eventFailure;
+  return !run.outcome.stopped && !run.outcome.eventFailure && !run.outcome.failure;
 }
 
-// The events due at the moment the counter shows; false when one ended the run.
+// The events due at the moment the counter shows; false when one ended the run, or a signal
+// did between two of them.
 bool actBetweenCycles(Run& run) {
   if (!run.schedule) return true;
-  while (const Event* event = run.schedule->nextDue(counterOf(run.world)))
-    if (!act(run, *event)) return false;
+  try {
+    while (const Event* event = run.schedule->nextDue(counterOf(run.world))) {
+      if (!act(run, *event)) return false;
+      run.outcome.signal = pendingTerminationSignal();
+      if (run.outcome.signal != 0) return false;
+    }
+  } catch (const EventsLoop& loop) {
+    run.outcome.eventFailure = EventFileError{placeOf(run, loop.line()), loop.what()};
+    return false;
+  }
   return true;
 }
 
 // At a cycle's end: the conditions that hold first, then that moment's events.
 bool actAtCycleEnd(Run& run, const CycleReport& report) {
   if (!run.schedule) return true;
-  const CycleCounts counts{
-      static_cast<std::uint64_t>(report.individuals),
-      run.schedule->needsSpecies() ? static_cast<std::uint64_t>(CountSpecies(run.world)) : 0};
-  for (const Event* event : run.schedule->conditionsMet(counts))
-    if (!act(run, *event)) return false;
+  run.schedule->cycleEnded(
+      {static_cast<std::uint64_t>(report.individuals),
+       run.schedule->needsSpecies() ? static_cast<std::uint64_t>(CountSpecies(run.world)) : 0});
   return actBetweenCycles(run);
 }
 
@@ -446,6 +491,13 @@ std::string rescued(const World& world) {
   }
 }
 
+// A run an event ended: what its outputs met, then the event's own line; status 1.
+int reportEventFailure(const std::vector<OutputFailure>& failures, const EventFileError& error) {
+  for (const OutputFailure& failure : failures) reportFailure(failure, "");
+  std::fprintf(stderr, "tavo batch: %s: %s\n", error.file.c_str(), error.text.c_str());
+  return 1;
+}
+
 // The end of every run: the logs closed and the world saved, whatever stopped the cycles. The
 // status: 1 when an output was not written in full (each such output says so in one line), else
 // the signal's, else 0. A file an event could not use ends the run with its logs written and
@@ -455,6 +507,8 @@ int finishOutputs(Run& run) {
   const auto failed = [&](Output output) {
     return outcome.failure && outcome.failure->output == output;
   };
+  // The events' state names the log that is on, which is closed before the world is saved.
+  const std::vector<std::uint8_t> events = eventsStateOf(run);
   // An output that failed is left as it stands: a reader that stalled is not waited for again.
   std::vector<OutputFailure> failures;
   if (outcome.failure && !failed(Output::save)) failures.push_back(*outcome.failure);
@@ -465,12 +519,7 @@ int finishOutputs(Run& run) {
     if (log->isOpen() && !(failed(Output::log) && outcome.failure->file == log->name()))
       keep(attempt(Output::log, log->name(), [&] { log->close(); }));
   }
-  if (outcome.eventFailure) {
-    for (const OutputFailure& failure : failures) reportFailure(failure, "");
-    std::fprintf(stderr, "tavo batch: %s: %s\n", outcome.eventFailure->file.c_str(),
-                 outcome.eventFailure->text.c_str());
-    return 1;
-  }
+  if (outcome.eventFailure) return reportEventFailure(failures, *outcome.eventFailure);
   if (run.lineage && !failed(Output::lineage)) {
     keep(attempt(Output::lineage, "", [&] {
       const bool reachedItsEnd = outcome.signal == 0 && !outcome.failure;
@@ -481,8 +530,7 @@ int finishOutputs(Run& run) {
   std::optional<OutputFailure> saveFailure;
   if (run.options.save) {
     const std::string& path = *run.options.save;
-    saveFailure =
-        attempt(Output::save, path, [&] { saveWorld(run.world, path, eventsStateOf(run)); });
+    saveFailure = attempt(Output::save, path, [&] { saveWorld(run.world, path, events); });
   }
   for (const OutputFailure& failure : failures) reportFailure(failure, "");
   if (saveFailure) {
@@ -590,6 +638,34 @@ std::vector<Event> readEvents(const BatchOptions& options, std::optional<Sha256>
   }
 }
 
+// Run to a cycle number, a load that sets the counter back could keep the run from ever getting
+// there: refused before the run, for every file that is there to be read (one an event of the
+// run writes first is seen when the load acts).
+void refuseLoadsBack(const std::vector<Event>& events, const BatchOptions& options,
+                     std::uint64_t begin) {
+  if (!options.until) return;
+  for (const Event& event : events) {
+    const auto* load = std::get_if<LoadStatus>(&event.action);
+    const std::optional<std::uint64_t> latest =
+        load ? latestMoment(event.time, begin, *options.until) : std::nullopt;
+    std::error_code error;
+    if (!latest || !std::filesystem::is_regular_file(load->file, error)) continue;
+    std::optional<SavedWorld> saved;
+    try {
+      saved = readStatusFile(load->file);
+    } catch (const Failure&) {
+      continue;  // said when the load acts
+    }
+    if (!saved || saved->cycleNumber >= static_cast<double>(*latest)) continue;
+    throw Refusal{options.events.value_or("") + ":" + std::to_string(event.line),
+                  "the load sets the counter back to cycle " +
+                      std::to_string(static_cast<std::uint64_t>(saved->cycleNumber)) +
+                      " when it acts at cycle " + std::to_string(*latest) + "; with --until " +
+                      std::to_string(*options.until) + " the run might never end",
+                  2};
+  }
+}
+
 // Every file given on the command line, read; the events file was read first, whole.
 Inputs readInputs(const BatchOptions& options, const std::optional<Sha256>& eventsDigest) {
   Inputs inputs;
@@ -655,8 +731,9 @@ int runAndFinish(Run& run, const std::vector<Event>& events,
                  begin, *options.until);
     world.cycleNumber = static_cast<double>(begin);
   } else {
-    // A new world's events of cycle 0 act where the start-up console would, before cycle 1.
-    bool going = resumed || actBetweenCycles(run);
+    // A new world's events of cycle 0 act where the start-up console would, before cycle 1; a
+    // resumed run first acts what of its save's moment came after the save.
+    bool going = actBetweenCycles(run);
     if (world.cycleNumber == 0) {
       world.cycleNumber = 1;
       going = going && actBetweenCycles(run);
@@ -711,15 +788,22 @@ int runOrFail(const BatchOptions& options) {
     run.manifest.inputs = inputs.manifest;
     const LoadedGenerator loaded = prepareWorld(world, options, inputs);
     requireCountableCycles(world, options);
+    refuseLoadsBack(events, options, std::max<std::uint64_t>(counterOf(world), 1));
     seed = chooseGenerator(options, loaded);
     world.random = std::move(seed.random);
     if (!events.empty()) resumed = decodeRunEvents(loaded.events);
     locks = lockOutputs(outputs);
-    // A checkpoint's events may have switched the log: the one on then goes on.
-    const std::optional<std::string> log = options.log ? options.log
-                                           : resumed   ? resumed->log
-                                                       : std::nullopt;
-    if (log) run.log = openLog(*log, LogForm::lines, options, world.cycleNumber);
+    // A checkpoint's events may have switched the log: the one on then goes on, whatever log
+    // the run began with.
+    const std::optional<std::string> log = resumed && resumed->logSwitched ? resumed->log
+                                           : options.log                   ? options.log
+                                           : resumed                       ? resumed->log
+                                                                           : std::nullopt;
+    if (resumed) run.logSwitched = resumed->logSwitched;
+    if (log) {
+      run.log = openLog(*log, LogForm::lines, options, world.cycleNumber);
+      run.cutLogs.insert(*log);
+    }
     if (options.csv) run.csv = openLog(*options.csv, LogForm::csv, options, world.cycleNumber);
     if (options.lineage.any()) run.lineage.emplace(options, world.cycleNumber);
     if (options.watch) run.watch.emplace(*options.watch, options.watchEveryMs, seed.shown);

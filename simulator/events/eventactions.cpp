@@ -99,11 +99,31 @@ std::string readEventsText(const std::string& path) {
   return text;
 }
 
+EventAction withFilesRead(const EventAction& action) {
+  std::optional<Sha256> digest;
+  if (const auto* cell = std::get_if<PlaceCell>(&action); cell && cell->file)
+    return PlaceCell{cell->row, cell->column, std::nullopt, genesOf(*cell, digest)};
+  if (const auto* terrain = std::get_if<SetTerrain>(&action); terrain && terrain->file) {
+    const std::vector<std::uint8_t> bytes = readOnce(*terrain->file, smallInputFileLimit, digest);
+    return SetTerrain{std::nullopt, reading(*terrain->file, [&] {
+                        return firstMapLine(std::string(bytes.begin(), bytes.end()));
+                      })};
+  }
+  // The load checks the digest, so that what it loads is what the journal names.
+  if (const auto* load = std::get_if<LoadStatus>(&action); load && !load->sha256) {
+    readOnce(load->file, inputFileLimit, digest);
+    return LoadStatus{load->file, digest};
+  }
+  return action;
+}
+
 bool applyToWorld(World& world, const EventAction& action, std::optional<Sha256>* fileRead) {
   std::optional<Sha256> digest;
   if (!std::visit(WorldAction{world, digest}, action)) return false;
   if (fileRead) *fileRead = digest;
-  world.individualCount = countIndividuals(world);
+  // Counting looks at every position: only what can change the cells pays for it, so that
+  // many events of a moment cost what they do.
+  if (!std::holds_alternative<SetMutation>(action)) world.individualCount = countIndividuals(world);
   return true;
 }
 

@@ -28,6 +28,12 @@ struct EventFileError {
 bool applyToWorld(World& world, const EventAction& action,
                   std::optional<Sha256>* fileRead = nullptr);
 
+// The action with the files it names read into it, as a journal writes it: a cell's genes and
+// a map's terrain written in the line, a load with its file's SHA-256 (which the load then
+// checks, so that what is loaded is what the line names). EventFileError when a file cannot
+// be read.
+EventAction withFilesRead(const EventAction& action);
+
 // The text of an events file (Failure when it cannot be read; one much larger than any
 // experiment's is Failure too, so that a device that never ends is not read for ever).
 std::string readEventsText(const std::string& path);

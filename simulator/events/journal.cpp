@@ -6,6 +6,7 @@
 #include "shared/basictypes.h"
 #include "shared/sha256.h"
 #include "shared/version.h"
+#include "simulator/events/schedulestate.h"
 
 namespace tavo {
 
@@ -60,14 +61,50 @@ Journal::Journal(const std::string& path, const std::optional<std::uint64_t>& se
     throw std::runtime_error(path + ": the journal is not empty; give a new name");
   const std::string header = journalHeader(seed);
   file_.append({reinterpret_cast<const std::uint8_t*>(header.data()), header.size()});
+  lines_ = 1;
+}
+
+void Journal::write(const Event& event) {
+  const bool pause = std::holds_alternative<Pause>(event.action);
+  const std::uint64_t cycle = std::get<AtCycle>(event.time).cycle;
+  const std::string line =
+      pause ? "# " + std::to_string(cycle) + " pause\n" : eventLine(event) + "\n";
+  file_.append({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
+  ++lines_;
+  if (pause) return;
+  ++events_;
+  lastCycle_ = cycle;
+  if (const auto* on = std::get_if<LogOn>(&event.action)) {
+    log_ = on->file;
+    logSwitched_ = true;
+  } else if (std::holds_alternative<LogOff>(event.action)) {
+    log_.reset();
+    logSwitched_ = true;
+  }
 }
 
 void Journal::record(const OperatorAction& action, double cycleNumber) {
   if (!isOpen()) return;
   const std::optional<Event> event = journalEvent(action, static_cast<std::uint64_t>(cycleNumber));
-  if (!event) return;
-  const std::string line = eventLine(*event) + "\n";
-  file_.append({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
+  if (event) write(*event);
+}
+
+void Journal::record(const Event& event, double cycleNumber) {
+  if (!isOpen()) return;
+  // The events file's `stop` only pauses the interactive program; the operator's Esc ends it.
+  const bool pauses = std::holds_alternative<Stop>(event.action);
+  write({AtCycle{static_cast<std::uint64_t>(cycleNumber)}, pauses ? Pause{} : event.action, 0});
+}
+
+std::vector<std::uint8_t> Journal::replayState() const {
+  if (!isOpen()) return {};
+  // The replay starts from a new world, so its `begin` is 1; every line is a cycle-number
+  // event, each acted once the counter reached it, the last of them at its own moment.
+  RunEventsState state;
+  state.schedule = {1, events_, {}, {}, lastCycle_, lines_};
+  state.log = log_;
+  state.logSwitched = logSwitched_;
+  return encodeRunEvents(state);
 }
 
 }  // namespace tavo

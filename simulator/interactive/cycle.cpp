@@ -47,6 +47,7 @@ void runCycle(Simulator& sim) {
   actAtCycleEnd(sim, report.individuals);
   if (sim.menuRequested) {
     openMenu(sim);
+    consoleLeft(sim);
     actBetweenCycles(sim);  // a load in the console may have brought another moment
   }
 }
@@ -69,6 +70,7 @@ void startUp(Simulator& sim) {
   world.energy = World::filledEnergy();
   actBetweenCycles(sim);
   openMenu(sim);
+  consoleLeft(sim);
   sim.keyboard.onF1 = [&sim] { onF1Pressed(sim); };
   if (world.cycleNumber == 0) world.cycleNumber = 1;
   actBetweenCycles(sim);

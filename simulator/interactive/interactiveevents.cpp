@@ -5,6 +5,7 @@
 
 #include "shared/failures.h"
 #include "shared/posixfile.h"
+#include "shared/signals.h"
 #include "simulator/core/census.h"
 #include "simulator/events/eventactions.h"
 #include "simulator/interactive/console/menu.h"
@@ -47,10 +48,14 @@ struct ProgramAction {
   }
 };
 
+// The event goes into the journal as it acts, with what it read, so that a replay of the
+// journal changes the world as the session did.
 void act(Simulator& sim, const Event& event) {
   try {
-    if (applyToWorld(sim.world, event.action)) {
-      drawMap(sim);
+    const EventAction action = sim.journal.isOpen() ? withFilesRead(event.action) : event.action;
+    sim.journal.record(Event{event.time, action, event.line}, sim.world.cycleNumber);
+    if (applyToWorld(sim.world, action)) {
+      if (!std::holds_alternative<SetMutation>(action)) drawMap(sim);
       return;
     }
   } catch (const EventFileError& error) {
@@ -62,24 +67,36 @@ void act(Simulator& sim, const Event& event) {
 }  // namespace
 
 void loadEvents(Simulator& sim, const std::string& path) {
+  sim.eventsFile = path;
   sim.events.emplace(parseEvents(readEventsText(path), EventsReader::interactive), 1,
                      std::numeric_limits<std::uint64_t>::max());
 }
 
 void actBetweenCycles(Simulator& sim) {
   if (!sim.events) return;
-  while (const Event* event =
-             sim.events->nextDue(static_cast<std::uint64_t>(sim.world.cycleNumber)))
-    act(sim, *event);
+  try {
+    // A signal is noticed between any two events, however many a moment holds.
+    throwIfTerminated();
+    while (const Event* event =
+               sim.events->nextDue(static_cast<std::uint64_t>(sim.world.cycleNumber))) {
+      act(sim, *event);
+      throwIfTerminated();
+    }
+  } catch (const EventsLoop& loop) {
+    throw EventsEnded(sim.eventsFile + ":" + std::to_string(loop.line()) + ": " + loop.what());
+  }
 }
 
 void actAtCycleEnd(Simulator& sim, int individuals) {
   if (!sim.events) return;
-  const CycleCounts counts{
-      static_cast<std::uint64_t>(individuals),
-      sim.events->needsSpecies() ? static_cast<std::uint64_t>(CountSpecies(sim.world)) : 0};
-  for (const Event* event : sim.events->conditionsMet(counts)) act(sim, *event);
+  sim.events->cycleEnded(
+      {static_cast<std::uint64_t>(individuals),
+       sim.events->needsSpecies() ? static_cast<std::uint64_t>(CountSpecies(sim.world)) : 0});
   actBetweenCycles(sim);
+}
+
+void consoleLeft(Simulator& sim) {
+  if (sim.events) sim.events->counterSetByHand();
 }
 
 }  // namespace tavo

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include "shared/console/keyboard.h"
 #include "shared/console/textscreen.h"
@@ -41,6 +42,7 @@ struct Simulator {
   AbundanceFile abundance;    // rows at every cycle the statistics log records
   Journal journal;            // open when the session is journaled
   std::optional<EventSchedule> events;               // an events file's, when one was given
+  std::string eventsFile;                            // its name
   std::chrono::steady_clock::time_point lastBeat{};  // when the last cycle at a limited pace ended
   bool paceShown = false;                            // row 25 ends in the "Tempo" text
 };

@@ -96,7 +96,8 @@ TEST_F(BatchFaults, ASignalWhileAnInputIsReadEndsTheRunWithNothingWritten) {
       {"--events",
        batch({"--cycles", "5", "--events", "in.fifo", "--log", "l.log", "--save", "s.sav"}),
        "tavo batch: ended by a signal before the first cycle; nothing written\n"},
-      {"tavo --events", {program("tavo"), "--seed", "1", "--events", "in.fifo"},
+      {"tavo --events",
+       {program("tavo"), "--seed", "1", "--events", "in.fifo"},
        "tavo: ended by a signal before the first cycle; nothing written\n"},
   };
   for (const auto& input : inputs) {
@@ -121,6 +122,24 @@ bool endsWithTheSummary(const std::string& output) {
   const std::size_t at = output.rfind("cycles=");
   return at != std::string::npos && (at == 0 || output[at - 1] == '\n') &&
          output.find("seed=1", at) != std::string::npos && output.back() == '\n';
+}
+
+// An event that reads a pipe whose writer waits, in the middle of a moment: the signal ends the
+// run as between cycles, with the world saved, never an abort.
+TEST_F(BatchFaults, ASignalWhileAnEventReadsAPipeSavesTheWorld) {
+  for (const auto& c : signalCases) {
+    const Fifo cell(folder / "cell.fifo", O_RDWR);
+    folder.make("run.events", "3 mutation 30\n3 cell 1,1 cell.fifo\n3 mutation 40\n");
+    ChildProcess run(folder.path().string(),
+                     batch({"--cycles", "10", "--events", "run.events", "--save", "s.sav"}));
+    ASSERT_TRUE(blockedIn(run.pid(), 0)) << c.name;
+    ::kill(run.pid(), c.signal);
+    EXPECT_EQ(run.finish(), c.status) << c.name;
+    EXPECT_EQ(run.output().rfind("cycles=2 ", 0), 0u) << c.name << run.output();
+    EXPECT_EQ(savedCycle("s.sav"), 3) << c.name;
+    fs::remove(folder / "cell.fifo");
+    fs::remove(folder / "s.sav");
+  }
 }
 
 // A log whose reader takes nothing: the run blocks in its write until a signal ends the wait.

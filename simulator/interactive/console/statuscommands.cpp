@@ -103,7 +103,10 @@ void writeStatus(Simulator& sim, const std::string& path, const PosixFile* old) 
     image.resize(statusImageLength);
     image.resize(old->readAt(image, 0));
   }
-  encodeStatus(savedWorldOf(sim.world), image);
+  // A journaled session's save is the one its replay writes, events state and all.
+  SavedWorld saved = savedWorldOf(sim.world);
+  saved.schedule = sim.journal.replayState();
+  encodeStatus(saved, image);
   if (plainOld && heldOpen(sim, *old)) {
     PosixFile held(path, OpenMode::writeExisting);
     held.writeAt(image, 0);

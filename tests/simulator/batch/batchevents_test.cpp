@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 
 namespace tavo::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Each record of a log as its twelve numbers.
 std::vector<std::vector<long>> recordsOf(const std::string& log) {
@@ -267,7 +270,152 @@ TEST_F(BatchEvents, AResumedRunGoesOnWithItsEventsAsTheUnbrokenOne) {
   EXPECT_EQ(folder.read("b-second.log"), folder.read("a-second.log"));
   EXPECT_EQ(folder.read("b-third.log"), folder.read("a-third.log"));
   EXPECT_EQ(cyclesOf(folder.read("a-third.log")).size(), 61u);
-  EXPECT_TRUE(folder.read("b.sav") == folder.read("a.sav")) << "the same world at the end";
+  // The same world at the end; the events' state after it names each run's own third log.
+  const std::string unbroken = folder.read("a.sav");
+  const std::string broken = folder.read("b.sav");
+  const std::size_t events = unbroken.find("TAVOEVNT");
+  ASSERT_NE(events, std::string::npos);
+  EXPECT_EQ(broken.find("TAVOEVNT"), events);
+  EXPECT_TRUE(broken.substr(0, events) == unbroken.substr(0, events))
+      << "the same world at the end";
+  EXPECT_NE(broken.find("b-third.log"), std::string::npos);
+}
+
+// The names of the files in a folder, but the test's own.
+std::set<std::string> outputsIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && name != "stderr.txt" && name != "gress.cel" &&
+        name != "variert.kart" && name.find(".events") == std::string::npos)
+      names.insert(name);
+  }
+  return names;
+}
+
+// Moves the outputs of a run into a folder of their own, to compare with those of another.
+void keepOutputs(const fs::path& folder, const fs::path& kept) {
+  fs::create_directory(kept);
+  for (const std::string& name : outputsIn(folder)) fs::rename(folder / name, kept / name);
+}
+
+// A save that an event writes in the middle of a moment, with events before and after it in
+// file order at that moment (a condition met at that cycle's end among them): resumed from it,
+// the run writes what the unbroken run writes, byte for byte, and no file more.
+TEST_F(BatchEvents, EverySaveOfAnEventsRunIsAPlaceToResumeFrom) {
+  folder.make("run.events",
+              "1 cell 12,40 gress.cel\n"
+              "0:50:end mutation 30\n"
+              "when individuals >= 40 save peak-{cycle}.sav\n"
+              "100 mutation 5\n"
+              "100 save mid-{cycle}.sav\n"
+              "100 mutation 70\n"
+              "0:25:end save snap-{cycle}.sav\n"
+              "100 log second.log\n"
+              "150 log off\n"
+              "when individuals >= 60 mutation 20\n");
+  const std::string outputs =
+      " --log a.log --save a.sav --diversity d.csv --phylogeny p.csv --newick t.nwk";
+  const Finished whole = tavo("batch --seed 8 --until 201 --events run.events" + outputs);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_TRUE(folder.exists("mid-100.sav"));
+  const fs::path unbroken = folder / "unbroken";
+  keepOutputs(folder.path(), unbroken);
+
+  // The run that was lost went on past the save; the one resumed from it goes to the end.
+  ASSERT_EQ(tavo("batch --seed 8 --until 131 --events run.events" + outputs).status, 0);
+  const Finished resumed =
+      tavo("batch --load mid-100.sav --events run.events --append --until 201" + outputs);
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(outputsIn(folder.path()), outputsIn(unbroken));
+  for (const std::string& name : outputsIn(unbroken))
+    EXPECT_TRUE(folder.read(name) == TempFolder::contents((unbroken / name).string()))
+        << name << " differs";
+}
+
+// Logs that events switch between, resumed from a save before the switch and from one between
+// the switches: each log holds what the unbroken run wrote into it.
+TEST_F(BatchEvents, AResumeWritesEveryLogAnEventSwitchedOn) {
+  folder.make("run.events", "1 cell 12,40 gress.cel\n30 log b.log\n60 log a.log append\n");
+  const std::string run = "batch --seed 3 --events run.events --log a.log";
+  ASSERT_EQ(tavo(run + " --until 81").status, 0);
+  const std::string a = folder.read("a.log");
+  const std::string b = folder.read("b.log");
+  EXPECT_EQ(cyclesOf(a).size(), 29u + 21u);
+  for (const int from : {11, 41}) {
+    fs::remove(folder / "a.log");
+    fs::remove(folder / "b.log");
+    ASSERT_EQ(tavo(run + " --until " + std::to_string(from) + " --save ck.sav").status, 0) << from;
+    // Cycles past the checkpoint that a killed run logged, then the resume.
+    ASSERT_EQ(
+        tavo("batch --load ck.sav --events run.events --log a.log --append --until 70").status, 0)
+        << from;
+    const Finished resumed =
+        tavo("batch --load ck.sav --events run.events --log a.log --append --until 81");
+    ASSERT_EQ(resumed.status, 0) << from << resumed.err;
+    EXPECT_EQ(cyclesOf(folder.read("a.log")), cyclesOf(a)) << "from " << from;
+    EXPECT_EQ(folder.read("a.log"), a) << "from " << from;
+    EXPECT_EQ(folder.read("b.log"), b) << "from " << from;
+  }
+}
+
+// Every run ends: loads back and forth with no cycle between end the run naming the line, and
+// a run to a cycle number refuses a load that sets the counter back, before the run when the
+// file is there, else when the load acts.
+TEST_F(BatchEvents, EventsThatWouldNeverLetTheRunEndEndIt) {
+  ASSERT_EQ(tavo("batch --until 11 --seed 1 --cell 12,40=gress.cel --save at11.sav").status, 0);
+  ASSERT_EQ(tavo("batch --until 12 --seed 1 --cell 12,40=gress.cel --save at12.sav").status, 0);
+  const struct {
+    const char* name;
+    const char* events;
+    const char* length;  // --cycles or --until
+    int status;
+    const char* said;
+  } cases[] = {
+      {"back and forth", "0:1 load at11.sav\n0:1 load at12.sav\n", "--cycles 5", 1,
+       "tavo batch: run.events:1: the counter is set back to cycle 11, whose events have acted, "
+       "with no cycle run since"},
+      {"a repeating load back with --until", "15:1:end load at11.sav\n", "--until 30", 2,
+       "tavo batch: run.events:1: the load sets the counter back to cycle 11 when it acts at "
+       "cycle 30; with --until 30 the run might never end\n"},
+      {"one load back with --until", "5 mutation 3\n20 load at12.sav\n", "--until 30", 2,
+       "tavo batch: run.events:2: the load sets the counter back to cycle 12 when it acts at "
+       "cycle 20"},
+      {"a load of a save the run writes", "5 save at5.sav\n15 load at5.sav\n", "--until 30", 1,
+       "tavo batch: run.events:2: the load sets the counter back from cycle 15 to 5; with "
+       "--until 30 the run might never end\n"},
+  };
+  for (const auto& c : cases) {
+    folder.make("run.events", c.events);
+    fs::remove(folder / "at5.sav");
+    fs::remove(folder / "run.log");
+    const Finished run = tavo(std::string("batch --seed 2 --cell 12,40=gress.cel --events "
+                                          "run.events --log run.log --quiet ") +
+                              c.length);
+    EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << ": " << run.err;
+    if (c.status == 2) {
+      EXPECT_FALSE(folder.exists("run.log")) << c.name;
+    }
+  }
+  // The same load back with a number of cycles ends with them.
+  folder.make("run.events", "15:1:end load at11.sav\n");
+  const Finished counted = tavo("batch --seed 2 --events run.events --cycles 30 --quiet");
+  EXPECT_EQ(counted.status, 0) << counted.err;
+  EXPECT_EQ(counted.out.rfind("cycles=30 ", 0), 0u) << counted.out;
+}
+
+// A hundred thousand events at every moment: each cycle acts them all, in file order.
+TEST_F(BatchEvents, AHundredThousandRepeatingEventsActAtEveryMoment) {
+  std::string text = "1 cell 12,40 gress.cel\n";
+  for (int i = 0; i < 100000; ++i) text += "0:1:end mutation " + std::to_string(i % 300) + "\n";
+  text += "0:1:end mutation 123\n";
+  folder.make("many.events", text);
+  folder.make("one.events", "1 cell 12,40 gress.cel\n0:1:end mutation 123\n");
+  ASSERT_EQ(tavo("batch --seed 4 --cycles 8 --events many.events --log many.log --quiet").status,
+            0);
+  ASSERT_EQ(tavo("batch --seed 4 --cycles 8 --events one.events --log one.log --quiet").status, 0);
+  EXPECT_EQ(folder.read("many.log"), folder.read("one.log"));
 }
 
 }  // namespace
