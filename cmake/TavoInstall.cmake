@@ -1,6 +1,6 @@
-# What `make install` and the package install: the four programs, the examples, the README and
+# What `make install` and the package install: the five programs, the examples, the README and
 # the bash completion; the man pages install themselves in TavoManPages.cmake.
-foreach(program tavo tavoedit tavodyr tavostat)
+foreach(program tavo tavoedit tavodyr tavostat tavowatch)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
@@ -14,7 +14,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR
 set(TAVO_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/tavo.bash-completion DESTINATION ${TAVO_COMPLETION_DIR}
         RENAME tavo)
-foreach(program tavoedit tavodyr tavostat)
+foreach(program tavoedit tavodyr tavostat tavowatch)
   install(CODE "
     set(link \"\${CMAKE_INSTALL_PREFIX}/${TAVO_COMPLETION_DIR}/${program}\")
     message(STATUS \"Installing: \$ENV{DESTDIR}\${link}\")

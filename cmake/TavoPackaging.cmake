@@ -42,11 +42,12 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "artificial life in an 80 x 25 colour text
 # Lines of at most 79 characters, as the package's long description wants them.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "Cells with 20 gene bytes live, starve, die and reproduce with mutations on\n"
-       "a map of 80 x 23 terrain digits, and species emerge. Four programs: tavo,\n"
+       "a map of 80 x 23 terrain digits, and species emerge. Five programs: tavo,\n"
        "the simulator with its operator console and headless batch runs; tavoedit,\n"
-       "a full-screen map editor; tavodyr, a dialogue that writes a cell file; and\n"
+       "a full-screen map editor; tavodyr, a dialogue that writes a cell file;\n"
        "tavostat, which plots a statistics log in a window, in the terminal, as PNG\n"
-       "or as CSV.")
+       "or as CSV; and tavowatch, which shows watched batch runs live in a browser,\n"
+       "read-only.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

@@ -128,8 +128,8 @@ int runTavowatch(const std::vector<std::string>& arguments, std::ostream& out, s
   CLI::App app("Shows watched tavo batch runs live in a browser, read-only.", "tavowatch");
   Options options;
   app.add_option("DIR", options.folder,
-                 "the folder of a run's --watch, or a folder of such folders (a sweep's)")
-      ->required();
+                 "the folder a tavo batch run watches into, or a folder of such folders (a "
+                 "sweep's)");
   app.add_option("--bind", options.bind,
                  "serve on ADDRESS:PORT instead of 127.0.0.1:8765 (an IPv6 address in "
                  "brackets; port 0: any free one)")
@@ -152,6 +152,11 @@ int runTavowatch(const std::vector<std::string>& arguments, std::ostream& out, s
   if (options.version) {
     out << versionLine("tavowatch") << '\n';
     return 0;
+  }
+  // Checked after the parse, so that an unknown option is named first.
+  if (options.folder.empty()) {
+    err << "tavowatch: DIR is required\nTry 'tavowatch --help'.\n";
+    return 2;
   }
   Endpoint bound;
   if (!options.bind.empty()) {

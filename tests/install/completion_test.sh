@@ -55,6 +55,9 @@ tavostat --png plot.png ""   | run.log                              | --fit
 tavostat --csv out.csv r     | run.log                              |
 tavostat --terminal --fit "" | run.log                              |
 tavostat --terminal --f      | --fit                                |
+tavowatch --                 | --bind --help --version              |
+tavowatch ""                 | logs                                 | gress.cel
+tavowatch --bind ""          |                                      | logs
 CASES
 
 # What the programs' --help lists, the completion offers.

@@ -9,7 +9,7 @@ failures=0
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tavo-install-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-programs="tavo tavoedit tavodyr tavostat"
+programs="tavo tavoedit tavodyr tavostat tavowatch"
 
 fail() {
   echo "FAIL: $*" >&2
