@@ -3,7 +3,7 @@
 # What building and running the programs needs.
 RUN_PACKAGES := g++ cmake make pkg-config libncurses-dev libsdl2-dev libpng-dev zlib1g-dev \
                 console-setup-linux libpcg-cpp-dev libcli11-dev libchafa-dev nettle-dev \
-                nlohmann-json3-dev libcpp-httplib-dev
+                nlohmann-json3-dev libcpp-httplib-dev libboost-dev
 # The Python module, built for the system's python3.
 PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-dev python3-numpy
 # What the tests need besides: GoogleTest, the real-terminal and window tests, the sweep (and the

@@ -306,6 +306,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
   RawOptions raw;
   describeInteractive(app, raw, result.interactive);
   CLI::App* batch = describeBatch(app, raw, result.batch);
+  AnalyzeCommandLine analyzeLine;
+  CLI::App* analyze = analyzeLine.describe(app);
   app.footer("Keys and files: see tavo(1).");
   try {
     app.parse(argc, argv);
@@ -320,6 +322,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
       checkBatch(raw, result.batch);
       result.batch.words.assign(argv, argv + argc);
       result.mode = Mode::batch;
+    } else if (analyze->parsed()) {
+      refuseEmptyValues(*analyze);
+      result.analyze = analyzeLine.check();
+      result.mode = Mode::analyze;
     } else {
       checkInteractive(raw, result.interactive);
     }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "simulator/analyze/options.h"
+
 namespace tavo {
 
 struct CellPlacement {
@@ -62,12 +64,13 @@ struct BatchOptions {
   std::vector<std::string> words;  // the whole command line, for the manifest
 };
 
-enum class Mode { interactive, batch, done };
+enum class Mode { interactive, batch, analyze, done };
 
 struct CommandLine {
   Mode mode = Mode::interactive;
   InteractiveOptions interactive;
   BatchOptions batch;
+  AnalyzeOptions analyze;
   int status = 0;  // with Mode::done: help or version shown (0), or a usage error (2)
 };
 

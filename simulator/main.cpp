@@ -1,4 +1,5 @@
-// tavo: the simulator with its operator console, or `tavo batch` without a terminal.
+// tavo: the simulator with its operator console, `tavo batch` without a terminal, or
+// `tavo analyze`.
 
 #include <csignal>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "shared/failures.h"
 #include "shared/signals.h"
 #include "shared/waysout.h"
+#include "simulator/analyze/analyze.h"
 #include "simulator/batch/batchrun.h"
 #include "simulator/commandline.h"
 #include "simulator/core/lineage.h"
@@ -170,6 +172,7 @@ int main(int argc, char** argv) {
   switch (commandLine.mode) {
     case tavo::Mode::done: return commandLine.status;
     case tavo::Mode::batch: return tavo::runBatch(commandLine.batch);
+    case tavo::Mode::analyze: return tavo::runAnalyze(commandLine.analyze);
     case tavo::Mode::interactive: break;
   }
   return runInteractive(commandLine.interactive);

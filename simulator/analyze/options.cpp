@@ -1,0 +1,205 @@
+#include "simulator/analyze/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <limits>
+
+#include "simulator/commandline.h"
+#include "simulator/core/genetics.h"
+
+namespace tavo {
+
+namespace {
+
+struct UsageError : CLI::ParseError {
+  explicit UsageError(const std::string& message) : CLI::ParseError("UsageError", message, 2) {}
+};
+struct BadValue : UsageError {
+  BadValue(const std::string& option, const std::string& value)
+      : UsageError("invalid value for " + option + ": '" + value + "'") {}
+};
+
+// A trial's world starts at cycle 1, and its cycle counter must hold the last one.
+constexpr std::uint64_t largestCycles = largestCycle - 1;
+
+std::uint64_t numberFor(const std::string& option, const std::string& text, std::uint64_t smallest,
+                        std::uint64_t largest) {
+  const std::optional<std::uint64_t> value = decimalNumber(text, largest);
+  if (!value || *value < smallest) throw BadValue(option, text);
+  return *value;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+GenomeSource genomeFrom(const std::string& option, const std::string& text, bool hexOnly) {
+  if (const auto genes = genesFromHex(text)) {
+    if (*genes == GeneRecord{}) throw UsageError(option + ": twenty zero genes are no cell");
+    return {genes, ""};
+  }
+  if (hexOnly) throw BadValue(option, text);
+  return {std::nullopt, text};
+}
+
+// "0.25", "1", "1.0": a density from 0 (exclusive) to 1.
+double densityFor(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !(value > 0) || value > 1)
+    throw BadValue("--density", text);
+  return value;
+}
+
+std::pair<int, int> pairFor(const std::string& text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos) throw BadValue("--pairs", text);
+  const auto first = decimalNumber(std::string_view(text).substr(0, comma), geneCount);
+  const auto second = decimalNumber(std::string_view(text).substr(comma + 1), geneCount);
+  if (!first || !second || *first < 1 || *second < 1 || *first == *second)
+    throw BadValue("--pairs", text);
+  return {static_cast<int>(*first), static_cast<int>(*second)};
+}
+
+std::int16_t mutationFor(const std::string& text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::optional<std::uint64_t> value =
+      decimalNumber(negative ? text.substr(1) : text, negative ? 32768 : 32767);
+  if (!value) throw BadValue("--mutation", text);
+  return static_cast<std::int16_t>(negative ? -static_cast<std::int64_t>(*value)
+                                            : static_cast<std::int64_t>(*value));
+}
+
+std::optional<std::string> named(const std::string& name) {
+  return name.empty() ? std::nullopt : std::optional(name);
+}
+
+}  // namespace
+
+std::optional<GeneRecord> genesFromHex(std::string_view text) {
+  if (text.size() != 2 * geneCount) return std::nullopt;
+  GeneRecord genes{};
+  for (std::size_t k = 0; k < genes.size(); ++k) {
+    const int high = hexDigit(text[2 * k]);
+    const int low = hexDigit(text[2 * k + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    genes[k] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  return genes;
+}
+
+std::string hexOfGenes(const GeneRecord& genes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t gene : genes) {
+    text += digits[gene >> 4];
+    text += digits[gene & 15];
+  }
+  return text;
+}
+
+CLI::App* AnalyzeCommandLine::describe(CLI::App& app) {
+  CLI::App* run = app.add_subcommand(
+      "analyze", "measure a genome's growth, compete two genomes, or scan a genome's mutants");
+  run->add_option("assay", assay_, "growth, compete or mutants")
+      ->required()
+      ->check(CLI::IsMember({"growth", "compete", "mutants"}));
+  run->add_option("--genes", genes_, "the genome as 40 hex digits, gene 1 first")
+      ->type_name("HEX40");
+  run->add_option("--cell", cell_, "the genome of a cell file")->type_name("FILE");
+  run->add_option("--against", against_, "compete: the second genome (B), HEX40 or a cell file")
+      ->type_name("GENOME");
+  run->add_option("--map", map_, "the terrain (default: the start-up world's)")->type_name("FILE");
+  run->add_option("--mutation", mutation_, "the mutation frequency (default 1: copies)")
+      ->type_name("M");
+  run->add_option("--cycles", cycles_, "run each trial T cycles (default 1000)")->type_name("T");
+  run->add_option("--replicates", replicates_, "R replicates (default 20; for each mutant 5)")
+      ->type_name("R");
+  run->add_option("--seed", seed_, "the run's seed (default: from the clock, shown)")
+      ->type_name("S");
+  run->add_option("--every", every_, "a time series of every K-th cycle in the JSON")
+      ->type_name("K");
+  run->add_option("--founders", founders_, "growth: N founders (default 1)")->type_name("N");
+  run->add_option("--density", density_,
+                  "compete, mutants: the share of positions filled at "
+                  "the start (default 1.0)")
+      ->type_name("D");
+  run->add_option("--window", window_, "compete, mutants: s over the first W cycles (default 25)")
+      ->type_name("W");
+  run->add_flag("--knockouts", knockouts_,
+                "mutants: also each gene at the least value of its range");
+  run->add_option("--pairs", pairs_, "mutants: every pair of values of genes G and H instead")
+      ->type_name("G,H");
+  run->add_option("--csv", csv_, "the table of replicates (or of mutants)")->type_name("FILE");
+  run->add_option("--json", json_, "the summary as JSON")->type_name("FILE");
+  run->add_option("--jobs", jobs_, "run trials on N threads (default: every core)")->type_name("N");
+  run->add_option("--shard", shard_, "run only the I-th of N blocks of the table")
+      ->type_name("I/N");
+  run->footer("Prints a summary on stdout. Exit status: 0 done, 1 a failure, 2 bad arguments.");
+  return run;
+}
+
+namespace {
+
+void checkShard(const std::string& text, AnalyzeOptions& options) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string::npos) throw BadValue("--shard", text);
+  const auto index = decimalNumber(std::string_view(text).substr(0, slash), 1000000);
+  const auto count = decimalNumber(std::string_view(text).substr(slash + 1), 1000000);
+  if (!index || !count || *index < 1 || *index > *count) throw BadValue("--shard", text);
+  options.shardIndex = *index;
+  options.shardCount = *count;
+}
+
+void checkAssayOptions(const AnalyzeOptions& options, bool againstGiven, bool foundersGiven) {
+  const bool growth = options.assay == Assay::growth;
+  const bool mutants = options.assay == Assay::mutants;
+  if ((options.assay == Assay::compete) != againstGiven)
+    throw UsageError(againstGiven ? "--against is for compete" : "compete needs --against");
+  if (foundersGiven && !growth) throw UsageError("--founders is for growth");
+  if ((options.knockouts || options.pairs) && !mutants)
+    throw UsageError("--knockouts and --pairs are for mutants");
+  if (options.knockouts && options.pairs)
+    throw UsageError("--knockouts and --pairs are two scans: give one");
+  if (!growth && options.window > options.cycles)
+    throw UsageError("--window must not exceed --cycles");
+}
+
+}  // namespace
+
+AnalyzeOptions AnalyzeCommandLine::check() const {
+  AnalyzeOptions options;
+  options.assay = assay_ == "growth"    ? Assay::growth
+                  : assay_ == "compete" ? Assay::compete
+                                        : Assay::mutants;
+  if (genes_.empty() == cell_.empty()) throw UsageError("exactly one of --genes and --cell");
+  options.genome =
+      genes_.empty() ? GenomeSource{std::nullopt, cell_} : genomeFrom("--genes", genes_, true);
+  if (!against_.empty()) options.against = genomeFrom("--against", against_, false);
+  options.map = named(map_);
+  if (!mutation_.empty()) options.mutation = mutationFor(mutation_);
+  if (!cycles_.empty()) options.cycles = numberFor("--cycles", cycles_, 1, largestCycles);
+  if (options.assay == Assay::mutants) options.replicates = 5;
+  if (!replicates_.empty()) options.replicates = numberFor("--replicates", replicates_, 1, 1000000);
+  if (!seed_.empty())
+    options.seed = numberFor("--seed", seed_, 0, std::numeric_limits<std::uint64_t>::max());
+  if (!every_.empty()) options.every = numberFor("--every", every_, 1, largestCycles);
+  if (!founders_.empty())
+    options.founders = static_cast<int>(numberFor("--founders", founders_, 1, positionCount));
+  if (!density_.empty()) options.density = densityFor(density_);
+  if (!window_.empty()) options.window = numberFor("--window", window_, 1, largestCycles);
+  options.knockouts = knockouts_;
+  if (!pairs_.empty()) options.pairs = pairFor(pairs_);
+  options.csv = named(csv_);
+  options.json = named(json_);
+  if (!jobs_.empty()) options.jobs = static_cast<unsigned>(numberFor("--jobs", jobs_, 1, 4096));
+  if (!shard_.empty()) checkShard(shard_, options);
+  checkAssayOptions(options, !against_.empty(), !founders_.empty());
+  return options;
+}
+
+}  // namespace tavo

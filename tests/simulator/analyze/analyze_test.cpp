@@ -1,0 +1,185 @@
+// `tavo analyze` as a user runs it: the real program in a folder of its own.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/tempfolder.h"
+#include "tests/support/testseed.h"
+#include "tests/support/tmuxpane.h"
+
+namespace tavo::testing {
+namespace {
+
+const std::string gress = "0002020000000000012803020f05080f0f0f0f0f";
+const std::string fasterGress = "0002020000000000015a03020f05080f0f0f0f0f";  // gene 10 at 90
+
+struct AnalyzeTest : ::testing::Test {
+  AnalyzeTest() {
+    std::filesystem::copy_file(std::string(TAVO_SOURCE_DIR) + "/examples/gress.cel",
+                               folder / "gress.cel");
+  }
+
+  // The exit status; stdout is in stdout.txt, stderr in stderr.txt.
+  int analyze(const std::string& arguments) const {
+    return runCommand("cd " + shellQuoted(folder.path().string()) + " && " + TAVO_BIN_DIR +
+                      "/tavo analyze " + arguments + " >stdout.txt 2>stderr.txt")
+        .status;
+  }
+
+  // A table without its header line.
+  std::string body(const std::string& name) const {
+    const std::string text = folder.read(name);
+    return text.substr(text.find('\n') + 1);
+  }
+  std::string header(const std::string& name) const {
+    const std::string text = folder.read(name);
+    return text.substr(0, text.find('\n') + 1);
+  }
+
+  std::uint64_t seed = testSeed(30);
+  TempFolder folder;
+};
+
+// The small runs of each assay whose bytes the determinism tests compare.
+struct Small {
+  const char* name;
+  std::string arguments;
+};
+std::vector<Small> smallRuns() {
+  return {
+      {"growth",
+       "growth --genes " + gress + " --founders 3 --cycles 60 --replicates 12 --every 10"},
+      {"compete", "compete --cell gress.cel --against " + fasterGress +
+                      " --cycles 60 --replicates 12 --every 20 --density 0.7"},
+      {"mutants", "mutants --cell gress.cel --cycles 30 --window 10 --replicates 2"},
+      {"knockouts", "mutants --cell gress.cel --cycles 30 --window 10 --replicates 2 --knockouts"},
+      {"pairs", "mutants --cell gress.cel --cycles 20 --window 10 --replicates 2 --pairs 12,2"},
+  };
+}
+
+TEST_F(AnalyzeTest, AnyNumberOfJobsGivesTheSameBytes) {
+  for (const Small& run : smallRuns()) {
+    const std::string common = run.arguments + " --seed " + std::to_string(seed);
+    ASSERT_EQ(analyze(common + " --jobs 1 --csv one.csv --json one.json"), 0)
+        << run.name << ": " << folder.read("stderr.txt");
+    const std::string oneOut = folder.read("stdout.txt");
+    ASSERT_EQ(analyze(common + " --jobs 8 --csv eight.csv --json eight.json"), 0) << run.name;
+    EXPECT_EQ(folder.read("one.csv"), folder.read("eight.csv")) << run.name;
+    EXPECT_EQ(folder.read("one.json"), folder.read("eight.json")) << run.name;
+    EXPECT_EQ(folder.read("stdout.txt"), oneOut) << run.name;
+  }
+}
+
+TEST_F(AnalyzeTest, ShardsInOrderMakeTheWholeTable) {
+  for (const Small& run : smallRuns()) {
+    const std::string common = run.arguments + " --seed " + std::to_string(seed);
+    ASSERT_EQ(analyze(common + " --csv whole.csv"), 0) << run.name;
+    for (const int count : {2, 3}) {
+      std::string joined;
+      for (int index = 1; index <= count; ++index) {
+        const std::string name = "shard" + std::to_string(index) + ".csv";
+        std::string arguments = common;
+        arguments.append(" --jobs 3 --shard ").append(std::to_string(index)).append("/");
+        arguments.append(std::to_string(count)).append(" --csv ").append(name);
+        ASSERT_EQ(analyze(arguments), 0) << run.name;
+        EXPECT_EQ(header(name), header("whole.csv")) << run.name << ": every shard has the header";
+        joined += body(name);
+      }
+      EXPECT_EQ(joined, body("whole.csv")) << run.name << " in " << count << " shards";
+    }
+  }
+}
+
+TEST_F(AnalyzeTest, TheMutantTableHasARowForEachMutantAndTheControl) {
+  ASSERT_EQ(analyze("mutants --genes " + gress + " --cycles 30 --window 10 --replicates 2 --seed " +
+                    std::to_string(seed) + " --csv mutants.csv --json mutants.json"),
+            0)
+      << folder.read("stderr.txt");
+  EXPECT_EQ(header("mutants.csv"),
+            "gene,value,genome,reachable,s,s_low,s_high,share,p_fix,censored,survival\n");
+  std::istringstream lines(body("mutants.csv"));
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 377u);
+  EXPECT_EQ(rows[0].substr(0, 4 + 40 + 4), "0,0," + gress + ",yes");
+  // Gene 3 at 1 is corrected into the mutant of gene 3 at 0 (gene 12 leaves terrain "2").
+  bool marked = false;
+  for (const std::string& row : rows)
+    marked |= row.rfind("3,1,", 0) == 0 && row.find(",3=0,") != std::string::npos;
+  EXPECT_TRUE(marked);
+  const std::string json = folder.read("mutants.json");
+  EXPECT_NE(json.find("\"rows\": 377"), std::string::npos) << json;
+  EXPECT_NE(folder.read("stdout.txt").find("control: s="), std::string::npos);
+}
+
+TEST_F(AnalyzeTest, TheSummaryNamesItsFigures) {
+  ASSERT_EQ(analyze("compete --genes " + fasterGress +
+                    " --against gress.cel --cycles 60 "
+                    "--replicates 6 --seed " +
+                    std::to_string(seed) + " --json c.json"),
+            0)
+      << folder.read("stderr.txt");
+  const std::string json = folder.read("c.json");
+  for (const char* key :
+       {"\"s\"", "\"s_low\"", "\"s_high\"", "\"censored\"", "\"share\"", "\"share_low\"",
+        "\"share_high\"", "\"p_fix\"", "\"p_fix_low\"", "\"p_fix_high\"", "\"unresolved\""}) {
+    EXPECT_NE(json.find(key), std::string::npos) << key << " in " << json;
+  }
+  EXPECT_NE(folder.read("stdout.txt").find(" s_low="), std::string::npos);
+  ASSERT_EQ(analyze("growth --cell gress.cel --cycles 30 --replicates 4 --seed 1 --json g.json"),
+            0);
+  for (const char* key : {"\"survival\"", "\"survival_low\"", "\"survival_high\"",
+                          "\"median_tenth\"", "\"median_half\"", "\"log_growth\""}) {
+    EXPECT_NE(folder.read("g.json").find(key), std::string::npos) << key;
+  }
+}
+
+TEST_F(AnalyzeTest, BadArgumentsAreNamedWithStatus2) {
+  struct Case {
+    const char* arguments;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"growth", "exactly one of --genes and --cell"},
+      {"growth --genes 00 ", "--genes"},
+      {"growth --cell gress.cel --genes 0002020000000000012803020f05080f0f0f0f0f",
+       "exactly one of --genes and --cell"},
+      {"growth --genes 0000000000000000000000000000000000000000", "no cell"},
+      {"growth --cell gress.cel --against gress.cel", "--against is for compete"},
+      {"compete --cell gress.cel", "compete needs --against"},
+      {"compete --cell gress.cel --against gress.cel --founders 2", "--founders is for growth"},
+      {"compete --cell gress.cel --against gress.cel --cycles 10", "--window must not exceed"},
+      {"mutants --cell gress.cel --shard 3/2", "--shard"},
+      {"mutants --cell gress.cel --shard 0/2", "--shard"},
+      {"mutants --cell gress.cel --density 0", "--density"},
+      {"mutants --cell gress.cel --density 1.5", "--density"},
+      {"mutants --cell gress.cel --pairs 10,10", "--pairs"},
+      {"mutants --cell gress.cel --pairs 10,21", "--pairs"},
+      {"mutants --cell gress.cel --pairs 10,11 --knockouts", "two scans"},
+      {"growth --cell gress.cel --knockouts", "--knockouts and --pairs are for mutants"},
+      {"growth --cell gress.cel --jobs 0", "--jobs"},
+      {"sideways --cell gress.cel", "assay"},
+  };
+  for (const Case& each : cases) {
+    EXPECT_EQ(analyze(each.arguments), 2) << each.arguments;
+    EXPECT_NE(folder.read("stderr.txt").find(each.said), std::string::npos)
+        << each.arguments << ": " << folder.read("stderr.txt");
+  }
+}
+
+TEST_F(AnalyzeTest, AMissingFileIsNamedWithStatus1) {
+  EXPECT_EQ(analyze("growth --cell absent.cel --cycles 5"), 1);
+  EXPECT_NE(folder.read("stderr.txt").find("absent.cel: failure 53"), std::string::npos)
+      << folder.read("stderr.txt");
+  EXPECT_EQ(analyze("growth --cell gress.cel --cycles 5 --map nowhere.kart"), 1);
+  EXPECT_NE(folder.read("stderr.txt").find("nowhere.kart"), std::string::npos);
+  EXPECT_EQ(analyze("growth --cell gress.cel --cycles 5 --csv no/such/folder.csv"), 1);
+  EXPECT_NE(folder.read("stderr.txt").find("no/such/folder.csv"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavo::testing
