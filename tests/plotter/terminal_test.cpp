@@ -27,6 +27,7 @@
 #include "plotter/plottexts.h"
 #include "plotter/terminalplot.h"
 #include "shared/console/terminalcolour.h"
+#include "shared/palette.h"
 #include "tests/plotter/plottesting.h"
 #include "tests/plotter/pngpixels.h"
 #include "tests/plotter/runprogram.h"
@@ -196,6 +197,75 @@ TEST(TerminalPicture, SmallSixelsWriteTheTextsThatFitInTheFontsSize) {
     for (const auto& [top, row] : c.rows)
       EXPECT_EQ(textInPicture(picture, top, font), row) << c.name << ", from pixel row " << top;
   }
+}
+
+// The picture of kitty graphics as chafa writes it (f=32: RGBA pixels, base64 in pieces), as
+// palette colours; not found where the text holds none.
+testing::SixelPicture decodeKitty(const std::string& text) {
+  testing::SixelPicture picture;
+  constexpr std::string_view lead = "\x1b_Ga=T,f=32,s=";
+  const std::size_t start = text.find(lead);
+  if (start == std::string::npos) return picture;
+  std::size_t at = start + lead.size();
+  picture.width = std::stoi(text.substr(at));
+  picture.height = std::stoi(text.substr(text.find(",v=", at) + 3));
+  // Each piece is base64 of its own, with its own padding.
+  std::string bytes;
+  for (at = text.find("\x1b\\", start); (at = text.find("\x1b_G", at)) != std::string::npos;) {
+    const std::size_t end = text.find("\x1b\\", at);
+    if (end == std::string::npos) break;
+    const std::size_t payload = text.find(';', at);
+    int bits = 0;
+    int value = 0;
+    for (std::size_t k = payload + 1; payload < end && k < end; ++k) {
+      const std::size_t digit =
+          std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+              .find(text[k]);
+      if (digit == std::string_view::npos) break;
+      value = (value << 6 | static_cast<int>(digit)) & 0xFFFF;
+      bits += 6;
+      if (bits >= 8) {
+        bits -= 8;
+        bytes += static_cast<char>(value >> bits & 0xFF);
+      }
+    }
+    at = end;
+  }
+  if (bytes.size() != std::size_t(picture.width) * std::size_t(picture.height) * 4) return picture;
+  for (std::size_t pixel = 0; pixel < bytes.size(); pixel += 4) {
+    int colour = -1;
+    for (int n = 0; n < paletteSize; ++n) {
+      const Rgb& rgb = palette[std::size_t(n)];
+      if (static_cast<unsigned char>(bytes[pixel]) == rgb.red &&
+          static_cast<unsigned char>(bytes[pixel + 1]) == rgb.green &&
+          static_cast<unsigned char>(bytes[pixel + 2]) == rgb.blue)
+        colour = n;
+    }
+    picture.pixels.push_back(colour);
+  }
+  picture.found = true;
+  return picture;
+}
+
+// Kitty graphics carry the texts the same way: in the font's own size over a smaller picture.
+TEST(TerminalPicture, SmallKittyPicturesWriteTheTextsThatFitInTheFontsSize) {
+  TempFolder folder;
+  const std::string path = folder.make("stat.log", individualsLog());
+  const Font font = testing::codeFont();
+  Framebuffer frame;
+  const LogExtent extent = measureLog(path, HorizontalAxis::cycleNumbers);
+  ASSERT_EQ(drawPlot(frame, font, path, extent, HorizontalAxis::cycleNumbers, PlotDisplay{}),
+            PlotEnd::finished);
+  const std::string text =
+      pictureText(frame, {TerminalGraphics::kitty, 256}, {40, 12, 400, 240}, {"TERM=xterm-kitty"},
+                  PictureTexts{plotTexts(0, 300), &font});
+  const testing::SixelPicture picture = decodeKitty(text);
+  ASSERT_TRUE(picture.found);
+  ASSERT_EQ(picture.width, 290);
+  ASSERT_EQ(picture.height, 220);
+  EXPECT_EQ(textInPicture(picture, 0, font), "Individer Mutasjonsfrekvens Arter");
+  EXPECT_EQ(textInPicture(picture, 17, font), "X: 0..300  Y: 0..2100");
+  EXPECT_EQ(textInPicture(picture, 202, font), "X-akse: Tid      Y-akse: Mengde");
 }
 
 // The cells of captured rows, each with its character and foreground colour, read from the
