@@ -23,6 +23,10 @@ struct ProgramAction {
   void operator()(const SaveStatus& save) const {
     action::SaveStatus saving{
         nameForCycle(save.file, static_cast<std::uint64_t>(sim.world.cycleNumber)), std::nullopt};
+    // Before the console first opens (an event of cycle 0) its cursor has no place yet, and the
+    // save puts the cursor back where it was: at the top left, where the console starts.
+    if (sim.console.cursorRow == 0) sim.console.cursorRow = 1;
+    if (sim.console.cursorColumn == 0) sim.console.cursorColumn = 1;
     saveStatusTo(sim, saving);
   }
   void operator()(const LogOn& on) const {

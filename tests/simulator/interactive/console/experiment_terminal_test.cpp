@@ -178,5 +178,89 @@ TEST(EventsInTheConsole, EventsActBetweenCyclesAndPauseOpensTheConsole) {
   EXPECT_TRUE(folder.exists("a.sav"));
 }
 
+// A seeded session driven by an events file and journaled: the journal holds the file's events
+// as well as the operator's, each at its moment and in the order they acted, its pauses as
+// comments, so that tavo batch replays the whole session, byte for byte.
+TEST(Journal, ASessionWithAnEventsFileReplaysByteForByte) {
+  TempFolder session;
+  TempFolder replay;
+  fs::copy_file(examples + "gress.cel", session / "gress.cel");
+  fs::copy_file(examples + "variert.kart", session / "variert.kart");
+  session.make("run.events",
+               "0 cell 12,40 gress.cel\n0 log logg.txt\n3 mutation 40\n5 pause\n"
+               "6 map variert.kart\n0:4 save s-{cycle}.sav\n8 save a.sav\n"
+               "when individuals >= 2 mutation 60\n12 stop\n");
+  TmuxPane pane(session.path(),
+                shellQuoted(tavo) + " --seed 5 --events run.events --journal j.events\n" +
+                    "echo $? > status.tmp\nmv status.tmp status.txt\n",
+                "xterm");
+  const auto atMenu = [&] { return eventually([&] { return pane.row(24) == menuLine; }); };
+  ASSERT_TRUE(atMenu()) << pane.row(24);  // the start-up console, after the events of cycle 0
+  pane.sendText("f");
+  ASSERT_TRUE(eventually([&] { return session.exists("s-4.sav"); }));
+  ASSERT_TRUE(atMenu()) << "the pause at 5";
+  pane.sendText("m");
+  ASSERT_TRUE(eventually([&] { return pane.row(1).rfind("Mutasjonsfrekvens", 0) == 0; }));
+  pane.sendText("25");
+  pane.sendKeys({"Enter"});
+  ASSERT_TRUE(atMenu());
+  pane.sendText("f");
+  ASSERT_TRUE(eventually([&] { return session.exists("a.sav"); }));
+  ASSERT_TRUE(atMenu()) << "the stop at 12, which pauses";
+  pane.sendText("l");
+  ASSERT_TRUE(eventually([&] { return pane.row(1).rfind("Filnavn:", 0) == 0; }));
+  pane.sendText("b.sav");
+  pane.sendKeys({"Enter"});
+  ASSERT_TRUE(atMenu());
+  pane.sendKeys({"Escape"});
+  ASSERT_TRUE(eventually([&] { return session.exists("status.txt"); }));
+  EXPECT_EQ(session.read("status.txt"), "0\n");
+
+  const std::string journal = session.read("j.events");
+  for (const char* line : {"\n0 cell 12,40 genes ", "\n0 log logg.txt\n", "\n3 mutation 40\n",
+                           "\n# 5 pause\n", "\n5 mutation 25\n", "\n6 map hex ", "\n8 save a.sav\n",
+                           "\n# 12 pause\n", "\n12 save b.sav\n", "\n12 stop\n"})
+    EXPECT_NE(journal.find(line), std::string::npos) << line << " in\n" << journal;
+  EXPECT_NE(journal.find(" mutation 60\n"), std::string::npos) << journal;
+
+  fs::copy_file(session / "j.events", replay / "j.events");
+  const CommandResult replayed =
+      runCommand("cd " + shellQuoted(replay.path().string()) + " && " + tavo +
+                 " batch --seed 5 --events j.events --until 1000 --quiet 2>&1");
+  ASSERT_EQ(replayed.status, 0) << replayed.output;
+  EXPECT_NE(replayed.output.find(" stopped=yes"), std::string::npos) << replayed.output;
+  for (const char* file :
+       {"logg.txt", "s-0.sav", "s-4.sav", "s-8.sav", "s-12.sav", "a.sav", "b.sav"}) {
+    ASSERT_TRUE(replay.exists(file)) << file;
+    EXPECT_TRUE(replay.read(file) == session.read(file)) << file << " differs";
+  }
+  EXPECT_FALSE(replay.read("logg.txt").empty());
+}
+
+// Loads back and forth with no cycle between end the interactive program too, naming the line,
+// with the terminal given back.
+TEST(EventsInTheConsole, LoadsThatWouldGoRoundForEverEndTheProgram) {
+  TempFolder folder;
+  fs::copy_file(examples + "gress.cel", folder / "gress.cel");
+  for (const char* until : {"11", "12"}) {
+    const CommandResult made =
+        runCommand("cd " + shellQuoted(folder.path().string()) + " && " + tavo + " batch --until " +
+                   until + " --seed 1 --cell 12,40=gress.cel --quiet --save at" + until + ".sav");
+    ASSERT_EQ(made.status, 0) << made.output;
+  }
+  folder.make("loop.events", "0:1 load at11.sav\n0:1 load at12.sav\n");
+  TmuxPane pane(folder.path(),
+                shellQuoted(tavo) + " --seed 5 --events loop.events 2>err.txt\n" +
+                    "echo $? > status.tmp\nmv status.tmp status.txt\n",
+                "xterm");
+  ASSERT_TRUE(eventually([&] { return folder.exists("status.txt"); }));
+  EXPECT_EQ(folder.read("status.txt"), "1\n");
+  EXPECT_EQ(folder.read("err.txt").rfind("tavo: loop.events:1: the counter is set back to cycle "
+                                         "11, whose events have acted",
+                                         0),
+            0u)
+      << folder.read("err.txt");
+}
+
 }  // namespace
 }  // namespace tavo::testing
