@@ -25,6 +25,8 @@ fi
 # The world after CYCLES cycles stands at cycle CYCLES + 1, however often the run was resumed.
 outputs=(--quiet --until $((cycles + 1)) --log "$out/logs/$name.log" --save "$checkpoint"
          --every "$every" --manifest "$out/manifests/$name.json")
+# The sweep's -w (TAVO_SWEEP_WATCH in the environment): the run watches into a folder of its own.
+[[ -n ${TAVO_SWEEP_WATCH:-} ]] && outputs+=(--watch "$TAVO_SWEEP_WATCH/$name")
 if [[ -f $checkpoint ]]; then
   line=$("$tavo" batch --load "$checkpoint" --append "${outputs[@]}" "$@")
 else

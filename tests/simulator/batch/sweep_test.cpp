@@ -80,6 +80,22 @@ TEST(Sweep, PassesOptionsToEveryRunAndPlacesTheCellWhereAsked) {
             std::string::npos);
 }
 
+TEST(Sweep, EveryRunOfAWatchedSweepWatchesIntoAFolderOfItsOwn) {
+  TempFolder folder;
+  const std::string script = std::string(TAVO_SOURCE_DIR) + "/examples/sweep/sweep.sh";
+  const CommandResult result =
+      runCommand("cd " + shellQuoted(folder.path().string()) + " && TAVO=" + TAVO_BIN_DIR +
+                 "/tavo TAVOSTAT=" + TAVO_BIN_DIR + "/tavostat " + script +
+                 " -r 2 -m '10 40' -c 50 -o a -w seen 2>&1");
+  ASSERT_EQ(result.status, 0) << result.output;
+  for (const char* name : {"seed-1_mutation-10_map-variert", "seed-2_mutation-10_map-variert",
+                           "seed-1_mutation-40_map-variert", "seed-2_mutation-40_map-variert"}) {
+    const std::string state = folder.read(std::string("seen/") + name + "/state.json");
+    EXPECT_NE(state.find("\"cycle\":51,"), std::string::npos) << name << ": " << state;
+    EXPECT_NE(state.find("\"finished\":true"), std::string::npos) << name << ": " << state;
+  }
+}
+
 // A sweep killed while it runs, started again into its folder: the runs that finished are kept,
 // the one that was broken off goes on from its checkpoint, and the table is the unbroken one.
 TEST(Sweep, ASweepBrokenOffGoesOnWhereItStood) {
