@@ -68,8 +68,10 @@ struct LoadedGenerator {
   std::vector<std::uint8_t> events;  // the checkpoint's state of its run's events
 };
 
-// The start-up world, then the inputs in the order a user would give them in the console.
-LoadedGenerator prepareWorld(World& world, const BatchOptions& options, const Inputs& inputs) {
+// The start-up world, then the inputs in the order a user would give them in the console. The
+// world keeps its lineage when a lineage file or an event's condition (`lineage`) asks for it.
+LoadedGenerator prepareWorld(World& world, const BatchOptions& options, const Inputs& inputs,
+                             bool lineage) {
   useMemoryDatabase(world);
   LoadedGenerator loaded;
   std::vector<std::uint8_t> savedLineage;
@@ -80,7 +82,7 @@ LoadedGenerator prepareWorld(World& world, const BatchOptions& options, const In
     loaded = {saved->generator, saved->generatorDamaged, saved->schedule};
     savedLineage = saved->lineage;
   }
-  if (options.lineage.any()) startLineageOf(world, options, savedLineage);
+  if (options.lineage.any() || lineage) startLineageOf(world, options, savedLineage);
   if (options.map) {
     setTerrain(world,
                withFile(*options.map, [&] { return firstMapLine(inputs.textOf(*options.map)); }));
@@ -419,8 +421,7 @@ bool actBetweenCycles(Run& run) {
 bool actAtCycleEnd(Run& run, const CycleReport& report) {
   if (!run.schedule) return true;
   run.schedule->cycleEnded(
-      {static_cast<std::uint64_t>(report.individuals),
-       run.schedule->needsSpecies() ? static_cast<std::uint64_t>(CountSpecies(run.world)) : 0});
+      countsAtCycleEnd(run.world, *run.schedule, static_cast<std::uint64_t>(report.individuals)));
   return actBetweenCycles(run);
 }
 
@@ -786,7 +787,7 @@ int runOrFail(const BatchOptions& options) {
   try {
     const Inputs inputs = readInputs(options, eventsDigest);
     run.manifest.inputs = inputs.manifest;
-    const LoadedGenerator loaded = prepareWorld(world, options, inputs);
+    const LoadedGenerator loaded = prepareWorld(world, options, inputs, needsLineage(events));
     requireCountableCycles(world, options);
     refuseLoadsBack(events, options, std::max<std::uint64_t>(counterOf(world), 1));
     seed = chooseGenerator(options, loaded);

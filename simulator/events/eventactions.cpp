@@ -8,6 +8,7 @@
 #include "shared/inputfile.h"
 #include "shared/mapfile.h"
 #include "shared/posixfile.h"
+#include "simulator/core/census.h"
 #include "simulator/core/engine.h"
 #include "simulator/core/operations.h"
 #include "simulator/core/statusimage.h"
@@ -125,6 +126,19 @@ bool applyToWorld(World& world, const EventAction& action, std::optional<Sha256>
   // many events of a moment cost what they do.
   if (!std::holds_alternative<SetMutation>(action)) world.individualCount = countIndividuals(world);
   return true;
+}
+
+CycleCounts countsAtCycleEnd(World& world, const EventSchedule& schedule,
+                             std::uint64_t individuals) {
+  CycleCounts counts;
+  counts.individuals = individuals;
+  if (schedule.needsSpecies()) counts.species = static_cast<std::uint64_t>(CountSpecies(world));
+  if (world.lineage) {
+    counts.roots = static_cast<std::uint64_t>(world.lineage->livingTrees);
+    counts.taxa = world.lineage->living.size();
+  }
+  counts.cycle = static_cast<std::uint64_t>(world.cycleNumber);
+  return counts;
 }
 
 }  // namespace tavo

@@ -10,6 +10,7 @@
 #include "shared/failures.h"
 #include "shared/sha256.h"
 #include "simulator/core/world.h"
+#include "simulator/events/eventschedule.h"
 #include "simulator/events/eventsfile.h"
 
 namespace tavo {
@@ -33,6 +34,11 @@ bool applyToWorld(World& world, const EventAction& action,
 // checks, so that what is loaded is what the line names). EventFileError when a file cannot
 // be read.
 EventAction withFilesRead(const EventAction& action);
+
+// What the conditions of `schedule` count at a cycle's end: the species only when one asks for
+// them, the roots and taxa from the world's lineage when it keeps one.
+CycleCounts countsAtCycleEnd(World& world, const EventSchedule& schedule,
+                             std::uint64_t individuals);
 
 // The text of an events file (Failure when it cannot be read; one much larger than any
 // experiment's is Failure too, so that a device that never ends is not read for ever).

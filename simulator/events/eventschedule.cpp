@@ -29,8 +29,25 @@ std::optional<std::uint64_t> firstAtOrAfter(const Repeating& repeating, std::uin
   return std::nullopt;
 }
 
-// Individuals or species, at most or at least: the four lists of waiting conditions.
-constexpr std::size_t groupCount = 4;
+std::uint64_t valueOf(Measure measure, const CycleCounts& counts) {
+  switch (measure) {
+    case Measure::individuals: return counts.individuals;
+    case Measure::species: return counts.species;
+    case Measure::roots: return counts.roots;
+    case Measure::taxa: return counts.taxa;
+  }
+  return 0;
+}
+
+// The cycle number from which a condition is armed.
+std::uint64_t armedFrom(const EventTime& time) {
+  if (const auto* extinct = std::get_if<WhenExtinct>(&time)) return extinct->after;
+  return std::get<WhenCount>(time).after;
+}
+
+// Individuals, species, roots or taxa, at most or at least: the eight lists of waiting
+// conditions.
+constexpr std::size_t groupCount = 8;
 bool isAtMost(std::size_t group) { return group % 2 == 0; }
 
 struct Soonest {
@@ -77,8 +94,7 @@ std::size_t EventSchedule::groupOf(std::size_t condition) const {
   const EventTime& time = events_[conditions_[condition]].time;
   const auto* count = std::get_if<WhenCount>(&time);
   if (!count) return 0;  // extinct: individuals at most 0
-  return (count->measure == Measure::species ? 2 : 0) +
-         (count->comparison == Comparison::atLeast ? 1 : 0);
+  return std::size_t(count->measure) * 2 + (count->comparison == Comparison::atLeast ? 1 : 0);
 }
 
 void EventSchedule::sortConditions() {
@@ -187,13 +203,19 @@ void EventSchedule::cycleEnded(const CycleCounts& counts) {
   due_.clear();
   nextDueCondition_ = 0;
   for (std::size_t group = 0; group < groupCount; ++group) {
-    const std::uint64_t value = group < 2 ? counts.individuals : counts.species;
+    const std::uint64_t value = valueOf(Measure(group / 2), counts);
     std::vector<Threshold>& waiting = waiting_[group];
+    // A condition that holds but is not armed yet (`after`) waits on, in its place.
+    std::vector<Threshold> unarmed;
     while (!waiting.empty() &&
            (isAtMost(group) ? value <= waiting.back().value : value >= waiting.back().value)) {
-      due_.push_back(waiting.back().condition);
+      if (counts.cycle >= armedFrom(events_[conditions_[waiting.back().condition]].time))
+        due_.push_back(waiting.back().condition);
+      else
+        unarmed.push_back(waiting.back());
       waiting.pop_back();
     }
+    waiting.insert(waiting.end(), unarmed.rbegin(), unarmed.rend());
   }
   std::sort(due_.begin(), due_.end());
 }

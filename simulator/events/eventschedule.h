@@ -48,6 +48,9 @@ struct ScheduleState {
 struct CycleCounts {
   std::uint64_t individuals = 0;
   std::uint64_t species = 0;
+  std::uint64_t roots = 0;  // with a lineage: its trees that hold a living cell
+  std::uint64_t taxa = 0;   // and its living taxa
+  std::uint64_t cycle = 0;  // the cycle number after the cycle (the log's)
 };
 
 // The counter came back to a moment whose events have acted with no cycle run since, so the
@@ -127,9 +130,9 @@ class EventSchedule {
   std::vector<Upcoming> upcoming_;
   std::uint64_t upcomingFrom_ = ScheduleState::noMoment;
 
-  // The conditions not yet met, one list for each measure and comparison, ordered so that the
-  // ones that hold at a count stand at the back.
-  std::vector<Threshold> waiting_[4];
+  // The conditions not yet met, one list for each of the four measures and two comparisons,
+  // ordered so that the ones that hold at a count stand at the back.
+  std::vector<Threshold> waiting_[8];
   std::vector<bool> fired_;
   std::vector<std::size_t> due_;  // conditions met at the last cycle's end, in file order
   std::size_t nextDueCondition_ = 0;

@@ -1,5 +1,7 @@
 #include "simulator/events/eventsfile.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "shared/codepage.h"
@@ -204,17 +206,30 @@ EventTime repeatingTime(Words& words, std::string_view text) {
   return repeating;
 }
 
-EventTime conditionTime(Words& words) {
+constexpr std::array<std::pair<Measure, std::string_view>, 4> measureNames = {{
+    {Measure::individuals, "individuals"},
+    {Measure::species, "species"},
+    {Measure::roots, "roots"},
+    {Measure::taxa, "taxa"},
+}};
+
+std::string_view measureName(Measure measure) {
+  for (const auto& [each, name] : measureNames)
+    if (each == measure) return name;
+  return {};
+}
+
+EventTime conditionTime(Words& words, std::uint64_t after) {
   const std::string what = words.takeWord("a condition");
-  if (what == "extinct") return WhenExtinct{};
+  if (what == "extinct") return WhenExtinct{after};
   WhenCount count;
-  if (what == "individuals") {
-    count.measure = Measure::individuals;
-  } else if (what == "species") {
-    count.measure = Measure::species;
-  } else {
-    words.fail("the condition " + shown(what) + " is none of extinct, individuals, species");
-  }
+  count.after = after;
+  const auto named = std::find_if(measureNames.begin(), measureNames.end(),
+                                  [&](const auto& each) { return each.second == what; });
+  if (named == measureNames.end())
+    words.fail("the condition " + shown(what) +
+               " is none of extinct, individuals, species, roots, taxa");
+  count.measure = named->first;
   const std::string comparison = words.takeWord("<= or >=");
   if (comparison == "<=") {
     count.comparison = Comparison::atMost;
@@ -229,7 +244,14 @@ EventTime conditionTime(Words& words) {
 
 EventTime timeOf(Words& words) {
   const std::string text = words.takeWord("a cycle number");
-  if (text == "when") return conditionTime(words);
+  if (text == "when") return conditionTime(words, 0);
+  if (text == "after") {
+    const std::uint64_t after =
+        numberIn(words, words.takeWord("a cycle number"), "a cycle number", largestCycle);
+    const std::string when = words.takeWord("when");
+    if (when != "when") words.fail("expected when after the cycle number, not \"" + when + "\"");
+    return conditionTime(words, after);
+  }
   if (text.find(':') != std::string::npos) return repeatingTime(words, text);
   return AtCycle{numberIn(words, text, "a cycle number", largestCycle)};
 }
@@ -336,10 +358,12 @@ std::string timeText(const EventTime& time) {
     if (repeating->until == RepeatEnd::cycle) text += ":" + std::to_string(repeating->endCycle);
     return text;
   }
-  if (std::holds_alternative<WhenExtinct>(time)) return "when extinct";
+  if (const auto* extinct = std::get_if<WhenExtinct>(&time))
+    return (extinct->after > 0 ? "after " + std::to_string(extinct->after) + " " : "") +
+           "when extinct";
   const auto& count = std::get<WhenCount>(time);
-  return std::string("when ") +
-         (count.measure == Measure::individuals ? "individuals" : "species") +
+  return (count.after > 0 ? "after " + std::to_string(count.after) + " " : "") + "when " +
+         std::string(measureName(count.measure)) +
          (count.comparison == Comparison::atMost ? " <= " : " >= ") +
          std::to_string(count.threshold);
 }
@@ -374,6 +398,13 @@ struct ActionText {
 };
 
 }  // namespace
+
+bool needsLineage(const std::vector<Event>& events) {
+  return std::any_of(events.begin(), events.end(), [](const Event& event) {
+    const auto* count = std::get_if<WhenCount>(&event.time);
+    return count && (count->measure == Measure::roots || count->measure == Measure::taxa);
+  });
+}
 
 std::vector<Event> parseEvents(std::string_view text, EventsReader reader) {
   std::vector<Event> events;

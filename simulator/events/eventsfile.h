@@ -10,8 +10,11 @@
 //                             (the cycle number when the run starts), END may be `end` (the
 //                             last cycle the run is given)
 //   when CONDITION            once, at the first cycle end where CONDITION holds: `extinct`,
-//                             `individuals <= N`, `individuals >= N`, `species <= N`,
-//                             `species >= N`
+//                             or `individuals`, `species`, `roots` (trees of the lineage with
+//                             a living cell) or `taxa` (living taxa), then `<= N` or `>= N`;
+//                             `roots` and `taxa` keep the run's lineage
+//   after C when CONDITION    the same, armed at the cycle ends whose cycle number (the log's:
+//                             the cycle that starts next) is C or more
 //
 //   ACTION                    does
 //   mutation M                sets the mutation frequency (a 16-bit value, as M takes)
@@ -56,15 +59,17 @@ struct Repeating {
   std::uint64_t endCycle = 0;  // with RepeatEnd::cycle
   bool operator==(const Repeating&) const = default;
 };
-enum class Measure { individuals, species };
+enum class Measure { individuals, species, roots, taxa };
 enum class Comparison { atMost, atLeast };
 struct WhenExtinct {
+  std::uint64_t after = 0;  // armed from this cycle number on; 0 from the start
   bool operator==(const WhenExtinct&) const = default;
 };
 struct WhenCount {
   Measure measure = Measure::individuals;
   Comparison comparison = Comparison::atMost;
   std::uint64_t threshold = 0;
+  std::uint64_t after = 0;
   bool operator==(const WhenCount&) const = default;
 };
 using EventTime = std::variant<AtCycle, Repeating, WhenExtinct, WhenCount>;
@@ -134,6 +139,9 @@ class EventsError : public std::runtime_error {
 // The events of a file's text, in file order. The whole text is checked: a bad line, a `pause`
 // for a batch run, or cycle numbers that go backwards with no `load` between them throw.
 std::vector<Event> parseEvents(std::string_view text, EventsReader reader);
+
+// Whether an event's condition counts the lineage (roots or taxa), which the run must keep.
+bool needsLineage(const std::vector<Event>& events);
 
 // One event as a line of the file (without its line end); parseEvents reads it back as it was.
 std::string eventLine(const Event& event);

@@ -1,12 +1,15 @@
 #include "simulator/interactive/interactiveevents.h"
 
 #include <limits>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "shared/failures.h"
 #include "shared/posixfile.h"
 #include "shared/signals.h"
 #include "simulator/core/census.h"
+#include "simulator/core/lineage.h"
 #include "simulator/events/eventactions.h"
 #include "simulator/interactive/console/menu.h"
 #include "simulator/interactive/console/statuscommands.h"
@@ -72,8 +75,10 @@ void act(Simulator& sim, const Event& event) {
 
 void loadEvents(Simulator& sim, const std::string& path) {
   sim.eventsFile = path;
-  sim.events.emplace(parseEvents(readEventsText(path), EventsReader::interactive), 1,
-                     std::numeric_limits<std::uint64_t>::max());
+  std::vector<Event> events = parseEvents(readEventsText(path), EventsReader::interactive);
+  // Conditions on the roots or taxa count the lineage, which the world then keeps.
+  if (needsLineage(events) && !sim.world.lineage) startLineage(sim.world, TaxaKept::ancestry);
+  sim.events.emplace(std::move(events), 1, std::numeric_limits<std::uint64_t>::max());
 }
 
 void actBetweenCycles(Simulator& sim) {
@@ -94,8 +99,7 @@ void actBetweenCycles(Simulator& sim) {
 void actAtCycleEnd(Simulator& sim, int individuals) {
   if (!sim.events) return;
   sim.events->cycleEnded(
-      {static_cast<std::uint64_t>(individuals),
-       sim.events->needsSpecies() ? static_cast<std::uint64_t>(CountSpecies(sim.world)) : 0});
+      countsAtCycleEnd(sim.world, *sim.events, static_cast<std::uint64_t>(individuals)));
   actBetweenCycles(sim);
 }
 

@@ -102,6 +102,63 @@ TEST_F(BatchEvents, StopAndConditionsEndTheRunAtTheirMoment) {
   EXPECT_LT(records[records.size() - 2][1], 30) << "the first cycle end where it holds";
 }
 
+// A cell that tolerates no terrain: it is gone at its first turn.
+const std::string intolerant = "0000000000000000012803020f05080f0f0f0f0f";
+
+TEST_F(BatchEvents, LineageConditionsCountTheRootsAndTaxaAndAfterArmsThemLater) {
+  const std::string fullWorld = std::string(TAVO_SOURCE_DIR) + "/bench/data/gress-full.sav";
+  const struct {
+    std::string events;
+    std::string start;
+    const char* summary;  // what the summary line begins with; "" for a run not stopped
+  } cases[] = {
+      // The intolerant founder goes at once, grass is the one root left.
+      {"0 cell 5,5 genes " + intolerant + "\nwhen roots <= 1 stop\n", "--cell 12,40=gress.cel",
+       "cycles=1 "},
+      {"0 cell 5,5 genes " + intolerant + "\nafter 40 when roots <= 1 stop\n",
+       "--cell 12,40=gress.cel", "cycles=39 "},
+      {"0 cell 5,5 genes " + intolerant + "\nafter 30 when extinct stop\n", "", "cycles=29 "},
+      // Without the events file's lineage the roots would count 0 and stop the run at once: a
+      // full world holds a root for each of its many gene records.
+      {"when roots <= 1 stop\n", "--load " + fullWorld, ""},
+      {"when taxa <= 10 stop\n", "--load " + fullWorld, ""},
+      {"when taxa >= 10 stop\n", "--load " + fullWorld, "cycles=1 "},
+  };
+  for (const auto& c : cases) {
+    folder.make("lineage.events", c.events);
+    const Finished run =
+        tavo("batch --cycles 60 --seed 3 --events lineage.events --quiet " + c.start);
+    EXPECT_EQ(run.status, 0) << c.events << run.err;
+    if (*c.summary == 0) {
+      EXPECT_EQ(run.out.rfind("cycles=60 ", 0), 0u) << c.events << run.out;
+      EXPECT_EQ(run.out.find("stopped=yes"), std::string::npos) << c.events << run.out;
+    } else {
+      EXPECT_EQ(run.out.rfind(c.summary, 0), 0u) << c.events << run.out;
+      EXPECT_NE(run.out.find(" stopped=yes\n"), std::string::npos) << c.events << run.out;
+    }
+  }
+}
+
+TEST_F(BatchEvents, AResumedRunKeepsItsLineageConditionArmed) {
+  // The checkpoint at cycle 21 holds the lineage; the resumed run stops where the unbroken one
+  // does, at cycle 40.
+  folder.make("lineage.events",
+              "0 cell 5,5 genes " + intolerant + "\nafter 41 when roots <= 1 save end.sav\n");
+  const Finished whole =
+      tavo("batch --cycles 60 --seed 4 --events lineage.events --cell 12,40=gress.cel --quiet");
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const std::string unbroken = folder.read("end.sav");
+  std::filesystem::remove(folder.file("end.sav"));
+  ASSERT_EQ(tavo("batch --cycles 20 --seed 4 --events lineage.events --cell 12,40=gress.cel "
+                 "--quiet --save ck.sav")
+                .status,
+            0);
+  EXPECT_FALSE(folder.exists("end.sav"));
+  const Finished resumed = tavo("batch --cycles 40 --load ck.sav --events lineage.events --quiet");
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(folder.read("end.sav"), unbroken);
+}
+
 TEST_F(BatchEvents, ABadLineIsAUsageErrorBeforeAnyCycle) {
   const struct {
     std::string events;

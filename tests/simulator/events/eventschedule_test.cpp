@@ -358,5 +358,29 @@ TEST(EventSchedule, ACheckpointKeepsTheStateBesideTheLineageAndOnlyWhole) {
   }
 }
 
+TEST(EventSchedule, AConditionArmedLaterWaitsWithoutHoldingBackTheOthers) {
+  EventSchedule schedule(parseEvents("after 10 when individuals <= 5 stop\n"
+                                     "when individuals <= 3 save a.sav\n"
+                                     "when roots <= 1 save b.sav\n"
+                                     "after 8 when taxa >= 4 save c.sav\n",
+                                     EventsReader::batch),
+                         1, 100);
+  const auto due = [&](std::uint64_t cycle) {
+    std::vector<int> lines;
+    while (const Event* event = schedule.nextDue(cycle)) lines.push_back(event->line);
+    return lines;
+  };
+  schedule.cycleEnded({2, 0, 2, 5, 5});  // the stop holds, but only from cycle 10 on
+  EXPECT_EQ(due(5), (std::vector<int>{2}));
+  schedule.cycleEnded({2, 0, 2, 5, 8});
+  EXPECT_EQ(due(8), (std::vector<int>{4}));
+  schedule.cycleEnded({9, 0, 1, 5, 9});
+  EXPECT_EQ(due(9), (std::vector<int>{3}));
+  schedule.cycleEnded({2, 0, 1, 5, 10});
+  EXPECT_EQ(due(10), (std::vector<int>{1}));
+  schedule.cycleEnded({0, 0, 0, 0, 11});
+  EXPECT_TRUE(due(11).empty()) << "each acts once";
+}
+
 }  // namespace
 }  // namespace tavo::testing

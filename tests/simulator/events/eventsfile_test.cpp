@@ -54,6 +54,12 @@ TEST(EventsFile, LinesMeanWhatTheySay) {
        {WhenCount{Measure::species, Comparison::atLeast, 100}, Stop{}, 1}},
       {"when individuals <= 0 save \"last one.sav\"",
        {WhenCount{Measure::individuals, Comparison::atMost, 0}, SaveStatus{"last one.sav"}, 1}},
+      {"when roots <= 1 stop", {WhenCount{Measure::roots, Comparison::atMost, 1}, Stop{}, 1}},
+      {"when taxa >= 50 save many.sav",
+       {WhenCount{Measure::taxa, Comparison::atLeast, 50}, SaveStatus{"many.sav"}, 1}},
+      {"after 500 when individuals <= 50 stop",
+       {WhenCount{Measure::individuals, Comparison::atMost, 50, 500}, Stop{}, 1}},
+      {"after 7 when extinct stop", {WhenExtinct{7}, Stop{}, 1}},
       {"9 save \"a\\\"b\\\\c\\x9b#d\"", {AtCycle{9}, SaveStatus{"a\"b\\c\x9b#d"}, 1}},
       {"9 log \"off\"", {AtCycle{9}, LogOn{"off", false}, 1}},
   };
@@ -81,7 +87,11 @@ TEST(EventsFile, BadLinesAreRefusedWithTheirNumberAndReason) {
       {"0:0 stop", 1, "an interval must be at least 1"},
       {"20:5:10 stop", 1, "the end comes before the start"},
       {"end:5 stop", 1, "a start must be"},
-      {"when hungry stop", 1, "none of extinct, individuals, species"},
+      {"when hungry stop", 1, "none of extinct, individuals, species, roots, taxa"},
+      {"after x when extinct stop", 1, "a cycle number must be"},
+      {"after 5 extinct stop", 1, "expected when after the cycle number"},
+      {"after 5", 1, "missing"},
+      {"after 5 when roots = 1 stop", 1, "expected <= or >="},
       {"when species < 3 stop", 1, "expected <= or >="},
       {"when species >= stop", 1, "a count must be"},
       {"1 cell 24,1 gress.cel", 1, "ROW 1 to 23 and COL 1 to 80"},
@@ -165,6 +175,14 @@ TEST(EventsFile, WrittenLinesReadBackAsTheEventsTheyWereMadeFrom) {
             "when species <= 2 cell 1,80 genes "
             "0112233445566778899aabbccddeef0011223344");
   EXPECT_EQ(onlyEvent(eventLine(genes)), genes);
+  for (const Event& event :
+       {Event{WhenCount{Measure::roots, Comparison::atMost, 1, 300}, Stop{}, 1},
+        Event{WhenCount{Measure::taxa, Comparison::atLeast, 9}, Stop{}, 1},
+        Event{WhenExtinct{12}, Stop{}, 1}}) {
+    EXPECT_EQ(onlyEvent(eventLine(event)), event) << eventLine(event);
+  }
+  EXPECT_EQ(eventLine({WhenCount{Measure::roots, Comparison::atMost, 1, 300}, Stop{}, 1}),
+            "after 300 when roots <= 1 stop");
 }
 
 TEST(EventsFile, CycleNumbersFillTheirPlaceholder) {
