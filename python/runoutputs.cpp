@@ -4,6 +4,7 @@
 #include <span>
 
 #include "python/fileerrors.h"
+#include "shared/appendlock.h"
 #include "shared/wholefile.h"
 #include "simulator/core/abundance.h"
 #include "simulator/core/lineagetext.h"
@@ -16,8 +17,12 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// Held until the file is closed: a tavo batch run or another script on the same file is
+// refused, as they refuse this one.
 PosixFile openAppended(const std::string& path, bool append) {
   PosixFile file = onFile(path, [&] { return PosixFile(path, OpenMode::appendCreate); });
+  if (onFile(path, [&] { return lockForAppending(file); }) == AppendLock::inUse)
+    throw FileError{EBUSY, path, "in use by another run"};
   if (!append && onFile(path, [&] { return file.length(); }) > 0) {
     throw FileError{EEXIST, path, "the file is not empty; give append=True to add to it"};
   }

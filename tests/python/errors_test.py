@@ -2,12 +2,15 @@
 
 import errno
 import os
+import signal
+import subprocess
+import time
 
 import numpy
 import pytest
 
 import tavo
-from conftest import EXAMPLES
+from conftest import BIN, EXAMPLES
 
 GENES = [1] * 20
 
@@ -129,6 +132,27 @@ def test_a_log_that_holds_records_is_kept_unless_appended_to(folder):
     assert (folder / "run.log").read_bytes() == before
     world.run(2, log="run.log", append=True)
     assert len((folder / "run.log").read_bytes()) == 2 * len(before)
+
+
+def test_a_log_that_a_batch_run_writes_is_in_use(folder):
+    """The module takes the lock tavo batch takes: records of two runs never interleave."""
+    running = subprocess.Popen(
+        [str(BIN / "tavo"), "batch", "--quiet", "--cycles", "9007199254740991", "--log", "run.log",
+         "--diversity", "run.div", "--cell", f"12,40={EXAMPLES / 'gress.cel'}"],
+        cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL)
+    try:
+        while not (folder / "run.log").exists() or (folder / "run.log").stat().st_size == 0:
+            time.sleep(0.01)
+        world = tavo.World(seed=1)
+        for files in ({"log": "run.log"}, {"diversity": "run.div"}):
+            with pytest.raises(OSError, match="in use by another run") as raised:
+                world.run(2, append=True, **files)
+            assert raised.value.errno == errno.EBUSY
+    finally:
+        running.send_signal(signal.SIGTERM)
+        assert running.wait() == 143
+    world.run(2, log="run.log", append=True)
 
 
 def test_a_name_that_is_no_utf8_comes_back_as_given(folder):

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "shared/appendlock.h"
 #include "shared/codepage.h"
 #include "shared/console/lineinput.h"
 #include "shared/posixfile.h"
@@ -22,6 +23,18 @@ std::optional<OperatorAction> askStatistics(Simulator& sim) {
   const std::string name = lineInput(screen, sim.keyboard, "Statistikkfil: ");
   // An empty name is refused by the file layer (Failure 52) and ends the program.
   PosixFile log(fileNameFromCp865(name), OpenMode::appendCreate);
+  // A log another run appends to (a batch run, a script) is never written by two at once.
+  if (lockForAppending(log) == AppendLock::inUse) {
+    log.close();
+    drawTopRow(sim);
+    screen.locate(1, 1);
+    screen.setColours(15, 0);
+    screen.write("Filen er i bruk av en annen kj\x9bring. Trykk en tast.");
+    sim.keyboard.waitKey();
+    drawTopRow(sim);
+    screen.locate(sim.console.cursorRow, sim.console.cursorColumn);
+    return std::nullopt;
+  }
   if (log.length() > 0) {
     drawTopRow(sim);
     screen.locate(1, 1);

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -69,6 +72,25 @@ TEST_F(StatisticsTest, AnExistingLogIsContinuedOnlyAfterJ) {
       EXPECT_EQ(fileText(name), old);
     }
   }
+}
+
+// A log another run holds (tavo batch, a script) is not written by two at once: the console
+// says so on the top row and the statistics stay off.
+TEST_F(StatisticsTest, ALogInUseByAnotherRunIsRefusedOnTheTopRow) {
+  writeFile("holdt.log", " 7 \r\n");
+  const int held = ::open("holdt.log", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  cursorAt(9, 9);
+  typeInConsole({std::string("sholdt.log") + enter});
+  EXPECT_EQ(row(1), "Filen er i bruk av en annen kj\x9bring. Trykk en tast.");
+  typeInConsole({std::string("sholdt.log") + enter, std::string(" ")});
+  EXPECT_FALSE(sim.statisticsOn);
+  EXPECT_FALSE(sim.statisticsLog.isOpen());
+  EXPECT_EQ(row(1), "") << "top row redrawn";
+  EXPECT_EQ(cursor(), std::make_pair(9, 9));
+  EXPECT_EQ(fileText("holdt.log"), " 7 \r\n");
+  ::close(held);
 }
 
 TEST_F(StatisticsTest, SwitchingOffShowsANoticeWhoseKeyStaysForTheCommandLoop) {

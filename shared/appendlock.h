@@ -1,0 +1,18 @@
+#pragma once
+// The lock of a file that runs append to (a statistics log, a diversity or abundance file): every
+// program that appends to one (tavo batch, the interactive S, the Python module's run) holds
+// flock's exclusive lock on the file itself while it has it open, so that two runs never
+// interleave their records in one file. A pipe or a device is not locked: there is nothing there
+// to keep whole.
+
+#include "shared/posixfile.h"
+
+namespace tavo {
+
+enum class AppendLock { held, inUse };
+
+// Takes the lock on `file` without waiting; it goes when the file is closed. A file system
+// without locks (some network ones) cannot keep two runs apart, and does not stop this one.
+AppendLock lockForAppending(const PosixFile& file);
+
+}  // namespace tavo
