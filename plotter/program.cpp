@@ -156,7 +156,7 @@ void plotLogInTerminal(const TavostatOptions& options, std::ostream& errors) {
 void reportFailure(std::ostream& errors, int code, const std::string& file = {}) {
   errors << "tavostat: ";
   if (!file.empty()) errors << file << ": ";
-  errors << "failure " << code << ": " << failureText(code) << '\n';
+  errors << failureLine(code) << '\n';
 }
 
 // How a form meets a termination signal: noted, and answered wherever the form waits or reads,

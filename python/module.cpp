@@ -135,9 +135,7 @@ void translateErrors(std::exception_ptr thrown) {  // NOLINT(performance-unneces
     if (failure.code() == failure::outOfMemory) {
       PyErr_NoMemory();
     } else {
-      PyErr_SetString(PyExc_RuntimeError, ("failure " + std::to_string(failure.code()) + ": " +
-                                           failureText(failure.code()))
-                                              .c_str());
+      PyErr_SetString(PyExc_RuntimeError, failureLine(failure.code()).c_str());
     }
   }
 }

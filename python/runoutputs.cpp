@@ -5,6 +5,7 @@
 
 #include "python/fileerrors.h"
 #include "shared/appendlock.h"
+#include "shared/bytes.h"
 #include "shared/wholefile.h"
 #include "simulator/core/abundance.h"
 #include "simulator/core/lineagetext.h"
@@ -12,10 +13,6 @@
 namespace tavo::python {
 
 namespace {
-
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 // Held until the file is closed: a tavo batch run or another script on the same file is
 // refused, as they refuse this one.

@@ -62,6 +62,10 @@ std::string failureText(int code) {
   return "Unprintable error";
 }
 
+std::string failureLine(int code) {
+  return "failure " + std::to_string(code) + ": " + failureText(code);
+}
+
 int codeFromErrno(int errnoValue, std::string_view path) {
   switch (errnoValue) {
     case ENOENT: return folderOfPathExists(path) ? failure::fileNotFound : failure::pathNotFound;

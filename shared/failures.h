@@ -56,6 +56,9 @@ class Failure : public std::runtime_error {
 // The text of a code ("File not found"); for a code of its own, the system's text of its errno.
 std::string failureText(int code);
 
+// The line a failure is reported in: "failure 53: File not found".
+std::string failureLine(int code);
+
 // Maps an errno from an operation on the file `path` to a code. ENOENT is told apart into
 // "File not found" (53) and "Path not found" (76) by looking whether the folder exists.
 int codeFromErrno(int errnoValue, std::string_view path = {});

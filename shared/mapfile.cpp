@@ -5,6 +5,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "shared/bytes.h"
 #include "shared/failures.h"
 #include "shared/posixfile.h"
 #include "shared/wholefile.h"
@@ -45,10 +46,6 @@ class FirstLine {
   std::size_t bytesRead_ = 0;
   bool ended_ = false;
 };
-
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 void failOnEmptyFile(char firstByte, bool fileIsEmpty) {
   if (fileIsEmpty || firstByte == endOfFile) throw Failure(failure::inputPastEnd);

@@ -82,8 +82,8 @@ bool writeLineage(const tavo::Simulator& sim) {
     try {
       tavo::writeLineageFile(path, text);
     } catch (const tavo::Failure& failure) {
-      std::fprintf(stderr, "tavo: %s: failure %d: %s\n", path.c_str(), failure.code(),
-                   tavo::failureText(failure.code()).c_str());
+      std::fprintf(stderr, "tavo: %s: %s\n", path.c_str(),
+                   tavo::failureLine(failure.code()).c_str());
       written = false;
     }
   }
@@ -110,8 +110,8 @@ int runInteractive(const tavo::InteractiveOptions& options) {
                    error.what());
       return 2;
     } catch (const tavo::Failure& failure) {
-      std::fprintf(stderr, "tavo: %s: failure %d: %s\n", options.events->c_str(), failure.code(),
-                   tavo::failureText(failure.code()).c_str());
+      std::fprintf(stderr, "tavo: %s: %s\n", options.events->c_str(),
+                   tavo::failureLine(failure.code()).c_str());
       return 1;
     }
   }
@@ -125,8 +125,8 @@ int runInteractive(const tavo::InteractiveOptions& options) {
       }
       sim->abundance.start();
     } catch (const tavo::Failure& failure) {
-      std::fprintf(stderr, "tavo: %s: failure %d: %s\n", path.c_str(), failure.code(),
-                   tavo::failureText(failure.code()).c_str());
+      std::fprintf(stderr, "tavo: %s: %s\n", path.c_str(),
+                   tavo::failureLine(failure.code()).c_str());
       return 1;
     }
   }
@@ -134,8 +134,8 @@ int runInteractive(const tavo::InteractiveOptions& options) {
     try {
       sim->journal = tavo::Journal(*options.journal, options.seed);
     } catch (const tavo::Failure& failure) {
-      std::fprintf(stderr, "tavo: %s: failure %d: %s\n", options.journal->c_str(), failure.code(),
-                   tavo::failureText(failure.code()).c_str());
+      std::fprintf(stderr, "tavo: %s: %s\n", options.journal->c_str(),
+                   tavo::failureLine(failure.code()).c_str());
       return 1;
     } catch (const std::runtime_error& refused) {
       std::fprintf(stderr, "tavo: %s\n", refused.what());
@@ -157,8 +157,8 @@ int runInteractive(const tavo::InteractiveOptions& options) {
   try {
     sim->abundance.close();
   } catch (const tavo::Failure& failure) {
-    std::fprintf(stderr, "tavo: %s: failure %d: %s\n", sim->abundance.name().c_str(),
-                 failure.code(), tavo::failureText(failure.code()).c_str());
+    std::fprintf(stderr, "tavo: %s: %s\n", sim->abundance.name().c_str(),
+                 tavo::failureLine(failure.code()).c_str());
     written = false;
   }
   if (!written && result.status == 0) return 1;

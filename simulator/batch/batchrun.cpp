@@ -197,9 +197,7 @@ std::optional<OutputFailure> attempt(Output output, const std::string& file, Wri
   try {
     write();
   } catch (const Failure& failure) {
-    return OutputFailure{
-        output, file,
-        "failure " + std::to_string(failure.code()) + ": " + failureText(failure.code())};
+    return OutputFailure{output, file, failureLine(failure.code())};
   } catch (const LineageFileError& error) {
     return OutputFailure{output, error.file, error.text};
   } catch (const Interrupted&) {
@@ -307,8 +305,7 @@ struct RunAction {
     } catch (const Refusal& refusal) {
       throw EventFileError{path, refusal.text};
     } catch (const Failure& failure) {
-      throw EventFileError{
-          path, "failure " + std::to_string(failure.code()) + ": " + failureText(failure.code())};
+      throw EventFileError{path, failureLine(failure.code())};
     }
   }
   void operator()(const LogOn& on) const {
@@ -326,8 +323,7 @@ struct RunAction {
     } catch (const NotALog&) {
       throw EventFileError{on.file, "not a statistics log; it is left as it was"};
     } catch (const Failure& failure) {
-      throw EventFileError{on.file, "failure " + std::to_string(failure.code()) + ": " +
-                                        failureText(failure.code())};
+      throw EventFileError{on.file, failureLine(failure.code())};
     }
   }
   void operator()(const LogOff&) const {
@@ -337,8 +333,7 @@ struct RunAction {
     try {
       run.log.close();
     } catch (const Failure& failure) {
-      throw EventFileError{
-          name, "failure " + std::to_string(failure.code()) + ": " + failureText(failure.code())};
+      throw EventFileError{name, failureLine(failure.code())};
     }
     run.log = LogWriter();
   }
@@ -394,8 +389,7 @@ bool act(Run& run, const Event& event) {
     run.outcome.signal = pendingTerminationSignal();
     return false;
   } catch (const FileFailure& failure) {
-    run.outcome.eventFailure = EventFileError{
-        failure.file, "failure " + std::to_string(failure.code) + ": " + failureText(failure.code)};
+    run.outcome.eventFailure = EventFileError{failure.file, failureLine(failure.code)};
   }
   return !run.outcome.stopped && !run.outcome.eventFailure && !run.outcome.failure;
 }
@@ -485,8 +479,7 @@ std::string rescued(const World& world) {
   try {
     return "; the world is saved in " + writeRescueFile(world);
   } catch (const Failure& failure) {
-    return "; the world could not be saved elsewhere either (failure " +
-           std::to_string(failure.code()) + ": " + failureText(failure.code()) + ")";
+    return "; the world could not be saved elsewhere either (" + failureLine(failure.code()) + ")";
   } catch (const Interrupted&) {
     return "; the world could not be saved elsewhere either";
   }
@@ -822,8 +815,8 @@ int runBatch(const BatchOptions& options) {
   try {
     return runOrFail(options);
   } catch (const FileFailure& failure) {
-    std::fprintf(stderr, "tavo batch: %s: failure %d: %s\n", failure.file.c_str(), failure.code,
-                 failureText(failure.code).c_str());
+    std::fprintf(stderr, "tavo batch: %s: %s\n", failure.file.c_str(),
+                 failureLine(failure.code).c_str());
   } catch (const Refusal& refusal) {
     std::fprintf(stderr, "tavo batch: %s: %s\n", refusal.file.c_str(), refusal.text.c_str());
     return refusal.status;
@@ -833,11 +826,9 @@ int runBatch(const BatchOptions& options) {
     std::fprintf(stderr, "tavo batch: ended by a signal before the first cycle; nothing written\n");
     return ended.status;
   } catch (const Failure& failure) {
-    std::fprintf(stderr, "tavo batch: failure %d: %s\n", failure.code(),
-                 failureText(failure.code()).c_str());
+    std::fprintf(stderr, "tavo batch: %s\n", failureLine(failure.code()).c_str());
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "tavo batch: failure %d: %s\n", failure::outOfMemory,
-                 failureText(failure::outOfMemory).c_str());
+    std::fprintf(stderr, "tavo batch: %s\n", failureLine(failure::outOfMemory).c_str());
   }
   return 1;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/bytes.h"
 #include "shared/failures.h"
 #include "shared/signals.h"
 #include "shared/wholefile.h"
@@ -17,17 +18,12 @@ namespace tavo {
 
 namespace {
 
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 template <typename Work>
 void asLineageError(const std::string& file, Work work) {
   try {
     work();
   } catch (const Failure& failure) {
-    throw LineageFileError{
-        file, "failure " + std::to_string(failure.code()) + ": " + failureText(failure.code())};
+    throw LineageFileError{file, failureLine(failure.code())};
   } catch (const Interrupted&) {
     throw LineageFileError{file, "a signal ended its writing before it was whole"};
   }

@@ -122,8 +122,8 @@ void WatchFiles::write(World& world, WatchFacts facts) {
     writeFiles(world, facts);
   } catch (const Failure& failure) {
     // What a viewer sees is not worth the run: it goes on, unwatched, and says so once.
-    std::fprintf(stderr, "tavo batch: %s: failure %d: %s; the run goes on unwatched\n",
-                 folder_.c_str(), failure.code(), failureText(failure.code()).c_str());
+    std::fprintf(stderr, "tavo batch: %s: %s; the run goes on unwatched\n", folder_.c_str(),
+                 failureLine(failure.code()).c_str());
     stopped_ = true;
   } catch (const Interrupted&) {
     stopped_ = true;  // the run's own check of the signal ends it

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "shared/basictypes.h"
+#include "shared/bytes.h"
 #include "shared/failures.h"
 #include "shared/littleendian.h"
 #include "simulator/core/lineageimage.h"
@@ -114,12 +115,6 @@ std::optional<std::string> joinedPieces(std::span<const std::uint8_t> bytes, int
     text.append(start, start + length);
   }
   return text;
-}
-
-std::uint64_t fnv1a(std::span<const std::uint8_t> bytes) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (const std::uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ULL;
-  return hash;
 }
 
 // A section after the layout: its mark, its length n (64-bit), n bytes and their FNV-1a hash; or,

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shared/bytes.h"
 #include "simulator/core/genestore.h"
 
 namespace tavo {
@@ -57,11 +58,7 @@ struct Taxon {
 };
 
 struct GenomeHash {
-  std::size_t operator()(const GeneRecord& genome) const {
-    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
-    for (const std::uint8_t byte : genome) hash = (hash ^ byte) * 1099511628211ULL;
-    return std::size_t(hash);
-  }
+  std::size_t operator()(const GeneRecord& genome) const { return std::size_t(fnv1a(genome)); }
 };
 
 // The living taxa of one gene record: two equal mutants are two taxa but one species.

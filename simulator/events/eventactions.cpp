@@ -22,9 +22,7 @@ auto reading(const std::string& file, Read read) {
   try {
     return read();
   } catch (const Failure& failure) {
-    throw EventFileError{
-        file, "failure " + std::to_string(failure.code()) + ": " + failureText(failure.code()),
-        failure.code()};
+    throw EventFileError{file, failureLine(failure.code()), failure.code()};
   }
 }
 

@@ -3,15 +3,12 @@
 #include <span>
 #include <vector>
 
+#include "shared/bytes.h"
 #include "shared/wholefile.h"
 
 namespace tavo {
 
 namespace {
-
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 // The cycle number a row begins with, or a negative number for the header or a line that
 // holds none.

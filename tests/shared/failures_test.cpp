@@ -38,6 +38,12 @@ TEST(FailureText, AnErrnoOfItsOwnShowsTheSystemText) {
   EXPECT_EQ(failureText(code), std::strerror(EXDEV));
 }
 
+TEST(FailureLine, NamesTheCodeAndItsText) {
+  EXPECT_EQ(failureLine(53), "failure 53: File not found");
+  EXPECT_EQ(failureLine(1000 + EXDEV),
+            "failure " + std::to_string(1000 + EXDEV) + ": " + std::strerror(EXDEV));
+}
+
 TEST(CodeFromErrno, MapsEachErrnoOnce) {
   const std::pair<int, int> cases[] = {
       {ENOTDIR, 76}, {ENOSPC, 61}, {EDQUOT, 61}, {EACCES, 70}, {EPERM, 70},

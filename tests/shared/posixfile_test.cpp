@@ -17,10 +17,6 @@ namespace {
 
 using testing::TempFolder;
 
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 using testing::failureCodeOf;
 
 TEST(PosixFile, OpenFailuresCarryTheirCodes) {

@@ -14,10 +14,6 @@
 namespace tavo::testing {
 namespace {
 
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 TEST(Sha256, DigestsAreTheStandardOnes) {
   const struct {
     std::string message;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/bytes.h"
+
 namespace tavo::testing {
 
 // The whole content of a file, or an empty text when it does not exist.
@@ -49,10 +51,7 @@ inline void writeFileBytes(const std::filesystem::path& path,
   writeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
-// A text's bytes as the file codecs take them.
-inline std::span<const std::uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using tavo::bytesOf;
 
 enum class MakeCurrent { no, yes };
 
