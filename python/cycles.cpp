@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "simulator/core/lineagetext.h"
+#include "simulator/core/sampling.h"
 
 namespace tavo::python {
 
@@ -30,9 +31,9 @@ void runCycles(PythonWorld& world, std::uint64_t cycles, Samples& samples) {
       const py::gil_scoped_release unlocked;
       const Clock::time_point until = Clock::now() + signalInterval;
       while (done < cycles) {
-        // The record of the end of cycle c carries c + 1.
+        // The record of the end of this cycle carries the next number.
         const bool sampled =
-            samples.every > 0 && std::uint64_t(world.world().cycleNumber) % samples.every == 0;
+            cycleIsSampled(std::uint64_t(world.world().cycleNumber) + 1, samples.every);
         const CycleReport report = world.advance(sampled ? Census::take : Census::skip);
         ++done;
         if (sampled) {

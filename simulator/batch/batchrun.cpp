@@ -34,6 +34,7 @@
 #include "simulator/core/engine.h"
 #include "simulator/core/lineage.h"
 #include "simulator/core/operations.h"
+#include "simulator/core/sampling.h"
 #include "simulator/core/statusimage.h"
 #include "simulator/events/eventactions.h"
 #include "simulator/events/eventschedule.h"
@@ -254,10 +255,8 @@ std::vector<std::uint8_t> eventsStateOf(const Run& run) {
 }
 
 bool logsCycle(const Run& run, double cycleNumber) {
-  // The record of the end of cycle c carries c + 1; sampling on the cycle number keeps a
-  // resumed run's log in step with the run it continues.
   return (run.log.isOpen() || run.csv.isOpen()) &&
-         static_cast<std::uint64_t>(cycleNumber - 1) % run.options.logEvery == 0;
+         cycleIsSampled(static_cast<std::uint64_t>(cycleNumber), run.options.logEvery);
 }
 
 void writeManifest(Run& run, bool finished);

@@ -13,6 +13,7 @@
 #include "simulator/batch/outputs.h"
 #include "simulator/core/lineage.h"
 #include "simulator/core/lineagetext.h"
+#include "simulator/core/sampling.h"
 
 namespace tavo {
 
@@ -123,13 +124,13 @@ void LineageOutputs::cutDiversity(const std::string& path, double loadedCycle) {
 
 void LineageOutputs::afterCycle(const World& world) {
   const auto number = static_cast<std::uint64_t>(world.cycleNumber);
-  if (diversity_.isOpen() && (number - 1) % logEvery_ == 0) {
+  if (diversity_.isOpen() && cycleIsSampled(number, logEvery_)) {
     appendDiversityRow(rows_, *world.lineage, world.cycleNumber);
     if (rows_.size() >= 1 << 16) flushDiversity();
   }
-  if (abundance_.isOpen() && (number - 1) % logEvery_ == 0)
+  if (abundance_.isOpen() && cycleIsSampled(number, logEvery_))
     asLineageError(abundance_.name(), [&] { abundance_.add(*world.lineage, world.cycleNumber); });
-  if (files_.snapshotEvery && (number - 1) % *files_.snapshotEvery == 0) writePopulation(world);
+  if (files_.snapshotEvery && cycleIsSampled(number, *files_.snapshotEvery)) writePopulation(world);
 }
 
 // A snapshot's own name is locked while it is written: another run may write snapshots of the
