@@ -46,6 +46,7 @@ expected_tree() {
   for p in $programs; do echo "bin/$p"; done
   if [ "$TAVO_MANPAGES" = ON ]; then
     for p in $programs; do echo "share/man/man1/$p.1.gz"; done
+    echo "share/man/man1/tavo-analyze.1.gz"  # tavo analyze
     echo "share/man/man5/tavo-files.5.gz"  # the file formats
   fi
   for p in $programs; do echo "share/bash-completion/completions/$p"; done

@@ -47,6 +47,26 @@ for p in $programs; do
   done
 done
 
+# The page of tavo analyze: the same checks, and every option of tavo analyze --help.
+page="$pages/tavo-analyze.1"
+for locale in C.UTF-8 C; do
+  text=$(LC_ALL=$locale man --warnings=w -l "$page" 2>"$scratch/warnings" | col -b)
+  [ -s "$scratch/warnings" ] && fail "tavo-analyze.1 in $locale: man -l warns: $(cat "$scratch/warnings")"
+  wide=$(awk 'length > 80' <<<"$text")
+  [ -z "$wide" ] || fail "tavo-analyze.1 in $locale: lines wider than 80 columns:"$'\n'"$wide"
+done
+groff -k -ww -man -Tutf8 -z "$page" 2>"$scratch/warnings"
+[ -s "$scratch/warnings" ] && fail "tavo-analyze.1: groff -ww warns: $(cat "$scratch/warnings")"
+text=$(LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | col -b)
+for section in "${sections[@]}"; do
+  grep -q "^$section\$" <<<"$text" || fail "tavo-analyze.1 has no section $section"
+done
+lexgrog "$page" | grep -q ': "tavo-analyze - ' || fail "tavo-analyze.1: whatis cannot read its NAME"
+for option in $("$bin/tavo" analyze --help </dev/null 2>/dev/null | grep -o -- '--[a-z][a-z-]*' |
+                sort -u); do
+  grep -q -- "$option\b" <<<"$text" || fail "tavo-analyze.1 does not describe $option"
+done
+
 # The page of the file formats: rendered without a warning, whole in 80 columns.
 page="$pages/tavo-files.5"
 text=$(LC_ALL=C man --warnings=w -l "$page" 2>"$scratch/warnings" | col -b)
