@@ -16,6 +16,7 @@ struct Given {
   std::optional<std::string> graphics;
   std::optional<std::string> log;
   std::optional<std::string> muller;
+  std::optional<std::string> landscape;
 };
 
 // The parser only reads what was given; which combinations make sense is decided below, with
@@ -31,6 +32,7 @@ std::optional<std::string> readArguments(const std::vector<std::string>& argumen
   app.add_option("--csv", given.csv);
   app.add_option("--graphics", given.graphics);
   app.add_option("--muller", given.muller);
+  app.add_option("--landscape", given.landscape);
   app.add_option("LOG", given.log);
   // CLI11 takes the arguments last to first.
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -83,6 +85,13 @@ std::optional<std::string> chooseForm(const Given& given, TavostatOptions& optio
 // The log, which the forms without questions need; given alone, it is shown, and without it
 // tavostat asks for it.
 std::optional<std::string> chooseLog(const Given& given, TavostatOptions& options) {
+  if (given.landscape) {
+    if (given.log || given.csv || given.fit || given.muller || given.terminal || !given.png)
+      return std::string("--landscape takes its table of mutants alone, with --png");
+    options.landscape = true;
+    options.log = *given.landscape;
+    return std::nullopt;
+  }
   if (given.muller) {
     if (given.log || given.csv || given.fit)
       return std::string("--muller takes its abundance file alone, with --png or --terminal");
@@ -137,6 +146,7 @@ std::string tavostatUsage() {
          "       tavostat --terminal [--graphics MODE] LOG\n"
          "       tavostat --csv OUT.csv LOG\n"
          "       tavostat --muller ABUNDANCE.csv [--png OUT.png | --terminal]\n"
+         "       tavostat --landscape MUTANTS.csv --png OUT.png\n"
          "       tavostat --help | --version\n";
 }
 
@@ -163,6 +173,8 @@ std::string tavostatHelp() {
          "                     what the terminal is known for (symbols inside tmux or screen)\n"
          "  --csv OUT.csv      write the log's records as comma-separated values, one line\n"
          "                     each after a header line; - writes to standard output\n"
+         "  --landscape FILE   with --png: the landscape of a table of tavo analyze mutants,\n"
+         "                     genes down, values across, each cell coloured by its s\n"
          "  --muller FILE      plot an abundance file of tavo instead of a log: the clades\n"
          "                     through time, stacked by share, nested in their ancestors,\n"
          "                     coloured by root (in the window, with --png or --terminal)\n"

@@ -28,9 +28,10 @@ enum class HorizontalAxis { cycleNumbers, fitted };
 struct TavostatOptions {
   TavostatForm form = TavostatForm::window;
   HorizontalAxis axis = HorizontalAxis::cycleNumbers;
-  std::string output;                        // the PNG or CSV file
-  std::string log;                           // or the abundance file of a Muller plot
-  bool muller = false;                       // --muller ABUNDANCE.csv: that file's Muller plot
+  std::string output;      // the PNG or CSV file
+  std::string log;         // or the abundance file of a Muller plot
+  bool muller = false;     // --muller ABUNDANCE.csv: that file's Muller plot
+  bool landscape = false;  // --landscape MUTANTS.csv: the landscape of tavo analyze mutants
   std::optional<TerminalGraphics> graphics;  // asked for; otherwise what the terminal shows best
 };
 

@@ -17,6 +17,7 @@
 #include "plotter/graphics/framebuffer.h"
 #include "plotter/graphics/png.h"
 #include "plotter/graphics/window.h"
+#include "plotter/landscape.h"
 #include "plotter/muller.h"
 #include "plotter/options.h"
 #include "plotter/plot.h"
@@ -116,6 +117,10 @@ void writePngOutput(const TavostatOptions& options, std::ostream& errors) {
       drawMullerFile(frame, font, options.log, {});
       return LogExtent{};
     }
+    if (options.landscape) {
+      drawLandscapeFile(frame, font, options.log);
+      return LogExtent{};
+    }
     LogExtent measured = measureLog(options.log, options.axis);
     drawPlot(frame, font, options.log, measured, options.axis, PlotDisplay{});
     return measured;
@@ -189,6 +194,9 @@ int runWithoutQuestions(std::ostream& errors, Termination termination, Form form
     return 1;
   } catch (const NotAnAbundanceFile& file) {
     errors << "tavostat: " << file.file << ": not an abundance file (tavo batch --abundance)\n";
+    return 1;
+  } catch (const NotAMutantTable& table) {
+    errors << "tavostat: " << table.file << ": " << table.reason << '\n';
     return 1;
   } catch (const FontError& error) {
     errors << "tavostat: " << error.what() << '\n';
