@@ -137,14 +137,16 @@ def test_a_log_that_holds_records_is_kept_unless_appended_to(folder):
 def test_a_log_that_a_batch_run_writes_is_in_use(folder):
     """The module takes the lock tavo batch takes: records of two runs never interleave."""
     running = subprocess.Popen(
-        [str(BIN / "tavo"), "batch", "--quiet", "--cycles", "9007199254740991", "--log", "run.log",
+        [str(BIN / "tavo"), "batch", "--quiet", "--cycles", "1000000000", "--log", "run.log",
          "--diversity", "run.div", "--cell", f"12,40={EXAMPLES / 'gress.cel'}"],
         cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL)
     try:
         while not (folder / "run.log").exists() or (folder / "run.log").stat().st_size == 0:
+            assert running.poll() is None, "tavo batch ended before it wrote its log"
             time.sleep(0.01)
         world = tavo.World(seed=1)
+        world.track_lineages()
         for files in ({"log": "run.log"}, {"diversity": "run.div"}):
             with pytest.raises(OSError, match="in use by another run") as raised:
                 world.run(2, append=True, **files)
