@@ -187,7 +187,9 @@ std::string tavostatHelp() {
          "Examples:\n"
          "  tavostat --fit stat.log\n"
          "  tavostat --fit --png run.png stat.log\n"
-         "  tavostat --csv - stat.log | head\n";
+         "  tavostat --csv - stat.log | head\n"
+         "\n"
+         "See tavostat(1).\n";
 }
 
 }  // namespace tavo

@@ -160,7 +160,8 @@ CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
   run->footer(
       "Prints one line at the end: cycles=N seconds=S rate=R individuals=I species=P seed=X.\n"
       "Exit status: 0 done, 1 a failure, 2 bad arguments, 130/143/129 ended by a signal (after "
-      "saving).");
+      "saving).\n"
+      "Events files, checkpoints and outputs: see tavo(1); the files' layouts: tavo-files(5).");
   return run;
 }
 

@@ -135,6 +135,7 @@ int runTavowatch(const std::vector<std::string>& arguments, std::ostream& out, s
                  "brackets; port 0: any free one)")
       ->type_name("ADDRESS:PORT");
   app.add_flag("--version", options.version, "print the version and exit");
+  app.footer("See tavowatch(1).");
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
     app.parse(reversed);

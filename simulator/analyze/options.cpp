@@ -139,7 +139,9 @@ CLI::App* AnalyzeCommandLine::describe(CLI::App& app) {
   run->add_option("--jobs", jobs_, "run trials on N threads (default: every core)")->type_name("N");
   run->add_option("--shard", shard_, "run only the I-th of N blocks of the table")
       ->type_name("I/N");
-  run->footer("Prints a summary on stdout. Exit status: 0 done, 1 a failure, 2 bad arguments.");
+  run->footer(
+      "Prints a summary on stdout. Exit status: 0 done, 1 a failure, 2 bad arguments.\n"
+      "Every figure: see tavo-analyze(1).");
   return run;
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The man pages: rendered by man without a warning from groff, whole in 80 columns, with the
-# sections a reader looks for, and every option that a program's --help lists.
+# sections a reader looks for and every option that a program's --help lists; each --help names
+# its page.
 . "$(dirname "$0")/lib.sh"
 pages="$TAVO_BUILD_DIR/doc"
 export MANWIDTH=80 MAN_KEEP_FORMATTING=
@@ -40,6 +41,8 @@ for p in $programs; do
   if [ "$p" = tavo ]; then helps+=("tavo batch --help"); fi
   for help in "${helps[@]}"; do
     read -ra words <<<"$help"
+    "$bin/${words[0]}" "${words[@]:1}" </dev/null 2>/dev/null | grep -qF "$p(1)" ||
+      fail "$help does not name $p(1)"
     for option in $("$bin/${words[0]}" "${words[@]:1}" </dev/null 2>/dev/null |
                     grep -o -- '--[a-z][a-z-]*' | sort -u); do
       grep -q -- "$option\\b" <<<"$text" || fail "$p.1 does not describe $option (from $help)"
@@ -62,6 +65,8 @@ for section in "${sections[@]}"; do
   grep -q "^$section\$" <<<"$text" || fail "tavo-analyze.1 has no section $section"
 done
 lexgrog "$page" | grep -q ': "tavo-analyze - ' || fail "tavo-analyze.1: whatis cannot read its NAME"
+"$bin/tavo" analyze --help </dev/null 2>/dev/null | grep -qF "tavo-analyze(1)" ||
+  fail "tavo analyze --help does not name tavo-analyze(1)"
 for option in $("$bin/tavo" analyze --help </dev/null 2>/dev/null | grep -o -- '--[a-z][a-z-]*' |
                 sort -u); do
   grep -q -- "$option\b" <<<"$text" || fail "tavo-analyze.1 does not describe $option"
