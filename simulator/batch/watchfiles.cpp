@@ -31,6 +31,17 @@ void writeText(const std::string& path, const std::string& text) {
                  WritePolicy::live);
 }
 
+// The watch's own census leaves the species tally as it found it: a tally it brought up to date
+// would be kept so by every later cycle's commit, a cost the run does not pay unwatched (with
+// no log and no progress bar). Counting afresh at each sample and write costs far less.
+template <typename Count>
+auto withoutKeepingSpecies(World& world, Count count) {
+  const std::uint64_t version = world.speciesVersion;
+  auto counted = count();
+  world.speciesVersion = version;
+  return counted;
+}
+
 }  // namespace
 
 std::string watchStateJson(World& world, const WatchFacts& facts) {
@@ -41,7 +52,7 @@ std::string watchStateJson(World& world, const WatchFacts& facts) {
   state["seed"] = facts.seed;
   state["cycle"] = static_cast<std::uint64_t>(world.cycleNumber);
   state["individuals"] = world.individualCount;
-  state["species"] = CountSpecies(world);
+  state["species"] = withoutKeepingSpecies(world, [&] { return CountSpecies(world); });
   state["rate"] = rate;
   state["cycles_done"] = facts.cyclesDone;
   state["cycles_left"] = facts.finished ? 0 : left;
@@ -90,8 +101,11 @@ void WatchFiles::afterCycle(World& world, const CycleReport& report, std::uint64
   const bool series = series_.due(cyclesDone);
   const bool clades = world.lineage && clades_.due(cyclesDone);
   if (series || clades) {
-    WatchSample sample{
-        cyclesDone, report.statistics ? *report.statistics : takeStatistics(world), {}};
+    WatchSample sample{cyclesDone,
+                       report.statistics
+                           ? *report.statistics
+                           : withoutKeepingSpecies(world, [&] { return takeStatistics(world); }),
+                       {}};
     if (clades) {
       sample.clades = largestClades(*world.lineage, cladesShown);
       clades_.add(sample);

@@ -2,43 +2,69 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tavo {
 
-std::vector<CladeShare> largestClades(const Lineage& lineage, std::size_t limit) {
-  // Ancestors stand before their descendants in order of id, so one pass backwards adds every
-  // clade into its ancestor's.
-  const std::vector<std::int32_t> order = taxaInOrder(lineage);
-  std::vector<std::int64_t> cells(lineage.taxa.size(), 0);
-  for (const std::int32_t slot : order)
-    cells[std::size_t(slot)] = lineage.taxa[std::size_t(slot)].numOrgs;
-  for (auto at = order.rbegin(); at != order.rend(); ++at) {
-    const std::int32_t ancestor = lineage.taxa[std::size_t(*at)].ancestor;
-    if (ancestor != noTaxon) cells[std::size_t(ancestor)] += cells[std::size_t(*at)];
+namespace {
+
+// The slots of the living taxa and of all their ancestors, in order of id, so that ancestors
+// stand before their descendants: the only taxa whose clades hold cells. A lineage that keeps
+// every taxon ever born holds far more; walking up from the living costs what the living tree
+// holds, not what the run has made.
+std::vector<std::int32_t> livingTree(const Lineage& lineage) {
+  std::unordered_set<std::int32_t> seen;
+  std::vector<std::int32_t> slots;
+  for (std::int32_t slot : lineage.living) {
+    while (slot != noTaxon && seen.insert(slot).second) {
+      slots.push_back(slot);
+      slot = lineage.taxa[std::size_t(slot)].ancestor;
+    }
   }
-  std::vector<std::int32_t> candidates;
-  for (const std::int32_t slot : order) {
-    const std::int32_t ancestor = lineage.taxa[std::size_t(slot)].ancestor;
-    const std::int64_t own = cells[std::size_t(slot)];
-    if (own > 0 && (ancestor == noTaxon || own < cells[std::size_t(ancestor)]))
-      candidates.push_back(slot);
+  std::sort(slots.begin(), slots.end(), [&](std::int32_t a, std::int32_t b) {
+    return lineage.taxa[std::size_t(a)].id < lineage.taxa[std::size_t(b)].id;
+  });
+  return slots;
+}
+
+}  // namespace
+
+std::vector<CladeShare> largestClades(const Lineage& lineage, std::size_t limit) {
+  const std::vector<std::int32_t> order = livingTree(lineage);
+  // Each taxon's cells with all below it, by its place in `order`; one pass backwards adds
+  // every clade into its ancestor's.
+  std::unordered_map<std::int32_t, std::size_t> placeOf;
+  for (std::size_t at = 0; at < order.size(); ++at) placeOf.emplace(order[at], at);
+  std::vector<std::int64_t> cells(order.size(), 0);
+  std::vector<std::size_t> ancestorPlace(order.size(), order.size());
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    const Taxon& taxon = lineage.taxa[std::size_t(order[at])];
+    cells[at] = taxon.numOrgs;
+    if (taxon.ancestor != noTaxon) ancestorPlace[at] = placeOf.at(taxon.ancestor);
+  }
+  for (std::size_t at = order.size(); at-- > 0;)
+    if (ancestorPlace[at] < order.size()) cells[ancestorPlace[at]] += cells[at];
+  std::vector<std::size_t> candidates;
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    const bool root = ancestorPlace[at] == order.size();
+    if (cells[at] > 0 && (root || cells[at] < cells[ancestorPlace[at]])) candidates.push_back(at);
   }
   // Stable: among clades of equal size the older (smaller id) comes first.
-  std::stable_sort(candidates.begin(), candidates.end(), [&](std::int32_t a, std::int32_t b) {
-    return cells[std::size_t(a)] > cells[std::size_t(b)];
-  });
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [&](std::size_t a, std::size_t b) { return cells[a] > cells[b]; });
   if (candidates.size() > limit) candidates.resize(limit);
 
-  std::vector<bool> chosen(lineage.taxa.size(), false);
-  for (const std::int32_t slot : candidates) chosen[std::size_t(slot)] = true;
+  std::vector<bool> chosen(order.size(), false);
+  for (const std::size_t at : candidates) chosen[at] = true;
   std::vector<CladeShare> clades;
-  for (const std::int32_t slot : candidates) {
-    const Taxon& taxon = lineage.taxa[std::size_t(slot)];
-    std::int32_t above = taxon.ancestor;
-    while (above != noTaxon && !chosen[std::size_t(above)])
-      above = lineage.taxa[std::size_t(above)].ancestor;
-    clades.push_back({taxon.id, above == noTaxon ? 0 : lineage.taxa[std::size_t(above)].id,
-                      lineage.taxa[std::size_t(taxon.root)].id, cells[std::size_t(slot)]});
+  for (const std::size_t at : candidates) {
+    const Taxon& taxon = lineage.taxa[std::size_t(order[at])];
+    std::size_t above = ancestorPlace[at];
+    while (above < order.size() && !chosen[above]) above = ancestorPlace[above];
+    const std::uint64_t parent =
+        above < order.size() ? lineage.taxa[std::size_t(order[above])].id : 0;
+    clades.push_back({taxon.id, parent, lineage.taxa[std::size_t(taxon.root)].id, cells[at]});
   }
   return clades;
 }

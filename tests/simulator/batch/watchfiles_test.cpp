@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "simulator/core/census.h"
+#include "simulator/core/engine.h"
 #include "simulator/core/world.h"
 #include "simulator/interactive/drawingrule.h"
 #include "tests/simulator/batch/batchtest.h"
+#include "tests/simulator/core/worldfixture.h"
 
 namespace tavo::testing {
 namespace {
@@ -50,9 +53,10 @@ TEST_F(BatchTest, AWatchedRunWritesTheSameOutputsAsOneNotWatched) {
     std::vector<std::string> runs[2];
     for (int watched = 0; watched < 2; ++watched) {
       const char prefix = watched ? 'w' : 'u';
-      const std::string watch = watched ? " --watch seen --watch-every 1" : "";
-      const Finished run =
-          tavo("batch --quiet --cycles 300 " + grass + " " + prefixed(c.options, prefix) + watch);
+      std::string command = "batch --quiet --cycles 300 " + grass + " ";
+      command += prefixed(c.options, prefix);
+      if (watched) command += " --watch seen --watch-every 1";
+      const Finished run = tavo(command);
       ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
       for (const std::string& output : c.outputs)
         runs[watched].push_back(folder.read(prefixed(output, prefix)));
@@ -145,6 +149,32 @@ TEST_F(BatchTest, TheCladesOfAWatchedLineageNestAndCountTheCells) {
   EXPECT_TRUE(nested) << "mutants found clades of their own";
 }
 
+TEST_F(BatchTest, TheCladesAreTheLivingTreesWhetherOrNotEveryTaxonIsKept) {
+  std::map<std::uint64_t, nlohmann::json> seen[2];
+  for (int all = 0; all < 2; ++all) {
+    const std::string run = all ? "all" : "ancestry";
+    std::string command = "batch --quiet --cycles 400 " + grass;
+    command += " --watch " + run;
+    command += " --phylogeny " + run;
+    command += ".csv";
+    if (all) command += " --phylogeny-all";
+    const Finished done = tavo(command);
+    ASSERT_EQ(done.status, 0) << done.err;
+    const nlohmann::json clades = nlohmann::json::parse(folder.read(run + "/clades.json"));
+    for (const nlohmann::json& sample : clades["samples"])
+      seen[all][sample["cycle"].get<std::uint64_t>()] = sample;
+  }
+  // Which cycles are sampled follows the wall time; those both runs sampled must agree.
+  int compared = 0;
+  for (const auto& [cycle, sample] : seen[0]) {
+    const auto other = seen[1].find(cycle);
+    if (other == seen[1].end()) continue;
+    EXPECT_EQ(sample, other->second) << "cycle " << cycle;
+    ++compared;
+  }
+  EXPECT_GT(compared, 10);
+}
+
 TEST_F(BatchTest, AWatchFolderIsOneRunsAndOneThatCannotBeMadeIsAFailure) {
   const pid_t first =
       start({"--quiet", "--cycles", "200000", "--cell", "12,40=gress.cel", "--watch", "seen"});
@@ -165,6 +195,29 @@ TEST_F(BatchTest, AWatchFolderIsOneRunsAndOneThatCannotBeMadeIsAFailure) {
   const Finished bad = tavo("batch --quiet --cycles 10 --watch-every 100");
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("--watch-every needs --watch"), std::string::npos) << bad.err;
+}
+
+// A species tally the watch brought up to date would be kept so by every later commit, which a
+// run without a log or a progress bar never pays for: the watch counts without keeping it.
+TEST(WatchFiles, TheWatchCountsSpeciesWithoutKeepingTheTallyForTheRun) {
+  TempFolder folder;
+  World world;
+  useMemoryDatabase(world);
+  world.random = RandomSource::seeded(3);
+  world.mutationFrequency = 20;
+  putCell(world, 500, genesOf({0, 2, 2, 0, 0, 0, 0, 0, 1, 40, 3, 2, 15, 5, 8, 15, 15, 15, 15, 15}));
+  WatchFiles watch(folder.file("seen"), 1, "3");
+  const auto tallyKept = [&] { return world.speciesVersion == world.currentGeneration.version(); };
+  for (std::uint64_t done = 1; done <= 60; ++done) {
+    const CycleReport report = advanceCycle(world, Census::skip);
+    watch.afterCycle(world, report, done, 60);
+    ASSERT_FALSE(tallyKept()) << "after cycle " << done;
+  }
+  watch.finish(world, 60, "done");
+  EXPECT_FALSE(tallyKept());
+  const nlohmann::json state = nlohmann::json::parse(folder.read("seen/state.json"));
+  EXPECT_GT(CountSpecies(world), 1);
+  EXPECT_EQ(state["species"], CountSpecies(world));
 }
 
 TEST(WatchSamples, TheSamplesSpanTheRunAsTheyThinOut) {
