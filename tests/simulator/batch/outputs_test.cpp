@@ -107,7 +107,9 @@ TEST_F(BatchTest, EventsMayWriteNeitherOntoAnOutputNorOntoAnInput) {
     const std::string arguments = std::string(c.arguments).find("--load") != std::string::npos
                                       ? c.arguments
                                       : std::string("--load start.sav ") + c.arguments;
-    const Finished run = tavo("batch --cycles 30 --quiet --events e.ev " + arguments + " " + grass);
+    std::string command = "batch --cycles 30 --quiet --events e.ev " + arguments;
+    command += " " + grass;
+    const Finished run = tavo(command);
     if (std::string(c.message).empty()) {
       EXPECT_EQ(run.status, 0) << c.events << " " << c.arguments << ": " << run.err;
       continue;
