@@ -94,6 +94,19 @@ void answer(const httplib::Request& request, httplib::Response& response, const 
   say(404, "not found\n");
 }
 
+// A request whose method the library does not know ("FOO") is answered 400 before any handler
+// sees it; it is neither GET nor HEAD, so it gets what every other method gets.
+httplib::Server::HandlerResponse refuseUnknownMethods(const httplib::Request& request,
+                                                      httplib::Response& response) {
+  if (response.status != 400 || request.method.empty() || request.method == "GET" ||
+      request.method == "HEAD")
+    return httplib::Server::HandlerResponse::Unhandled;
+  response.status = 405;
+  response.set_header("Allow", "GET, HEAD");
+  response.set_content("only GET and HEAD\n", "text/plain; charset=utf-8");
+  return httplib::Server::HandlerResponse::Handled;
+}
+
 // Ends the server on SIGINT, SIGTERM or SIGHUP: the signals are blocked in every thread and
 // waited for in one.
 class StopOnSignal {
@@ -198,6 +211,7 @@ int runTavowatch(const std::vector<std::string>& arguments, std::ostream& out, s
     answer(request, response, bound, *folder);
     return httplib::Server::HandlerResponse::Handled;
   });
+  server.set_error_handler(httplib::Server::HandlerWithResponse(refuseUnknownMethods));
   const int port = bound.port == 0
                        ? server.bind_to_any_port(bound.address)
                        : (server.bind_to_port(bound.address, bound.port) ? bound.port : -1);

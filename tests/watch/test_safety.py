@@ -49,6 +49,7 @@ CASES = [
     ("a POST", "POST", "/", "default", 405),
     ("a PUT of a run file", "PUT", "/runs/run-1/state.json", "default", 405),
     ("a DELETE", "DELETE", "/runs/run-1/state.json", "default", 405),
+    ("a method HTTP does not name", "FOO", "/runs/run-1/state.json", "default", 405),
     ("..", "GET", "/runs/run-1/../run-1/state.json", "default", 404),
     ("../ out of the folder", "GET", "/runs/../../secret.json", "default", 404),
     ("%2e%2e%2f", "GET", "/runs/run-1/%2e%2e%2f%2e%2e%2fsecret.json", "default", 404),
