@@ -68,6 +68,10 @@ std::uint64_t countOf(py::handle value, const char* name) {
   return result;
 }
 
+std::int64_t smallestCountOf(py::handle value, const char* name) {
+  return static_cast<std::int64_t>(wholeNumber(value, name, 1, std::int64_t{1} << 30));
+}
+
 std::string pathOf(py::handle value, const char* name) {
   if (!py::isinstance<py::str>(value) && !py::isinstance<py::bytes>(value) &&
       !py::hasattr(value, "__fspath__")) {

@@ -20,6 +20,8 @@ long long wholeNumber(py::handle value, const char* name, long long low, long lo
 // The same from 0 to 2^64 - 1; None gives nothing.
 std::optional<std::uint64_t> seedOf(py::handle value);
 std::uint64_t countOf(py::handle value, const char* name);
+// A smallest number of cells a taxon keeps a row of its own with: 1 to 2^30.
+std::int64_t smallestCountOf(py::handle value, const char* name);
 // A path as str, bytes or os.PathLike, never empty.
 std::string pathOf(py::handle value, const char* name);
 // 20 whole numbers from 0 to 255: bytes, a sequence or a numpy array.

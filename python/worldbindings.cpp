@@ -1,0 +1,72 @@
+// tavo.World itself: the start-up world, a world loaded from a status file, and its save.
+
+#include <Python.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "python/arguments.h"
+#include "python/bindings.h"
+
+namespace tavo::python {
+
+namespace {
+
+const char* const worldDoc = R"(A tavo world in memory.
+
+World(seed=None) is the start-up world: terrain "1" everywhere, energies 255,
+no cells, mutation frequency 10, and cycle 1 (the cycle that starts next). The
+draws come from PCG32 seeded with `seed` (0 to 2**64 - 1), as `tavo batch --seed`;
+without one the clock gives a seed once, and `seed` says which.
+
+One call at a time on one world: a call made while another runs on the same
+world (step in another thread, say) raises RuntimeError. Every array it gives
+is a fresh read-only copy; change the world through its methods.
+)";
+
+std::unique_ptr<PythonWorld> loadWorld(const py::object& path, const py::object& seed) {
+  auto world = std::make_unique<PythonWorld>(std::nullopt);
+  const std::optional<std::string> warning = world->load(pathOf(path, "path"), seedOf(seed));
+  if (warning) {
+    if (PyErr_WarnEx(PyExc_RuntimeWarning, warning->c_str(), 1) != 0) {
+      throw py::error_already_set();
+    }
+  }
+  return world;
+}
+
+}  // namespace
+
+void bindWorld(py::module_& module) {
+  py::class_<PythonWorld> world(module, "World", worldDoc);
+  world.def(
+      py::init([](const py::object& seed) { return std::make_unique<PythonWorld>(seedOf(seed)); }),
+      py::arg("seed") = py::none());
+  world.def_static("load", &loadWorld, py::arg("path"), py::arg("seed") = py::none(),
+                   R"(A world read from a status file, as `tavo batch --load` reads it.
+
+The draws: with `seed`, PCG32 seeded with it; else the file's own generator
+goes on where it stood (a checkpoint resumes exactly; `seed` is then None);
+else a seed from the clock. A file whose generator record is damaged loads
+with a clock seed and a RuntimeWarning. A world saved before its first cycle
+(cycle 0) starts at cycle 1. A lineage the file holds is taken up by
+track_lineages(), as `tavo batch --load FILE --phylogeny ...` takes it.
+
+Raises OSError when the file cannot be read, ValueError (naming the file) when
+it is no status file or holds a lineage that is none of its world's.)");
+  world.def(
+      "save",
+      [](Self self, const py::object& path) {
+        PythonWorld& w = *self;
+        const PythonWorld::Call call(w);
+        w.save(pathOf(path, "path"));
+      },
+      py::arg("path"), R"(Writes the whole world to a status file, as `tavo batch --save` does.
+
+The file is written whole (a temporary file renamed over the name) with the
+generator and, while lineages are tracked, the lineage: a checkpoint that
+World.load(path) goes on from with the same draws and the same lineage.)");
+}
+
+}  // namespace tavo::python
