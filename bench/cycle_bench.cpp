@@ -8,23 +8,17 @@
 // All start from the saved full world of bench/data/. Beside them, the old comparison of the
 // gene database in its files against records in memory, on a scripted world.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/batchprocess.h"
 #include "bench/benchsupport.h"
 #include "bench/referencecycle.h"
 #include "simulator/batch/batchlog.h"
 #include "simulator/core/engine.h"
-
-extern char** environ;
 
 namespace tavo::bench {
 namespace {
@@ -72,54 +66,17 @@ void batchCycleInProcess(benchmark::State& state) {
   log.close();
 }
 
-// Runs the program with its output in `output`; its exit status.
-int runProgram(const std::vector<std::string>& arguments, const std::string& output) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error(arguments[0] + ": " + std::strerror(spawned));
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// The value of `key=` in the summary line of tavo batch; a negative number when it is missing.
-double summaryValue(const std::string& summary, const std::string& key) {
-  const std::size_t at = summary.find(" " + key + "=");
-  if (at == std::string::npos) return -1;
-  return std::strtod(summary.c_str() + at + key.size() + 2, nullptr);
-}
-
-// The real program, as a user runs it; each iteration is one whole run, timed by the seconds its
-// own summary gives for the cycles (loading and saving left out).
+// The real program, as a user runs it; each iteration is one whole run.
 void batchProgram(benchmark::State& state) {
   TempFolder folder;
-  const std::string summaryFile = folder.file("summary.txt");
+  const std::vector<std::string> arguments =
+      batchArguments(measuredCycles, {"--log", folder.file("batch.log")});
   for (auto _ : state) {
     std::remove(folder.file("batch.log").c_str());
-    const int status = runProgram(
-        {std::string(TAVO_BIN_DIR) + "/tavo", "batch", "--cycles", std::to_string(measuredCycles),
-         "--load", savedWorldFile(), "--seed", "1", "--log", folder.file("batch.log"), "--quiet"},
-        summaryFile);
-    const std::string summary = " " + testing::fileText(summaryFile);
-    const double seconds = summaryValue(summary, "seconds");
-    if (status != 0 || seconds <= 0) {
-      state.SkipWithError(
-          ("tavo batch ended with status " + std::to_string(status) + ": " + summary).c_str());
-      return;
-    }
-    state.SetIterationTime(seconds);
-    state.counters["living"] = summaryValue(summary, "individuals");
-    state.counters["species"] = summaryValue(summary, "species");
+    const std::optional<std::string> summary = timedBatchRun(state, arguments, folder);
+    if (!summary) return;
+    state.counters["living"] = summaryValue(*summary, "individuals");
+    state.counters["species"] = summaryValue(*summary, "species");
   }
 }
 

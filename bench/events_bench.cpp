@@ -4,22 +4,13 @@
 // fits the caches), so an event costs about the same in the larger file; a cycle whose cost grew
 // with the file as well would make each of the larger file's events cost ten times as much.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/batchprocess.h"
 #include "bench/benchsupport.h"
-
-extern char** environ;
 
 namespace tavo::bench {
 namespace {
@@ -28,66 +19,21 @@ constexpr int measuredCycles = 20;
 constexpr int repetitions = 5;
 constexpr double costLimit = 2.0;  // an event of the larger file against one of the smaller
 
-int runProgram(const std::vector<std::string>& arguments, const std::string& output) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error(arguments[0] + ": " + std::strerror(spawned));
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-double summaryValue(const std::string& summary, const std::string& key) {
-  const std::size_t at = summary.find(" " + key + "=");
-  if (at == std::string::npos) return -1;
-  return std::strtod(summary.c_str() + at + key.size() + 2, nullptr);
-}
-
 // An events file of `count` lines that act at every moment, as an experiment's would.
 void writeEvents(const std::string& path, int count) {
   std::ofstream out(path);
   for (int i = 0; i < count; ++i) out << "0:1:end mutation " << (i % 300) << "\n";
 }
 
-// One whole run of the real program per iteration, timed by the seconds of its own summary.
+// One whole run of the real program per iteration.
 void batchRun(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   TempFolder folder;
   const std::string events = folder.file("run.events");
   writeEvents(events, count);
-  const std::string summaryFile = folder.file("summary.txt");
-  for (auto _ : state) {
-    const std::vector<std::string> arguments = {std::string(TAVO_BIN_DIR) + "/tavo",
-                                                "batch",
-                                                "--cycles",
-                                                std::to_string(measuredCycles),
-                                                "--load",
-                                                savedWorldFile(),
-                                                "--seed",
-                                                "1",
-                                                "--events",
-                                                events,
-                                                "--quiet"};
-    const int status = runProgram(arguments, summaryFile);
-    const std::string summary = " " + testing::fileText(summaryFile);
-    const double seconds = summaryValue(summary, "seconds");
-    if (status != 0 || seconds <= 0) {
-      state.SkipWithError(
-          ("tavo batch ended with status " + std::to_string(status) + ": " + summary).c_str());
-      return;
-    }
-    state.SetIterationTime(seconds);
-  }
+  const std::vector<std::string> arguments = batchArguments(measuredCycles, {"--events", events});
+  for (auto _ : state)
+    if (!timedBatchRun(state, arguments, folder)) return;
 }
 
 BENCHMARK(batchRun)

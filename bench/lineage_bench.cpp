@@ -20,13 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/batchprocess.h"
 #include "bench/benchsupport.h"
 #include "simulator/batch/batchlog.h"
 #include "simulator/batch/lineageoutputs.h"
 #include "simulator/core/engine.h"
 #include "simulator/core/lineage.h"
-
-extern char** environ;
 
 namespace tavo::bench {
 namespace {
@@ -74,17 +73,8 @@ void logAndLineage(benchmark::State& state) { batchCycle(state, Lineages::on); }
 // The real program's peak resident memory in MB, for a run of `cycles` with --phylogeny.
 double peakMegabytes(long cycles) {
   TempFolder folder;
-  const std::vector<std::string> arguments = {std::string(TAVO_BIN_DIR) + "/tavo",
-                                              "batch",
-                                              "--cycles",
-                                              std::to_string(cycles),
-                                              "--load",
-                                              savedWorldFile(),
-                                              "--seed",
-                                              "1",
-                                              "--phylogeny",
-                                              folder.file("phylogeny.csv"),
-                                              "--quiet"};
+  const std::vector<std::string> arguments =
+      batchArguments(static_cast<int>(cycles), {"--phylogeny", folder.file("phylogeny.csv")});
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);

@@ -1,24 +1,17 @@
 // What watching costs a batch run: `tavo batch --watch DIR` (the files a viewer reads, at the
 // default pace of one write every 500 ms) against the same run without it, on the saved full
-// world, interleaved in one run; and the same two with the lineage kept, whose clades a watched
-// run samples too. Each run lasts some seconds, so that its writes are a run's share of them.
+// world, interleaved in one run, as a run is given: with its log; with its log and lineage, whose
+// clades a watched run samples too; and as a sweep's run often is, with no log to count the
+// species for it and every taxon that ever lived kept (--phylogeny-all), so that the clades are
+// found among far more taxa than live. Each run lasts about a second, some writes of the files.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/batchprocess.h"
 #include "bench/benchsupport.h"
-
-extern char** environ;
 
 namespace tavo::bench {
 namespace {
@@ -27,105 +20,62 @@ constexpr int measuredCycles = 40000;
 constexpr int repetitions = 7;
 constexpr double costLimit = 1.05;
 
-enum class Watched { no, yes };
-enum class Lineages { off, on };
+struct Setting {
+  const char* name;  // the benchmarks are NAME and NAME-watched
+  const char* what;
+  std::vector<std::string> options;  // "@" stands for the run's folder
+};
 
-int runProgram(const std::vector<std::string>& arguments, const std::string& output) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error(arguments[0] + ": " + std::strerror(spawned));
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+const std::vector<Setting>& settings() {
+  static const std::vector<Setting> all = {
+      {"log", "log", {"--log", "@/batch.log", "--log-every", "100"}},
+      {"lineage",
+       "log and phylogeny",
+       {"--log", "@/batch.log", "--log-every", "100", "--phylogeny", "@/phylogeny.csv"}},
+      {"everyTaxon",
+       "no log, every taxon kept",
+       {"--phylogeny", "@/phylogeny.csv", "--phylogeny-all"}},
+  };
+  return all;
 }
 
-double summaryValue(const std::string& summary, const std::string& key) {
-  const std::size_t at = summary.find(" " + key + "=");
-  if (at == std::string::npos) return -1;
-  return std::strtod(summary.c_str() + at + key.size() + 2, nullptr);
-}
-
-// One whole run of the real program per iteration, timed by the seconds of its own summary.
-void batchRun(benchmark::State& state, Watched watched, Lineages lineages) {
+// One whole run of the real program per iteration.
+void batchRun(benchmark::State& state, const Setting& setting, bool watched) {
   TempFolder folder;
-  const std::string summaryFile = folder.file("summary.txt");
+  std::vector<std::string> options;
+  for (const std::string& option : setting.options)
+    options.push_back(option[0] == '@' ? folder.file(option.substr(2)) : option);
+  if (watched) options.insert(options.end(), {"--watch", folder.file("seen")});
+  const std::vector<std::string> arguments = batchArguments(measuredCycles, options);
   for (auto _ : state) {
-    std::filesystem::remove(folder / "batch.log");
-    std::vector<std::string> arguments = {std::string(TAVO_BIN_DIR) + "/tavo",
-                                          "batch",
-                                          "--cycles",
-                                          std::to_string(measuredCycles),
-                                          "--load",
-                                          savedWorldFile(),
-                                          "--seed",
-                                          "1",
-                                          "--log",
-                                          folder.file("batch.log"),
-                                          "--log-every",
-                                          "100",
-                                          "--quiet"};
-    if (lineages == Lineages::on)
-      arguments.insert(arguments.end(), {"--phylogeny", folder.file("phylogeny.csv")});
-    if (watched == Watched::yes)
-      arguments.insert(arguments.end(), {"--watch", folder.file("seen")});
-    const int status = runProgram(arguments, summaryFile);
-    const std::string summary = " " + testing::fileText(summaryFile);
-    const double seconds = summaryValue(summary, "seconds");
-    if (status != 0 || seconds <= 0) {
-      state.SkipWithError(
-          ("tavo batch ended with status " + std::to_string(status) + ": " + summary).c_str());
-      return;
-    }
-    state.SetIterationTime(seconds);
+    std::remove(folder.file("batch.log").c_str());
+    if (!timedBatchRun(state, arguments, folder)) return;
   }
 }
 
-void unwatched(benchmark::State& state) { batchRun(state, Watched::no, Lineages::off); }
-void watched(benchmark::State& state) { batchRun(state, Watched::yes, Lineages::off); }
-void unwatchedLineage(benchmark::State& state) { batchRun(state, Watched::no, Lineages::on); }
-void watchedLineage(benchmark::State& state) { batchRun(state, Watched::yes, Lineages::on); }
+void registerRuns() {
+  for (const Setting& setting : settings()) {
+    for (const bool watched : {false, true}) {
+      const std::string name = std::string(setting.name) + (watched ? "-watched" : "");
+      benchmark::RegisterBenchmark(name.c_str(), batchRun, setting, watched)
+          ->Iterations(1)
+          ->Repetitions(repetitions)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+}
 
-BENCHMARK(unwatched)
-    ->Iterations(1)
-    ->Repetitions(repetitions)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(watched)
-    ->Iterations(1)
-    ->Repetitions(repetitions)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(unwatchedLineage)
-    ->Iterations(1)
-    ->Repetitions(repetitions)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(watchedLineage)
-    ->Iterations(1)
-    ->Repetitions(repetitions)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-bool comparison(const KeepingReporter& results, const char* what, const char* without,
-                const char* with) {
-  const double plain = results.fastestSecondsPerIteration(without);
-  const double seen = results.fastestSecondsPerIteration(with);
+bool comparison(const KeepingReporter& results, const Setting& setting) {
+  const double plain = results.fastestSecondsPerIteration(setting.name);
+  const double seen = results.fastestSecondsPerIteration(std::string(setting.name) + "-watched");
   if (plain <= 0 || seen <= 0) return true;  // filtered out
-  printFigure((std::string(what) + ", not watched").c_str(), measuredCycles / plain, "cycles/s");
-  printFigure((std::string(what) + ", watched").c_str(), measuredCycles / seen, "cycles/s");
+  printFigure((std::string(setting.what) + ", not watched").c_str(), measuredCycles / plain,
+              "cycles/s");
+  printFigure((std::string(setting.what) + ", watched").c_str(), measuredCycles / seen, "cycles/s");
   char target[128];
   std::snprintf(target, sizeof target, "%s: watched at most %.2f x the run not watched (%.3f x)",
-                what, costLimit, seen / plain);
+                setting.what, costLimit, seen / plain);
   return printTarget(target, seen / plain <= costLimit);
 }
 
@@ -139,15 +89,15 @@ bool summarise(const KeepingReporter& results) {
   double load[1] = {0};
   if (::getloadavg(load, 1) == 1)
     printFigure("load average after the runs (1 minute)", load[0], "");
-  const bool plain = comparison(results, "log", "unwatched", "watched");
-  const bool lineage =
-      comparison(results, "log and phylogeny", "unwatchedLineage", "watchedLineage");
-  return plain && lineage;
+  bool holds = true;
+  for (const Setting& setting : settings()) holds &= comparison(results, setting);
+  return holds;
 }
 
 }  // namespace
 }  // namespace tavo::bench
 
 int main(int argc, char** argv) {
+  tavo::bench::registerRuns();
   return tavo::bench::runInterleavedBenchmarks(argc, argv, tavo::bench::summarise);
 }

@@ -1,0 +1,86 @@
+#pragma once
+// The real `tavo batch` as a benchmark runs it: a whole process on the saved full world, one
+// run an iteration, timed by the seconds its own summary line gives for its cycles (loading
+// and saving left out).
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/benchsupport.h"
+
+extern char** environ;
+
+namespace tavo::bench {
+
+// Runs the program with its output in `output`; its exit status.
+inline int runProgram(const std::vector<std::string>& arguments, const std::string& output) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error(arguments[0] + ": " + std::strerror(spawned));
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The value of `key=` in the summary line of tavo batch; a negative number when it is missing.
+inline double summaryValue(const std::string& summary, const std::string& key) {
+  const std::size_t at = summary.find(" " + key + "=");
+  if (at == std::string::npos) return -1;
+  return std::strtod(summary.c_str() + at + key.size() + 2, nullptr);
+}
+
+// `tavo batch --cycles CYCLES --load SAVED-WORLD --seed 1 --quiet`, then `options`.
+inline std::vector<std::string> batchArguments(int cycles,
+                                               const std::vector<std::string>& options) {
+  std::vector<std::string> arguments = {std::string(TAVO_BIN_DIR) + "/tavo",
+                                        "batch",
+                                        "--cycles",
+                                        std::to_string(cycles),
+                                        "--load",
+                                        savedWorldFile(),
+                                        "--seed",
+                                        "1",
+                                        "--quiet"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  return arguments;
+}
+
+// One iteration: the run, timed by its summary's seconds; the summary line (with a space
+// before it), or nothing when the run failed, the benchmark then skipped with what it said.
+inline std::optional<std::string> timedBatchRun(benchmark::State& state,
+                                                const std::vector<std::string>& arguments,
+                                                const TempFolder& folder) {
+  const std::string summaryFile = folder.file("summary.txt");
+  const int status = runProgram(arguments, summaryFile);
+  const std::string summary = " " + testing::fileText(summaryFile);
+  const double seconds = summaryValue(summary, "seconds");
+  if (status != 0 || seconds <= 0) {
+    state.SkipWithError(
+        ("tavo batch ended with status " + std::to_string(status) + ": " + summary).c_str());
+    return std::nullopt;
+  }
+  state.SetIterationTime(seconds);
+  return summary;
+}
+
+}  // namespace tavo::bench
