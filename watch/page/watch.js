@@ -157,9 +157,31 @@ function drawCurves(series) {
   }
 }
 
+// Each root, and each clade that lasts (seen in `lasting` samples or more), keeps one colour
+// through the view, in the order the clades first appear, and never its parent's, so that its
+// band can be followed; any other is drawn in its parent's colour, part of the parent's band.
+// Most mutants' clades are large for a moment only: in colours of their own they would be noise.
+const cladeColours = [9, 10, 11, 12, 13, 14, 1, 2, 3, 4, 5, 6];
+const lasting = 3;
+function colourClades(samples) {
+  const seen = new Map();
+  for (const sample of samples) for (const [id] of sample.clades) seen.set(id, (seen.get(id) || 0) + 1);
+  const colours = new Map();
+  let next = 0;
+  const take = () => cladeColours[next++ % cladeColours.length];
+  for (const sample of samples) {
+    for (const [id, parent] of sample.clades) {
+      if (colours.has(id) || (parent !== 0 && seen.get(id) < lasting)) continue;
+      let colour = take();
+      if (parent !== 0 && colours.get(parent) === colour) colour = take();
+      colours.set(id, colour);
+    }
+  }
+  return colours;
+}
+
 // A Muller-like view: a column a sample, each clade a band in proportion to its cells, nested
-// in its parent's band; a root's clades in one hue, bright and dark by depth.
-const rootHues = [9, 10, 11, 12, 13, 14];
+// in its parent's band.
 function drawClades(data) {
   const canvas = $("clades");
   const context = canvas.getContext("2d");
@@ -168,25 +190,27 @@ function drawClades(data) {
   context.fillRect(0, 0, width, height);
   const samples = data.samples;
   if (samples.length === 0) return;
-  const roots = [...new Set(samples.flatMap((s) => s.clades.filter((c) => c[1] === 0).map((c) => c[0])))].sort((a, b) => a - b);
-  const hueOf = (root) => rootHues[roots.indexOf(root) % rootHues.length];
-  const step = width / samples.length;
+  const colours = colourClades(samples);
+  // The samples thin out as the run goes: each column reaches to the next sample's cycle.
+  const first = samples[0].cycle;
+  const last = samples[samples.length - 1].cycle;
+  const xOf = (cycle) => (last > first ? Math.floor(((cycle - first) / (last - first)) * (width - 2)) : 0);
   samples.forEach((sample, at) => {
     if (sample.individuals <= 0) return;
     const byId = new Map(sample.clades.map((c) => [c[0], { id: c[0], parent: c[1], root: c[2], cells: c[3], children: [] }]));
     for (const clade of byId.values()) if (clade.parent !== 0 && byId.has(clade.parent)) byId.get(clade.parent).children.push(clade);
-    const x = Math.floor(at * step);
-    const w = Math.ceil(step) + 1;
-    const band = (clade, top, bottom, depth) => {
-      const hue = hueOf(clade.root);
-      context.fillStyle = palette[depth % 2 === 0 ? hue : hue - 8];
+    const x = xOf(sample.cycle);
+    const w = at + 1 < samples.length ? Math.max(1, xOf(samples[at + 1].cycle) - x) : width - x;
+    const band = (clade, top, bottom, inherited) => {
+      const colour = colours.get(clade.id) ?? inherited;
+      context.fillStyle = palette[colour];
       context.fillRect(x, top, w, bottom - top);
       const inner = clade.children.sort((a, b) => a.id - b.id);
       const held = inner.reduce((sum, child) => sum + child.cells, 0);
       let y = top + ((clade.cells - held) / clade.cells) * (bottom - top) / 2;
       for (const child of inner) {
         const h = (child.cells / clade.cells) * (bottom - top);
-        band(child, y, y + h, depth + 1);
+        band(child, y, y + h, colour);
         y += h;
       }
     };
@@ -194,7 +218,7 @@ function drawClades(data) {
     const tops = [...byId.values()].filter((c) => c.parent === 0).sort((a, b) => a.id - b.id);
     for (const root of tops) {
       const h = (root.cells / sample.individuals) * height;
-      band(root, y, y + h, 0);
+      band(root, y, y + h, cladeColours[0]);
       y += h;
     }
   });
