@@ -7,9 +7,9 @@
 
 #include "python/arguments.h"
 #include "python/bindings.h"
-#include "python/fileerrors.h"
 #include "python/tables.h"
-#include "shared/wholefile.h"
+#include "python/wholeoutput.h"
+#include "shared/bytes.h"
 
 namespace tavo::python {
 
@@ -28,10 +28,7 @@ py::array_t<std::int64_t> taxonArray(PythonWorld& w) {
 }
 
 void writeText(const std::string& path, const std::string& text) {
-  onFile(path, [&] {
-    writeWholeFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
-                   WritePolicy::strict);
-  });
+  writeWholeOutput(path, bytesOf(text));
 }
 
 void bindTracking(py::class_<PythonWorld>& world) {

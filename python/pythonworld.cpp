@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "python/fileerrors.h"
+#include "python/wholeoutput.h"
 #include "shared/basictypes.h"
 #include "shared/cellfile.h"
 #include "shared/mapfile.h"
 #include "shared/posixfile.h"
-#include "shared/wholefile.h"
 #include "simulator/core/lineage.h"
 #include "simulator/core/lineageimage.h"
 #include "simulator/core/lineagetext.h"
@@ -72,7 +72,7 @@ std::optional<std::string> PythonWorld::load(const std::string& path,
 void PythonWorld::save(const std::string& path) const {
   std::vector<std::uint8_t> image;
   encodeStatus(savedWorldOf(world_), image);
-  onFile(path, [&] { writeWholeFile(path, image, WritePolicy::strict); });
+  writeWholeOutput(path, image);
 }
 
 void PythonWorld::requireCountable(std::uint64_t cycles) const {

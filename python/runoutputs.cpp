@@ -1,9 +1,11 @@
 #include "python/runoutputs.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <span>
 
 #include "python/fileerrors.h"
+#include "python/wholeoutput.h"
 #include "shared/appendlock.h"
 #include "shared/bytes.h"
 #include "shared/wholefile.h"
@@ -14,15 +16,28 @@ namespace tavo::python {
 
 namespace {
 
-// Held until the file is closed: a tavo batch run or another script on the same file is
-// refused, as they refuse this one.
-PosixFile openAppended(const std::string& path, bool append) {
-  PosixFile file = onFile(path, [&] { return PosixFile(path, OpenMode::appendCreate); });
+// The lock of a file runs append to, held until the file is closed: a tavo batch run or another
+// script on the same file is refused, as they refuse this one.
+void lockAgainstOtherRuns(const PosixFile& file, const std::string& path) {
   if (onFile(path, [&] { return lockForAppending(file); }) == AppendLock::inUse)
     throw FileError{EBUSY, path, "in use by another run"};
+}
+
+PosixFile openAppended(const std::string& path, bool append) {
+  PosixFile file = onFile(path, [&] { return PosixFile(path, OpenMode::appendCreate); });
+  lockAgainstOtherRuns(file, path);
   if (!append && onFile(path, [&] { return file.length(); }) > 0) {
     throw FileError{EEXIST, path, "the file is not empty; give append=True to add to it"};
   }
+  return file;
+}
+
+// tavo batch appends to its CSV under the file's own lock, as to a log: the file it holds is in
+// use for a CSV written whole too, which would take its place.
+PosixFile heldAgainstAppending(const std::string& path) {
+  if (!std::filesystem::is_regular_file(path)) return {};
+  PosixFile file = onFile(path, [&] { return PosixFile(path, OpenMode::readOnly); });
+  lockAgainstOtherRuns(file, path);
   return file;
 }
 
@@ -45,7 +60,11 @@ RunOutputs::RunOutputs(const RunFiles& files) : csv_(files.csv) {
     abundance_ = openAppended(*files.abundance, files.append);
     abundanceHeader_ = abundance_.length() == 0;
   }
-  if (csv_) onFile(*csv_, [&] { requireWritable(*csv_); });
+  if (csv_) {
+    onFile(*csv_, [&] { requireWritable(*csv_); });
+    csvLock_ = lockForReplacing(*csv_);
+    csvHeld_ = heldAgainstAppending(*csv_);
+  }
 }
 
 void RunOutputs::write(const Samples& samples) {

@@ -8,6 +8,7 @@
 
 #include "python/cycles.h"
 #include "shared/posixfile.h"
+#include "simulator/batch/outputs.h"
 
 namespace tavo::python {
 
@@ -23,7 +24,7 @@ class RunOutputs {
  public:
   // Checks every file before the first cycle: the appended ones are opened (one that holds
   // something is refused, as FileExistsError, unless `append` is given), the CSV must be
-  // writable.
+  // writable and is locked (one another run holds is refused).
   explicit RunOutputs(const RunFiles& files);
   // The log gets the records and the diversity file its rows (after its header when it was
   // empty); the CSV is written whole.
@@ -36,6 +37,9 @@ class RunOutputs {
   PosixFile abundance_;
   bool abundanceHeader_ = false;
   std::optional<std::string> csv_;
+  // Held from before the first cycle: the CSV's own lock, and the one tavo batch appends under.
+  ReplaceLock csvLock_;
+  PosixFile csvHeld_;
 };
 
 }  // namespace tavo::python

@@ -157,6 +157,49 @@ def test_a_log_that_a_batch_run_writes_is_in_use(folder):
     world.run(2, log="run.log", append=True)
 
 
+def inode(path):
+    return path.stat().st_ino if path.exists() else None
+
+
+def test_a_file_a_batch_run_replaces_is_in_use(folder):
+    """The module takes the lock tavo batch takes on a file it replaces whole: the save, the
+    lineage tables and the CSV of a running batch are neither written over nor replaced later."""
+    outputs = {"save": "run.sav", "phylogeny": "run.phy", "population": "run.pop", "csv": "run.csv"}
+    options = [word for option, name in outputs.items() for word in (f"--{option}", name)]
+    running = subprocess.Popen(
+        [str(BIN / "tavo"), "batch", "--quiet", "--cycles", "1000000000", "--log", "run.log",
+         *options, "--cell", f"12,40={EXAMPLES / 'gress.cel'}"],
+        cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL)
+    world = tavo.World(seed=1)
+    world.track_lineages()
+    writes = [
+        ("run.sav", lambda: world.save("run.sav")),
+        ("run.phy", lambda: world.write_phylogeny("run.phy")),
+        ("run.pop", lambda: world.write_population("run.pop")),
+        ("run.csv", lambda: world.run(2, csv="run.csv")),
+    ]
+    try:
+        while not (folder / "run.log").exists() or (folder / "run.log").stat().st_size == 0:
+            assert running.poll() is None, "tavo batch ended before it wrote its log"
+            time.sleep(0.01)
+        for name, write in writes:
+            before = inode(folder / name)  # the batch run's CSV is there, the others not yet
+            with pytest.raises(OSError, match="in use by another run") as raised:
+                write()
+            assert raised.value.errno == errno.EBUSY, name
+            assert raised.value.filename == name
+            assert inode(folder / name) == before, name
+        assert world.cycle == 1, "a run whose CSV is in use runs no cycle"
+    finally:
+        running.send_signal(signal.SIGTERM)
+        assert running.wait() == 143
+    for name, write in writes:
+        write()
+        assert (folder / name).exists(), name
+        assert not (folder / (name + ".lock")).exists(), name
+
+
 def test_a_name_that_is_no_utf8_comes_back_as_given(folder):
     name = os.fsdecode(b"caf\xe9.sav")
     with pytest.raises(FileNotFoundError) as raised:
