@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <optional>
 #include <span>
-#include <string_view>
-#include <vector>
 
 #include "shared/bytes.h"
 #include "shared/failures.h"
@@ -14,6 +12,7 @@
 #include "simulator/core/lineage.h"
 #include "simulator/core/lineagetext.h"
 #include "simulator/core/sampling.h"
+#include "simulator/runfiles/cyclerows.h"
 
 namespace tavo {
 
@@ -32,34 +31,6 @@ void asLineageError(const std::string& file, Work work) {
 
 void writeText(const std::string& path, const std::string& text) {
   asLineageError(path, [&] { writeWholeFile(path, bytesOf(text), WritePolicy::strict); });
-}
-
-// The cycle number a diversity row begins with, or a negative number for the header or a line
-// that holds none.
-double rowCycle(std::string_view line) {
-  double cycle = 0;
-  bool digits = false;
-  for (const char c : line) {
-    if (c == ',') break;
-    if (c < '0' || c > '9') return -1;
-    cycle = cycle * 10 + (c - '0');
-    digits = true;
-  }
-  return digits ? cycle : -1;
-}
-
-// The rows of a killed run logged after its checkpoint go, and so does an incomplete last line.
-std::string diversityUpTo(const std::string& text, double cycle) {
-  std::size_t kept = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) break;
-    const double row = rowCycle(std::string_view(text).substr(start, end - start));
-    if (row > cycle) break;
-    kept = end + 1;
-    start = end + 1;
-  }
-  return text.substr(0, kept);
 }
 
 }  // namespace
@@ -102,24 +73,12 @@ void LineageOutputs::openDiversity(const BatchOptions& options, double loadedCyc
     diversity_ = PosixFile(path, OpenMode::appendCreate);
     if (diversity_.length() > 0 && !options.append)
       throw LineageFileError{path, "the file is not empty; give --append to add to it"};
-    if (diversity_.length() > 0 && options.load) cutDiversity(path, loadedCycle);
+    // Only a diversity file is cut: anything else under the name is the user's and stays whole.
+    if (diversity_.length() > 0 && options.load &&
+        !cutRowsAfter(diversity_, diversityHeaderLine(), loadedCycle))
+      throw LineageFileError{path, "not a diversity file; it is left as it was"};
     if (diversity_.length() == 0) rows_ = diversityHeaderLine();
   });
-}
-
-void LineageOutputs::cutDiversity(const std::string& path, double loadedCycle) {
-  const PosixFile reader(path, OpenMode::readOnly);
-  std::vector<std::uint8_t> bytes(std::size_t(reader.length()));
-  bytes.resize(reader.readAt(bytes, 0));
-  const std::string text(bytes.begin(), bytes.end());
-  // Only a diversity file is cut: anything else under the name is the user's and stays whole.
-  if (text.compare(0, diversityHeaderLine().size(), diversityHeaderLine()) != 0)
-    throw LineageFileError{path, "not a diversity file; it is left as it was"};
-  const std::string kept = diversityUpTo(text, loadedCycle);
-  if (kept.size() == text.size()) return;
-  diversity_.close();
-  writeWholeFile(path, bytesOf(kept), WritePolicy::strict);
-  diversity_ = PosixFile(path, OpenMode::appendCreate);
 }
 
 void LineageOutputs::afterCycle(const World& world) {

@@ -52,7 +52,6 @@ class LineageOutputs {
  private:
   void openDiversity(const BatchOptions& options, double loadedCycle);
   void openAbundance(const BatchOptions& options, double loadedCycle);
-  void cutDiversity(const std::string& path, double loadedCycle);
   void flushDiversity();
   void writePopulation(const World& world);
 
