@@ -57,6 +57,7 @@ struct RawOptions {
   std::vector<std::string> cells;
   std::string phylogeny, newick, diversity, abundance, abundanceMin, population;
   std::string load, map, log, save, events, csv, manifest, journal, interactiveEvents;
+  std::string run;
   std::string watch, watchEvery;
   bool version = false;
 };
@@ -152,6 +153,10 @@ CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
                   "every save")
       ->type_name("FILE");
   run->add_flag("--quiet", batch.quiet, "no progress bar");
+  run->add_option("--run", raw.run,
+                  "the run's number N (0 unless given): {run} in an output's name is N, {seed} "
+                  "the --seed")
+      ->type_name("N");
   run->add_option("--watch", raw.watch, "keep the files tavowatch shows in folder DIR")
       ->type_name("DIR");
   run->add_option("--watch-every", raw.watchEvery, "with --watch: write them every MS ms (500)")
@@ -232,6 +237,34 @@ void checkLineageFiles(const RawOptions& raw, LineageFiles& files) {
     throw UsageError("--snapshot-every needs --population");
 }
 
+// A name with every `placeholder` replaced by `value`.
+std::string replaced(const std::string& name, std::string_view placeholder,
+                     const std::string& value) {
+  std::string result;
+  std::size_t from = 0;
+  for (std::size_t at = name.find(placeholder); at != std::string::npos;
+       at = name.find(placeholder, from)) {
+    result += name.substr(from, at - from) + value;
+    from = at + placeholder.size();
+  }
+  return result + name.substr(from);
+}
+
+// "{run}" and "{seed}" in the names of the run's outputs, so that the runs of a sweep write
+// files of their own; "{cycle}" stays for the snapshots that have one.
+void nameOutputsOfRun(BatchOptions& batch) {
+  LineageFiles& lineage = batch.lineage;
+  for (std::optional<std::string>* name :
+       {&batch.log, &batch.csv, &batch.save, &batch.manifest, &batch.watch, &lineage.phylogeny,
+        &lineage.newick, &lineage.diversity, &lineage.abundance, &lineage.population}) {
+    if (!*name) continue;
+    if (name->value().find("{seed}") != std::string::npos && !batch.seed)
+      throw UsageError("{seed} in " + **name + " needs --seed");
+    **name = replaced(**name, "{run}", std::to_string(batch.run));
+    if (batch.seed) **name = replaced(**name, "{seed}", std::to_string(*batch.seed));
+  }
+}
+
 void checkBatch(const RawOptions& raw, BatchOptions& batch) {
   if (raw.cycles.empty() == raw.until.empty())
     throw UsageError("exactly one of --cycles and --until is required");
@@ -261,6 +294,9 @@ void checkBatch(const RawOptions& raw, BatchOptions& batch) {
   if (!raw.watchEvery.empty() && !batch.watch) throw UsageError("--watch-every needs --watch");
   if (batch.every && !batch.save) throw UsageError("--every needs --save");
   checkLineageFiles(raw, batch.lineage);
+  if (!raw.run.empty())
+    batch.run = numberFor("--run", raw.run, 0, std::numeric_limits<std::uint64_t>::max());
+  nameOutputsOfRun(batch);
   // An events file may switch a log on, and a checkpoint of its run goes on with that log.
   const bool logged =
       batch.log || batch.lineage.diversity || batch.lineage.abundance || batch.csv || batch.events;

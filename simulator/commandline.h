@@ -60,6 +60,7 @@ struct BatchOptions {
   std::optional<std::string> csv;
   std::optional<std::string> manifest;
   std::optional<std::string> watch;  // the folder of the files a viewer reads
+  std::uint64_t run = 0;  // --run: the run's number in a sweep, "{run}" in the output names
   std::uint64_t watchEveryMs = 500;
   std::vector<std::string> words;  // the whole command line, for the manifest
 };
