@@ -50,19 +50,28 @@ def test_every_row_holds_the_snapshots_cells_of_its_taxon_and_what_folds_into_it
         folder, seed, smallest):
     batch("--seed", seed, *FOUNDERS, "--cycles", 300, "--log-every", 4,
           "--abundance", "run.abundance", "--abundance-min", smallest,
-          "--population", "run.population", "--phylogeny", "run.phylogeny", "--phylogeny-all",
-          cwd=folder)
+          "--diversity", "run.diversity", "--snapshot-every", 20,
+          "--population", "run-{cycle}.population", "--phylogeny", "run.phylogeny",
+          "--phylogeny-all", cwd=folder)
     abundance = pandas.read_csv("run.abundance", dtype={"ancestor": "Int64"})
     assert list(abundance.columns) == ["cycle", "taxon", "ancestor", "root", "cells"]
-    # The full world stands at cycle 5001: the rows of the log's cycles up to the last, 5301.
+    # The full world stands at cycle 5001: the rows of the log's cycles up to the last, 5301,
+    # the very cycles of the diversity rows, whose individuals they share out.
     assert sorted(set(abundance.cycle)) == [c for c in range(5002, 5302) if (c - 1) % 4 == 0]
-    population = pandas.read_csv("run.population")
+    diversity = pandas.read_csv("run.diversity", index_col="cycle")
+    assert list(diversity.index) == sorted(set(abundance.cycle))
+    assert abundance.groupby("cycle").cells.sum().equals(diversity.individuals)
     ancestor = ancestors_of(pandas.read_csv("run.phylogeny"))
-    counts = population.taxon.value_counts().to_dict()
-    last = abundance[abundance.cycle == 5301]
-    assert dict(zip(last.taxon, last.cells)) == folded_counts(counts, ancestor, smallest)
-    if smallest == 1:
-        assert set(last.taxon) == set(population.taxon)
+    # Every snapshot, the one at the end too, is a world whose rows the file holds.
+    snapshots = [c for c in range(5002, 5302) if (c - 1) % 20 == 0]
+    assert snapshots[-1] == 5301
+    for cycle in snapshots:
+        population = pandas.read_csv(f"run-{cycle}.population")
+        counts = population.taxon.value_counts().to_dict()
+        rows = abundance[abundance.cycle == cycle]
+        assert dict(zip(rows.taxon, rows.cells)) == folded_counts(counts, ancestor, smallest), cycle
+        if smallest == 1:
+            assert set(rows.taxon) == set(population.taxon)
     assert all(root_of(ancestor, row.taxon) == row.root for row in abundance.itertuples())
 
 
