@@ -9,9 +9,13 @@
 #   examples/sweep/sweep.slurm [SBATCH-OPTION ...]
 #   examples/sweep/merge.sh sweep-out/logs > sweep-out/sweep.csv
 #
+# With TAVO_SWEEP_LINEAGES=MIN in the environment every task keeps its lineage too, as sweep.sh
+# -l MIN does; merge its tables with merge.sh sweep-out/diversity and sweep-out/abundance.
+#
 # Given to sbatch itself (`sbatch examples/sweep/sweep.slurm`), it must be submitted from the
 # folder that holds examples/, and Slurm writes the tasks' output there (slurm-JOB_TASK.out).
-# The array's size is REPLICATES x rates x maps (here 4 x 3 x 2 = 24 tasks, 0 to 23).
+# The array's size is REPLICATES x rates x maps (here 4 x 3 x 2 = 24 tasks, 0 to 23); task T is
+# run T + 1, the seed counting fastest, as sweep.sh numbers them.
 #SBATCH --job-name=tavo-sweep
 #SBATCH --array=0-23
 #SBATCH --cpus-per-task=1
@@ -45,5 +49,5 @@ rate=${rates[$((task / replicates % ${#rates[@]}))]}
 map=${maps[$((task / replicates / ${#rates[@]}))]}
 # The run, or what is left of it: a task submitted again after the sweep was broken off goes on
 # from its checkpoint, and one that finished before only repeats its summary line.
-"$examples/sweep/sweeprun.sh" "$tavo" "$(pwd)/$out" "$seed" "$rate" "$map" "$cell" 12,40 \
-  "$cycles" 1000
+"$examples/sweep/sweeprun.sh" "$tavo" "$(pwd)/$out" $((task + 1)) "$seed" "$rate" "$map" \
+  "$cell" 12,40 "$cycles" 1000

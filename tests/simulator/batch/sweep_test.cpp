@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -131,6 +132,83 @@ TEST(Sweep, ASweepBrokenOffGoesOnWhereItStood) {
   EXPECT_EQ(folder.read("broken/sweep.csv"), folder.read("whole/sweep.csv"));
   EXPECT_EQ(folder.read("broken/summaries/seed-1_mutation-10_map-variert.txt"), firstSummary)
       << "a finished run is not run again";
+}
+
+// sweep.sh with the given words in the folder, with the programs of this build.
+CommandResult sweepWith(const TempFolder& folder, const std::string& arguments) {
+  return runCommand("cd " + shellQuoted(folder.path().string()) + " && TAVO=" + TAVO_BIN_DIR +
+                    "/tavo TAVOSTAT=" + TAVO_BIN_DIR + "/tavostat " + TAVO_SOURCE_DIR +
+                    "/examples/sweep/sweep.sh " + arguments + " 2>&1");
+}
+
+// Three founders, each run's lineage kept (-l), and a CSV file of each run's own, named after
+// its seed and number.
+std::string lineageSweep(const TempFolder& folder, int cycles, const std::string& out) {
+  const std::string examples = std::string(TAVO_SOURCE_DIR) + "/examples/";
+  return "-r 2 -m '10 40' -c " + std::to_string(cycles) + " -l 5 -o " + out + " -- --cell " +
+         shellQuoted("17,15=" + examples + "gress.cel") + " --cell " +
+         shellQuoted("5,46=" + examples + "seiglivet.cel") + " --log-every 2 --csv " +
+         shellQuoted(folder.file(out + "-csv-{seed}-{run}.csv"));
+}
+
+TEST(Sweep, GathersEveryRunsLineageIntoTablesThatPandasReads) {
+  if (runCommand("/usr/bin/python3 -c 'import pandas' 2>/dev/null").status != 0)
+    GTEST_SKIP() << "needs python3-pandas";
+  TempFolder folder;
+  const CommandResult done = sweepWith(folder, lineageSweep(folder, 300, "a"));
+  ASSERT_EQ(done.status, 0) << done.output;
+  // The merged tables against every run's own files and summary line, read with pandas.
+  const CommandResult checked =
+      runCommand("/usr/bin/python3 " + std::string(TAVO_SOURCE_DIR) +
+                 "/tests/support/sweeplineages.py " + shellQuoted(folder.file("a")) + " 2>&1");
+  EXPECT_EQ(checked.status, 0) << checked.output;
+  EXPECT_EQ(checked.output.rfind("4 runs, ", 0), 0u) << checked.output;
+  // The seed counts fastest: runs 1 and 2 are seeds 1 and 2 at rate 10, 3 and 4 at rate 40.
+  for (const auto& [run, name] :
+       {std::pair{"1", "seed-1_mutation-10"}, std::pair{"2", "seed-2_mutation-10"},
+        std::pair{"3", "seed-1_mutation-40"}, std::pair{"4", "seed-2_mutation-40"}}) {
+    const std::string summary =
+        folder.read("a/summaries/" + std::string(name) + "_map-variert.txt");
+    EXPECT_NE(summary.find(std::string(" run=") + run + " winner="), std::string::npos) << summary;
+    const std::string seed = std::string(name).substr(5, 1);
+    EXPECT_TRUE(folder.exists("a-csv-" + seed + "-" + run + ".csv")) << run;
+  }
+}
+
+// A sweep of 150 cycles, carried on to 300 from its checkpoints, leaves every lineage file and
+// table of the sweep that ran 300 at once.
+TEST(Sweep, ALineageSweepThatGoesOnFromItsCheckpointsLeavesTheUnbrokenFiles) {
+  TempFolder folder;
+  ASSERT_EQ(sweepWith(folder, lineageSweep(folder, 300, "whole")).status, 0);
+  ASSERT_EQ(sweepWith(folder, lineageSweep(folder, 150, "parts")).status, 0);
+  fs::remove_all(folder / "parts/summaries");
+  fs::remove(folder / "parts/joblog");
+  const CommandResult done = sweepWith(folder, lineageSweep(folder, 300, "parts"));
+  ASSERT_EQ(done.status, 0) << done.output;
+  // The summaries but for the cycles run last and the time they took.
+  const std::regex timing(" cycles=[^ ]+ seconds=[^ ]+ rate=[^ ]+");
+  EXPECT_EQ(std::regex_replace(folder.read("parts/summaries.txt"), timing, ""),
+            std::regex_replace(folder.read("whole/summaries.txt"), timing, ""));
+  for (const char* table : {"sweep.csv", "diversity.csv", "abundance.csv"})
+    EXPECT_EQ(folder.read(std::string("parts/") + table),
+              folder.read(std::string("whole/") + table))
+        << table;
+  const std::string run = "seed-2_mutation-40_map-variert_run-4";
+  for (const std::string& file :
+       {"phylogeny/" + run + ".csv", "newick/" + run + ".nwk", "population/" + run + ".csv"})
+    EXPECT_EQ(folder.read("parts/" + file), folder.read("whole/" + file)) << file;
+}
+
+// A file named after -- that every run would write alike is refused before any run.
+TEST(Sweep, ANameEveryRunWouldShareIsRefused) {
+  TempFolder folder;
+  const CommandResult done = sweepWith(folder, "-r 2 -c 50 -o a -- --abundance ab.csv");
+  EXPECT_EQ(done.status, 2);
+  EXPECT_NE(done.output.find("--abundance ab.csv: every run would write that file; put {run} in "
+                             "its name"),
+            std::string::npos)
+      << done.output;
+  EXPECT_FALSE(folder.exists("a"));
 }
 
 TEST(Sweep, HelpShowsTheUsageAlone) {

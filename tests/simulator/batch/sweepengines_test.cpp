@@ -67,6 +67,16 @@ std::string cloneIn(const TempFolder& folder) {
   return copy;
 }
 
+// The merged lineage tables of the sweep in the folder `out`, checked with pandas against every
+// run's own files and summary line; the tables.
+std::string lineageTables(const std::string& copy, const std::string& out) {
+  const CommandResult checked = runCommand("/usr/bin/python3 " + support + "sweeplineages.py " +
+                                           shellQuoted(copy + "/" + out) + " 2>&1");
+  EXPECT_EQ(checked.status, 0) << checked.output;
+  return fileText(copy + "/" + out + "/diversity.csv") +
+         fileText(copy + "/" + out + "/abundance.csv");
+}
+
 // sweep.sh with the given words, its results in the folder `out`; the merged table.
 std::string sweepTable(const std::string& copy, const std::string& arguments,
                        const std::string& out, const std::string& environment = "") {
@@ -84,13 +94,17 @@ TEST(SweepEngines, ParallelOverSshGivesTheLocalTable) {
   const Daemons server(support + "ssh-server", folder.file("sshd"));
   ASSERT_TRUE(server.failure().empty()) << server.failure();
   const std::string copy = cloneIn(folder);
-  const std::string sweep = "-r 3 -m '10 40' -c 400";
+  // Each run keeps its lineage too, which the remote runs learn from the environment.
+  const std::string sweep = "-r 3 -m '10 40' -c 400 -l 10";
 
   const std::string local = sweepTable(copy, sweep, "local");
   const std::string remote = sweepTable(copy, sweep + " -S 2/tavo-loopback", "remote",
                                         "PARALLEL_SSH=" + shellQuoted("ssh -F " + server.output()));
   EXPECT_EQ(remote, local);
   EXPECT_EQ(std::count(local.begin(), local.end(), '\n'), 1 + 3 * 2 * 400) << local.substr(0, 200);
+  const std::string tables = lineageTables(copy, "local");
+  EXPECT_EQ(lineageTables(copy, "remote"), tables);
+  EXPECT_GT(std::count(tables.begin(), tables.end(), '\n'), 2 * 3 * 2 * 400);
 }
 
 // A tavo that notes how many runs of the sweep are under way as it starts, one line a run, in
@@ -165,19 +179,25 @@ TEST(SweepEngines, SlurmArrayGivesTheLocalTable) {
   ASSERT_TRUE(cluster.failure().empty()) << cluster.failure();
   const std::string copy = cloneIn(folder);
 
-  // sweep.slurm's own sweep: seeds 1 to 4, rates 5, 10 and 20, two maps, 1000 cycles.
+  // sweep.slurm's own sweep: seeds 1 to 4, rates 5, 10 and 20, two maps, 1000 cycles, each
+  // run keeping its lineage.
+  const std::string merge =
+      " && for kind in diversity abundance; do examples/sweep/merge.sh "
+      "sweep-out/$kind >sweep-out/$kind.csv || exit; done";
   const CommandResult submitted =
       runCommand("cd " + shellQuoted(copy) + " && " + cluster.output() +
-                 " examples/sweep/sweep.slurm --wait 2>&1 && examples/sweep/merge.sh "
-                 "sweep-out/logs >slurm.csv");
+                 " TAVO_SWEEP_LINEAGES=10 examples/sweep/sweep.slurm --wait 2>&1 && "
+                 "examples/sweep/merge.sh sweep-out/logs >slurm.csv" +
+                 merge);
   ASSERT_EQ(submitted.status, 0) << submitted.output;
   const std::string local =
       sweepTable(copy,
                  "-r 4 -m '5 10 20' -k 'examples/variert.kart examples/liten.kart' -c 1000 "
-                 "-e examples/vandrer.cel",
+                 "-e examples/vandrer.cel -l 10",
                  "local");
   EXPECT_EQ(folder.read("tavo/slurm.csv"), local);
   EXPECT_EQ(std::count(local.begin(), local.end(), '\n'), 1 + 24 * 1000) << local.substr(0, 200);
+  EXPECT_EQ(lineageTables(copy, "sweep-out"), lineageTables(copy, "local"));
 
   // Submitted again into its folder, the array finds every run done and changes nothing.
   const std::string summary =
