@@ -8,16 +8,17 @@
 #
 # Every combination of seed 1..REPLICATES, mutation rate and map is one batch run with the cell
 # placed at ROW,COL (12,40 unless -p says otherwise), numbered from 1 with the seed counting
-# fastest, then the rate, then the map (its --run). Options after -- go to every run; a file
-# they name must carry {run} (the run's number; {seed} is its seed), so that each run writes
-# its own: -- --csv "$PWD/csv-{run}.csv" (names are taken in the folder a run starts in). Each
-# run's log goes to FOLDER/logs/, its manifest to FOLDER/manifests/, its summary line (with its
-# seed, mutation and map) to FOLDER/summaries/, its checkpoint (every EVERY cycles, 1000 unless
-# -i says otherwise) to FOLDER/checkpoints/. FOLDER/sweep.csv then holds every record of every
-# run, with the columns seed,mutation,map before the log's own. Run again into the same FOLDER,
-# a sweep that was broken off goes on: finished runs are kept, the others resume from their
-# checkpoints. -w: every run keeps the files tavowatch shows in WATCH/NAME (its --watch), so
-# that `tavowatch WATCH` shows the sweep's runs as a table while they go.
+# fastest, then the rate, then the map (its --run). Options after -- go to every run (but for those
+# the sweep gives each run itself: --log, --save, --every, --manifest, --until, --cycles, --run, and
+# what -w and -l give); a file they name must carry {run} (the run's number; {seed} is its seed), so
+# that each run writes its own: -- --csv "$PWD/csv-{run}.csv" (names are taken in the folder a run
+# starts in). Each run's log goes to FOLDER/logs/, its manifest to FOLDER/manifests/, its summary
+# line (with its seed, mutation and map) to FOLDER/summaries/, its checkpoint (every EVERY cycles,
+# 1000 unless -i says otherwise) to FOLDER/checkpoints/. FOLDER/sweep.csv then holds every record of
+# every run, with the columns seed,mutation,map before the log's own. Run again into the same
+# FOLDER, a sweep that was broken off goes on: finished runs are kept, the others resume from their
+# checkpoints. -w: every run keeps the files tavowatch shows in WATCH/NAME (its --watch), so that
+# `tavowatch WATCH` shows the sweep's runs as a table while they go.
 # -l: every run also keeps its lineage (see sweeprun.sh), folding taxa of fewer than MIN cells
 # in its abundance table, and its summary line gains the root holding the most cells at the
 # end (winner=), the cycle from which one root alone was left (fixation=) and the figures of
@@ -62,13 +63,23 @@ while getopts "r:m:k:c:e:p:i:o:j:S:w:l:h" option; do
 done
 shift $((OPTIND - 1))  # what is left came after --: options for every run
 
-# A file named after -- without {run} would be written by every run alike.
+# The options the sweep gives every run itself (with -l its lineage files too) stay its own,
+# and a file named after -- without {run} would be written by every run alike.
+own="--log --save --every --manifest --until --cycles --run"
+[[ -n $lineages ]] && own+=" --diversity --abundance --abundance-min --phylogeny --newick --population"
+[[ -n $watch ]] && own+=" --watch"
 for ((word = 1; word <= $#; word++)); do
-  case ${!word} in
+  option=${!word%%=*}
+  if [[ " $own " == *" $option "* ]]; then
+    echo "sweep.sh: $option: the sweep gives it to every run itself" >&2
+    exit 2
+  fi
+  case $option in
     --csv | --phylogeny | --newick | --diversity | --abundance | --population)
-      value=$((word + 1))
-      [[ ${!value:-} == *"{run}"* ]] && continue
-      echo "sweep.sh: ${!word} ${!value:-}: every run would write that file; put {run} in its name" >&2
+      next=$((word + 1))
+      if [[ ${!word} == *=* ]]; then name=${!word#*=}; else name=${!next:-}; fi
+      [[ $name == *"{run}"* ]] && continue
+      echo "sweep.sh: $option $name: every run would write that file; put {run} in its name" >&2
       exit 2
       ;;
   esac

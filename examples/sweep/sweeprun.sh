@@ -5,17 +5,16 @@
 #
 #   sweeprun.sh TAVO FOLDER RUN SEED RATE MAP CELL ROW,COL CYCLES EVERY [BATCH-OPTION ...]
 #
-# FOLDER/logs/NAME.log is the run's log, FOLDER/checkpoints/NAME.sav its checkpoint (every
-# EVERY cycles and at the end), FOLDER/manifests/NAME.json its manifest and
-# FOLDER/summaries/NAME.txt its summary line, NAME being seed-SEED_mutation-RATE_map-MAPNAME.
-# RUN is the run's number (tavo batch --run): {run} in the names of the BATCH-OPTIONs is RUN,
-# {seed} SEED, also when the run goes on from its checkpoint. The BATCH-OPTIONs that make the
-# first world (--cell, --map, --mutation, --load, --seed) go to the run's start only: a run that
-# goes on holds that world in its checkpoint, and placing its cells again would change it. With TAVO_SWEEP_LINEAGES=MIN in
-# the environment the run also keeps its lineage, in FOLDER/KIND/NAME_run-RUN.csv for KIND
-# diversity, abundance (taxa of fewer than MIN cells folded), phylogeny and population (at the
-# end), and FOLDER/newick/NAME_run-RUN.nwk; its summary line then ends in the figures of
-# lineagesummary.sh.
+# FOLDER/logs/NAME.log is the run's log, FOLDER/checkpoints/NAME.sav its checkpoint (every EVERY
+# cycles and at the end), FOLDER/manifests/NAME.json its manifest and FOLDER/summaries/NAME.txt its
+# summary line, NAME being seed-SEED_mutation-RATE_map-MAPNAME. RUN is the run's number (tavo batch
+# --run): {run} in the names of the BATCH-OPTIONs is RUN, {seed} SEED, also when the run goes on
+# from its checkpoint. The BATCH-OPTIONs that make the first world (--cell, --map, --mutation,
+# --load, --seed) go to the run's start only: a run that goes on holds that world in its checkpoint,
+# and placing its cells again would change it. With TAVO_SWEEP_LINEAGES=MIN in the environment the
+# run also keeps its lineage, in FOLDER/KIND/NAME_run-RUN.csv for KIND diversity, abundance (taxa of
+# fewer than MIN cells folded), phylogeny and population (at the end), and
+# FOLDER/newick/NAME_run-RUN.nwk; its summary line then ends in the figures of lineagesummary.sh.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)

@@ -199,16 +199,26 @@ TEST(Sweep, ALineageSweepThatGoesOnFromItsCheckpointsLeavesTheUnbrokenFiles) {
     EXPECT_EQ(folder.read("parts/" + file), folder.read("whole/" + file)) << file;
 }
 
-// A file named after -- that every run would write alike is refused before any run.
+// A file named after -- that every run would write alike, or an option the sweep gives every
+// run itself, is refused before any run.
 TEST(Sweep, ANameEveryRunWouldShareIsRefused) {
-  TempFolder folder;
-  const CommandResult done = sweepWith(folder, "-r 2 -c 50 -o a -- --abundance ab.csv");
-  EXPECT_EQ(done.status, 2);
-  EXPECT_NE(done.output.find("--abundance ab.csv: every run would write that file; put {run} in "
-                             "its name"),
-            std::string::npos)
-      << done.output;
-  EXPECT_FALSE(folder.exists("a"));
+  const struct {
+    const char* words;
+    const char* said;
+  } cases[] = {
+      {"-- --abundance ab.csv",
+       "--abundance ab.csv: every run would write that file; put {run} in its name"},
+      {"-- --csv=all.csv", "--csv all.csv: every run would write that file"},
+      {"-- --log-every 5 --log mine.log", "--log: the sweep gives it to every run itself"},
+      {"-l 5 -- --phylogeny 'p{run}.csv'", "--phylogeny: the sweep gives it to every run itself"},
+  };
+  for (const auto& [words, said] : cases) {
+    TempFolder folder;
+    const CommandResult done = sweepWith(folder, std::string("-r 2 -c 50 -o a ") + words);
+    EXPECT_EQ(done.status, 2) << words;
+    EXPECT_NE(done.output.find(said), std::string::npos) << words << ": " << done.output;
+    EXPECT_FALSE(folder.exists("a")) << words;
+  }
 }
 
 TEST(Sweep, HelpShowsTheUsageAlone) {
