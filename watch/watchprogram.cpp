@@ -56,13 +56,13 @@ const char* typeOf(const std::string& file) {
 
 void answer(const httplib::Request& request, httplib::Response& response, const Endpoint& bound,
             const RunFolder& folder) {
-  const std::optional<std::string_view> host =
-      request.has_header("Host") ? std::optional<std::string_view>(request.get_header_value("Host"))
+  // The header's value is a copy that must outlive the view the decision reads.
+  const std::optional<std::string> host =
+      request.has_header("Host") ? std::optional<std::string>(request.get_header_value("Host"))
                                  : std::nullopt;
-  const std::string hostValue = host ? std::string(*host) : std::string();
   const Answer decided =
       answerFor(request.method, request.target,
-                host ? std::optional<std::string_view>(hostValue) : std::nullopt, bound);
+                host ? std::optional<std::string_view>(*host) : std::nullopt, bound);
   response.set_header("Date", httpDate());
   const auto say = [&](int status, const char* text) {
     response.status = status;
