@@ -25,7 +25,9 @@ struct ProgramAction {
 
   void operator()(const SaveStatus& save) const {
     action::SaveStatus saving{
-        nameForCycle(save.file, static_cast<std::uint64_t>(sim.world.cycleNumber)), std::nullopt};
+        nameForCycle(save.file, static_cast<std::uint64_t>(sim.world.cycleNumber)),
+        std::nullopt,
+        {}};
     // Before the console first opens (an event of cycle 0) its cursor has no place yet, and the
     // save puts the cursor back where it was: at the top left, where the console starts.
     if (sim.console.cursorRow == 0) sim.console.cursorRow = 1;

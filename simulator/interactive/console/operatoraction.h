@@ -10,6 +10,7 @@
 
 #include "shared/basictypes.h"
 #include "shared/posixfile.h"
+#include "simulator/batch/outputs.h"
 #include "simulator/core/statusimage.h"
 
 namespace tavo {
@@ -36,6 +37,8 @@ struct SaveStatus {  // L: the world saved under `path`
   std::string path;
   // The file there now, open for reading: its bytes beyond the layout are kept.
   std::optional<PosixFile> old;
+  // The lock tavo batch takes on a file it replaces whole, held until the save is written.
+  ReplaceLock lock;
 };
 struct StatisticsOn {  // S while the log is off: the log, open for appending
   PosixFile log;

@@ -10,6 +10,7 @@
 #include "shared/statisticsrecord.h"
 #include "simulator/core/engine.h"
 #include "simulator/interactive/console/answers.h"
+#include "simulator/interactive/console/notice.h"
 #include "simulator/interactive/display.h"
 #include "simulator/interactive/statusrows.h"
 
@@ -26,12 +27,7 @@ std::optional<OperatorAction> askStatistics(Simulator& sim) {
   // A log another run appends to (a batch run, a script) is never written by two at once.
   if (lockForAppending(log) == AppendLock::inUse) {
     log.close();
-    drawTopRow(sim);
-    screen.locate(1, 1);
-    screen.setColours(15, 0);
-    screen.write("Filen er i bruk av en annen kj\x9bring. Trykk en tast.");
-    sim.keyboard.waitKey();
-    drawTopRow(sim);
+    showNotice(sim, fileInUseNotice);
     screen.locate(sim.console.cursorRow, sim.console.cursorColumn);
     return std::nullopt;
   }

@@ -12,8 +12,10 @@
 #include "shared/posixfile.h"
 #include "shared/systemcalls.h"
 #include "shared/wholefile.h"
+#include "simulator/batch/outputs.h"
 #include "simulator/core/statusimage.h"
 #include "simulator/interactive/console/answers.h"
+#include "simulator/interactive/console/notice.h"
 #include "simulator/interactive/display.h"
 #include "simulator/runfiles/lineagefiles.h"
 #include "simulator/runfiles/statusfile.h"
@@ -117,13 +119,19 @@ void writeStatus(Simulator& sim, const std::string& path, const PosixFile* old) 
   writeLineageFiles(sim.world, sim.lineageFiles);
 }
 
-void showNotAStatusFile(Simulator& sim) {
-  drawTopRow(sim);
-  sim.screen.setColours(15, 0);
-  sim.screen.locate(1, 1);
-  sim.screen.write("Filen er ikke en gyldig statusfil. Trykk en tast.");
-  sim.keyboard.waitKey();
-  drawTopRow(sim);
+// The lock a batch run or a script holds on a file they write whole: such a file is refused on
+// the top row. A lock that cannot be taken for another reason (a missing folder) leaves the
+// save to succeed or fail on its own.
+std::optional<ReplaceLock> lockUnlessInUse(Simulator& sim, const std::string& path) {
+  try {
+    return ReplaceLock(path);
+  } catch (const Refusal&) {
+    showNotice(sim, fileInUseNotice);
+    returnToCursor(sim);
+    return std::nullopt;
+  } catch (const Failure&) {
+    return ReplaceLock();
+  }
 }
 
 }  // namespace
@@ -137,11 +145,14 @@ std::optional<OperatorAction> askStatusSave(Simulator& sim) {
   announce(sim, "Lagrer ", name);
   const std::string path = fileNameFromCp865(name);
   if (path.empty()) throw Failure(failure::badFileNameOrNumber);
-  if (!lookUp(path)) return action::SaveStatus{path, std::nullopt};
+  std::optional<ReplaceLock> lock = lockUnlessInUse(sim, path);
+  if (!lock) return std::nullopt;
+  if (!lookUp(path)) return action::SaveStatus{path, std::nullopt, std::move(*lock)};
   // A file that may not be written is refused before the question; the old one is only read.
   requireWritable(path);
   PosixFile old(path, OpenMode::readOnly);
-  if (old.length() == 0 || confirmReplace(sim)) return action::SaveStatus{path, std::move(old)};
+  if (old.length() == 0 || confirmReplace(sim))
+    return action::SaveStatus{path, std::move(old), std::move(*lock)};
   old.close();
   drawTopRow(sim);
   returnToCursor(sim);
@@ -167,7 +178,7 @@ std::optional<OperatorAction> askStatusToLoad(Simulator& sim) {
   const std::string path = fileNameFromCp865(name);
   const std::optional<SavedWorld> saved = readStatusFile(path, MissingFile::isNoStatusFile);
   if (!saved) {
-    showNotAStatusFile(sim);
+    showNotice(sim, "Filen er ikke en gyldig statusfil. Trykk en tast.");
     returnToCursor(sim);
     return std::nullopt;
   }

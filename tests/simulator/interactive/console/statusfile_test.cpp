@@ -563,6 +563,32 @@ TEST_F(StatusFileTest, ASaveClearsAwayTheTemporaryFilesOfSavesThatWereKilled) {
   EXPECT_EQ(fileText("ny.sav").size(), std::size_t(statusFileLength));
 }
 
+// A file that a batch run or a script writes whole (its NAME.lock held) is not saved over,
+// whether it is there yet or not: the console says so on the top row and leaves it as it was.
+TEST_F(StatusFileTest, AFileAnotherRunWritesIsRefusedOnTheTopRow) {
+  writeFile("holdt.sav", "old content");
+  for (const char* name : {"holdt.sav", "ny.sav"}) {
+    const std::string lock = std::string(name) + ".lock";
+    const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    sim.console.cursorRow = 9;
+    sim.console.cursorColumn = 3;
+    typeInConsole({std::string("l") + name + enter});
+    EXPECT_EQ(row(1), "Filen er i bruk av en annen kj\x9bring. Trykk en tast.") << name;
+    typeInConsole({std::string("l") + name + enter, std::string(" ")});
+    EXPECT_EQ(row(1), "") << name << ": top row redrawn";
+    EXPECT_EQ(cursor(), std::make_pair(9, 3)) << name;
+    ::close(held);
+    std::filesystem::remove(lock);
+  }
+  EXPECT_EQ(fileText("holdt.sav"), "old content");
+  EXPECT_FALSE(std::filesystem::exists("ny.sav"));
+  save("ny.sav");
+  EXPECT_EQ(fileText("ny.sav").size(), std::size_t(1871 * 128 + 2)) << "saved once it is free";
+  EXPECT_FALSE(std::filesystem::exists("ny.sav.lock"));
+}
+
 TEST_F(StatusFileTest, SaveIntoAMissingFolderIsPathNotFound) {
   EXPECT_EQ(failureCode({std::string("lborte/x.sav") + enter}), failure::pathNotFound);
   EXPECT_FALSE(std::filesystem::exists("borte"));
