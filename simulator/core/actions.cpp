@@ -33,7 +33,10 @@ void starve(World& world, int position, const GeneRecord& genes) {
   removeCell(world, position);
 }
 
-void copyOrMutate(World& world, const GeneRecord& parent, GeneRecord& child, int number) {
+// Inlined into the child's making, itself inlined where a child is placed: a birth then costs
+// no calls, and each gene's range is a constant.
+[[gnu::always_inline]] inline void copyOrMutate(World& world, const GeneRecord& parent,
+                                                GeneRecord& child, int number) {
   const bool mutates = world.random.draw(1, 1000) < world.mutationFrequency;
   if (!mutates) {
     child[std::size_t(number - 1)] = geneOf(parent, number);
@@ -44,7 +47,7 @@ void copyOrMutate(World& world, const GeneRecord& parent, GeneRecord& child, int
       static_cast<std::uint8_t>(world.random.draw(range.low, range.high));
 }
 
-GeneRecord makeChild(World& world, const GeneRecord& parent) {
+[[gnu::always_inline]] inline GeneRecord makeChild(World& world, const GeneRecord& parent) {
   GeneRecord child{};
   for (int number = 1; number <= leftTerrainGene; ++number)
     copyOrMutate(world, parent, child, number);
@@ -56,9 +59,8 @@ GeneRecord makeChild(World& world, const GeneRecord& parent) {
 
 // Direction codes 0 to 3: left, right, up, down. 0 marks a neighbour that is missing or taken.
 // Reckoned without branches: whether a neighbour is free is as random as the world, and a
-// mispredicted branch costs more than all four tests.
-[[gnu::always_inline]] inline std::array<int, 4> freeNeighbours(World& world, int position) {
-  if (world.occupancyVersion != world.currentGeneration.version()) refreshOccupancy(world);
+// mispredicted branch costs more than all four tests. The occupancy must be current.
+[[gnu::always_inline]] inline std::array<int, 4> freeNeighbours(const World& world, int position) {
   const auto& occupancy = world.occupancy;
   const int column = columnOf(position);
   const auto freeAt = [&](bool exists, int neighbour) {
@@ -103,6 +105,7 @@ void placeChild(World& world, int position, const std::array<int, 4>& free,
 }  // namespace
 
 void reproduce(World& world, int position, const GeneRecord& parent) {
+  if (world.occupancyVersion != world.currentGeneration.version()) refreshOccupancy(world);
   // A child without a free neighbour would be discarded: its draws could change nothing.
   const auto free = freeNeighbours(world, position);
   if (anyFree(free)) placeChild(world, position, free, parent);
@@ -110,9 +113,17 @@ void reproduce(World& world, int position, const GeneRecord& parent) {
 
 namespace {
 
-// One position's turn; inlined into the loop over a row, which runs 1840 times a cycle.
+// Makes the occupancy and the free-neighbour table match the current generation. The turns
+// write only the next generation, so what this finds at a row's start holds for the whole row.
+void prepareTurns(World& world) {
+  if (world.occupancyVersion != world.currentGeneration.version()) refreshOccupancy(world);
+  if (world.freeNeighbourVersion != world.occupancyVersion) refreshFreeNeighbours(world);
+}
+
+// One position's turn; inlined into the loop over a row, which runs 1840 times a cycle. The
+// occupancy and the free-neighbour table are current (prepareTurns).
 [[gnu::always_inline]] inline void turnOf(World& world, int position) {
-  if (!occupied(world, position)) return;
+  if (world.occupancy[std::size_t(position)] == 0) return;
   const char terrain = terrainAt(world.map, position);
   const int digit = isTerrainDigit(terrain) ? terrain - '0' : 0;
   // The genes as the occupancy saw them (its version is that of the current generation).
@@ -138,19 +149,23 @@ namespace {
     removeCell(world, position);
     return;
   }
-  // The neighbours are looked at before the reproduction draw, which draws nothing and reads
-  // only the current generation: one branch that is rarely taken in place of two that go
-  // either way as the draws fall.
-  const auto free = freeNeighbours(world, position);
+  // Whether a neighbour is free was known before the cycle: one branch that is rarely taken in
+  // place of two that go either way as the draws fall, and the four neighbours are worked out
+  // only where a child is placed.
   const bool reproduces = world.random.draw(1, 100) < geneOf(genes, reproductionGene);
-  if (reproduces & anyFree(free)) placeChild(world, position, free, genes);
+  if (reproduces & (world.hasFreeNeighbour[std::size_t(position)] != 0))
+    placeChild(world, position, freeNeighbours(world, position), genes);
 }
 
 }  // namespace
 
-void processPosition(World& world, int position) { turnOf(world, position); }
+void processPosition(World& world, int position) {
+  prepareTurns(world);
+  turnOf(world, position);
+}
 
 void processPositions(World& world, int first, int last) {
+  prepareTurns(world);
   for (int position = first; position <= last; ++position) turnOf(world, position);
 }
 

@@ -1,5 +1,6 @@
 #include "simulator/core/world.h"
 
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -49,6 +50,39 @@ void refreshOccupancy(World& world) {
   world.occupancyVersion = world.currentGeneration.version();
 }
 
+namespace {
+
+// Whether each position of a row is free (1) or not (0), with a position beyond either end that
+// is never free; a row beyond the map has no free position.
+using VacantRow = std::array<std::uint8_t, mapColumns + 2>;
+
+VacantRow vacantRow(const World& world, int row) {
+  VacantRow vacant{};
+  if (row < 1 || row > mapRows) return vacant;
+  const std::uint8_t* here = world.occupancy.data() + positionAt(row, 1);
+  for (int k = 0; k < mapColumns; ++k) vacant[std::size_t(k + 1)] = here[k] == 0;
+  return vacant;
+}
+
+}  // namespace
+
+// Row after row, from the row above, the row itself and the row below: loops of a fixed length
+// over arrays of their own, which the compiler does many positions at a time.
+void refreshFreeNeighbours(World& world) {
+  VacantRow above{};
+  VacantRow here = vacantRow(world, 1);
+  for (int row = 1; row <= mapRows; ++row) {
+    const VacantRow below = vacantRow(world, row + 1);
+    std::array<std::uint8_t, mapColumns> free{};
+    for (std::size_t k = 0; k < free.size(); ++k)
+      free[k] = here[k] | here[k + 2] | above[k + 1] | below[k + 1];
+    std::memcpy(world.hasFreeNeighbour.data() + positionAt(row, 1), free.data(), free.size());
+    above = here;
+    here = below;
+  }
+  world.freeNeighbourVersion = world.occupancyVersion;
+}
+
 std::int16_t countIndividuals(World& world) {
   if (world.occupancyVersion != world.currentGeneration.version()) refreshOccupancy(world);
   return static_cast<std::int16_t>(world.occupiedPositions);
@@ -59,6 +93,7 @@ void useGenerations(World& world, GeneStore current, GeneStore next) {
   world.nextGeneration = std::move(next);
   // Version 0 belongs to no open store.
   world.occupancyVersion = 0;
+  world.freeNeighbourVersion = 0;
   world.speciesVersion = 0;
 }
 

@@ -59,6 +59,11 @@ struct World {
   // 37 KB that stay in the processor's cache instead of one cache line for each record of the
   // database. Kept with `occupancy`, valid under the same version.
   std::vector<GeneRecord> currentGenes = std::vector<GeneRecord>(positionCount + 1);
+  // Whether position n has a free neighbour in the current generation (1) or not (0): what a
+  // turn asks before it places a child, known once a cycle for every position. Made from
+  // `occupancy` when that stood at version `freeNeighbourVersion`.
+  std::array<std::uint8_t, positionCount + 1> hasFreeNeighbour{};
+  std::uint64_t freeNeighbourVersion = 0;
   // The species of the current generation, valid while its version is `speciesVersion`.
   SpeciesTally speciesTally;
   std::uint64_t speciesVersion = 0;
@@ -101,6 +106,9 @@ inline bool occupied(World& world, int position) {
   if (world.occupancyVersion != world.currentGeneration.version()) refreshOccupancy(world);
   return world.occupancy[std::size_t(position)] != 0;
 }
+
+// Makes `hasFreeNeighbour` match `occupancy`, which must be current.
+void refreshFreeNeighbours(World& world);
 
 // The number of positions whose current record holds a cell.
 std::int16_t countIndividuals(World& world);
