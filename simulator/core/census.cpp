@@ -1,5 +1,6 @@
 #include "simulator/core/census.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -9,31 +10,44 @@ namespace tavo {
 
 namespace {
 
-// A pass over exactly 1840 characters, which the compiler counts many at a time. Class 0 takes
-// the digit 0 and every character that is no digit.
-int countInClass(const char* terrain, int k) {
-  int count = 0;
-  if (k == 0) {
-    for (int n = 0; n < positionCount; ++n) {
-      const auto digit = static_cast<unsigned char>(terrain[n] - '0');
-      count += digit == 0 || digit > 9;
-    }
-    return count;
+// How many of a row's characters are each of the digits 1 to 9, added to `digits`: a fixed
+// number of characters a count, few enough for a byte, which the compiler compares and adds
+// many at a time.
+void countRowDigits(const char* row, std::array<int, 10>& digits) {
+  static_assert(mapColumns < 256);
+  for (int digit = 1; digit <= 9; ++digit) {
+    // Compared as characters: a comparison of widened integers takes four times the work.
+    const char wanted = static_cast<char>('0' + digit);
+    std::uint8_t count = 0;
+    for (int k = 0; k < mapColumns; ++k)
+      count = static_cast<std::uint8_t>(count + (row[k] == wanted));
+    digits[std::size_t(digit)] += count;
   }
-  for (int n = 0; n < positionCount; ++n)
-    count += static_cast<unsigned char>(terrain[n] - '0') == k;
-  return count;
 }
 
 }  // namespace
 
-float CountTerrainClass(const World& world, int k) {
-  if (world.map.size() >= std::size_t{positionCount})
-    return float(countInClass(world.map.data(), k));
+std::array<float, terrainClasses> terrainCounts(const World& world) {
+  const char* terrain = world.map.data();
   // Positions past the end of a shorter map count in class 0, as "0" does.
-  std::string padded = world.map;
-  padded.resize(positionCount, '0');
-  return float(countInClass(padded.data(), k));
+  std::string padded;
+  if (world.map.size() < std::size_t{positionCount}) {
+    padded = world.map;
+    padded.resize(positionCount, '0');
+    terrain = padded.data();
+  }
+  std::array<int, 10> digits{};
+  for (int row = 1; row <= mapRows; ++row) countRowDigits(terrain + positionAt(row, 1) - 1, digits);
+  // Class 0 takes the digit 0 and every character that is no digit: what the other classes and
+  // the digits 8 and 9, which have no class, leave.
+  std::array<float, terrainClasses> counts{};
+  int others = digits[8] + digits[9];
+  for (int k = 1; k < terrainClasses; ++k) {
+    counts[std::size_t(k)] = float(digits[std::size_t(k)]);
+    others += digits[std::size_t(k)];
+  }
+  counts[0] = float(positionCount - others);
+  return counts;
 }
 
 void refreshSpecies(World& world) {
@@ -50,6 +64,11 @@ void refreshSpecies(World& world) {
 }
 
 std::int16_t CountSpecies(World& world) {
+  world.speciesAsked = true;
+  return countSpeciesOnce(world);
+}
+
+std::int16_t countSpeciesOnce(World& world) {
   if (world.speciesVersion != world.currentGeneration.version()) refreshSpecies(world);
   world.speciesCount = static_cast<std::int16_t>(world.speciesTally.species());
   return world.speciesCount;

@@ -38,14 +38,19 @@ namespace {
 // so the commit needs to copy only what the cycle wrote.
 // The occupancy follows the records the commit copies, so that the next cycle need not read
 // them all again.
-void commitChanges(World& world) {
+// The species tally is kept through the commit only where it will be asked for: in a cycle
+// whose census is taken, and after a cycle whose species were asked for (a condition on the
+// species asks after every cycle). Elsewhere keeping it would cost more than counting afresh.
+void commitChanges(World& world, Census census) {
   if (world.seam.committing) world.seam.committing();
   // The lineage reads the generation the children came from, so it goes first.
   if (world.lineage)
     commitLineage(*world.lineage, world.changedPositions, world.nextGeneration,
                   world.cycleNumber + 1);
   const std::uint64_t before = world.currentGeneration.version();
-  const bool speciesWereValid = world.speciesVersion == before;
+  const bool speciesWereValid =
+      world.speciesVersion == before && (census == Census::take || world.speciesAsked);
+  world.speciesAsked = false;
   for (const int position : world.changedPositions) {
     if (speciesWereValid) {
       const RecordWords old = wordsOf(world.currentGeneration.genes(position));
@@ -72,8 +77,8 @@ StatisticsRecord takeStatistics(World& world) {
   record.cycleNumber = world.cycleNumber;
   record.individuals = world.individualCount;
   record.mutationFrequency = world.mutationFrequency;
-  for (int k = 0; k <= 7; ++k) record.terrainCounts[std::size_t(k)] = CountTerrainClass(world, k);
-  record.species = CountSpecies(world);
+  record.terrainCounts = terrainCounts(world);
+  record.species = countSpeciesOnce(world);
   return record;
 }
 
@@ -95,7 +100,7 @@ CycleReport advanceCycle(World& world, Census census) {
   world.nextMap = world.map;
   world.changedPositions.clear();
   processAllPositions(world);
-  commitChanges(world);
+  commitChanges(world, census);
   checkDatabase(world);
   noticeBetweenSteps(world);
   world.cycleNumber += 1;

@@ -64,9 +64,12 @@ struct World {
   // `occupancy` when that stood at version `freeNeighbourVersion`.
   std::array<std::uint8_t, positionCount + 1> hasFreeNeighbour{};
   std::uint64_t freeNeighbourVersion = 0;
-  // The species of the current generation, valid while its version is `speciesVersion`.
+  // The species of the current generation, valid while its version is `speciesVersion`. The
+  // commit keeps it only for a cycle whose census is taken or after a cycle whose species were
+  // asked for (`speciesAsked`); otherwise it lapses and is counted afresh when next asked for.
   SpeciesTally speciesTally;
   std::uint64_t speciesVersion = 0;
+  bool speciesAsked = false;
   // Each living cell's taxon, kept only while a lineage output asks for it: without it the
   // cycle does no lineage work at all.
   std::optional<Lineage> lineage;

@@ -73,9 +73,12 @@ TEST_F(CensusTest, TerrainClassesCountDigitsZeroToSeven) {
   };
   std::string mixed(positionCount, '1');
   mixed.replace(0, 6, "089x7-");
+  std::string everyDigit;
+  while (everyDigit.size() < std::size_t{positionCount}) everyDigit += "0123456789";
   const Case cases[] = {
       {"start-up map", std::string(positionCount, '1'), {0, 1840, 0, 0, 0, 0, 0, 0}},
       {"8, 9 in no class, others in 0", mixed, {3, 1834, 0, 0, 0, 0, 0, 1}},
+      {"every digit in turn", everyDigit, {184, 184, 184, 184, 184, 184, 184, 184}},
       {"short map: the rest in class 0", std::string(40, '6'), {1800, 0, 0, 0, 0, 0, 40, 0}},
       {"longer map: the tail is not counted",
        std::string(positionCount, '2') + "333",
@@ -83,8 +86,7 @@ TEST_F(CensusTest, TerrainClassesCountDigitsZeroToSeven) {
   };
   for (const auto& c : cases) {
     world.map = c.map;
-    for (int k = 0; k <= 7; ++k)
-      EXPECT_EQ(CountTerrainClass(world, k), c.counts[k]) << c.name << ", class " << k;
+    EXPECT_EQ(terrainCounts(world), c.counts) << c.name;
   }
 }
 
@@ -108,6 +110,64 @@ TEST(SpeciesTally, KeptByTheCommitItAgreesWithAFreshCount) {
     EXPECT_EQ(kept, world.speciesTally.species()) << "after cycle " << cycle + 1;
   }
   EXPECT_GT(world.speciesCount, 20) << "the test world has many species";
+}
+
+int freshSpeciesCount(const World& world) {
+  SpeciesTally fresh;
+  for (int position = 1; position <= positionCount; ++position) {
+    const RecordWords words = wordsOf(world.currentGeneration.genes(position));
+    if (!words.empty()) fresh.add(words);
+  }
+  return fresh.species();
+}
+
+// However the census and the questions about species fall among the cycles, a count says what
+// a fresh count of the records says, and the tally is kept through a commit only where a
+// census or a question about species needs it.
+TEST(SpeciesTally, SampledAsRunsSampleItAgreesWithAFreshCount) {
+  struct Case {
+    const char* name;
+    int censusEvery;  // 0: never
+    int askedEvery;   // 0: never
+  };
+  const Case cases[] = {
+      {"census every cycle", 1, 0},
+      {"census every 100th cycle", 100, 0},
+      {"asked after every cycle", 0, 1},
+      {"asked now and then", 0, 37},
+      {"census every 10th, asked every 7th", 10, 7},
+  };
+  const std::uint64_t seed = testing::testSeed(20270101);
+  SCOPED_TRACE(testing::seedText(seed));
+  const GeneRecord grass =
+      testing::genesOf({0, 2, 2, 0, 0, 0, 0, 0, 1, 40, 3, 2, 15, 5, 8, 15, 15, 15, 15, 15});
+  for (const Case& c : cases) {
+    World world;
+    useMemoryDatabase(world);
+    world.random = RandomSource::seeded(seed);
+    world.mutationFrequency = 200;
+    for (const int position : {500, 920, 1300}) testing::putCell(world, position, grass);
+    world.cycleNumber = 1;
+    bool askedBefore = false;
+    for (int cycle = 1; cycle <= 300; ++cycle) {
+      const bool census = c.censusEvery != 0 && cycle % c.censusEvery == 0;
+      const CycleReport report = advanceCycle(world, census ? Census::take : Census::skip);
+      const bool kept = world.speciesVersion == world.currentGeneration.version();
+      if (!census && !askedBefore) {
+        EXPECT_FALSE(kept) << c.name << ": tally kept through cycle " << cycle;
+      }
+      if (census) {
+        EXPECT_EQ(report.statistics->species, freshSpeciesCount(world))
+            << c.name << ": census of cycle " << cycle;
+      }
+      askedBefore = c.askedEvery != 0 && cycle % c.askedEvery == 0;
+      if (askedBefore) {
+        EXPECT_EQ(CountSpecies(world), freshSpeciesCount(world))
+            << c.name << ": asked after cycle " << cycle;
+      }
+    }
+    EXPECT_GT(freshSpeciesCount(world), 20) << c.name << ": the test world has many species";
+  }
 }
 
 }  // namespace
