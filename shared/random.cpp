@@ -71,20 +71,20 @@ int timeSeededDraw(int low, int high, SeedState& seed) {
 RandomSource RandomSource::seeded(std::uint64_t seed) {
   RandomSource random;
   random.source_ = DrawSource::seeded;
-  random.generator_ = Pcg32(seed);
+  random.seeded_ = SeededDraws(Pcg32(seed));
   return random;
 }
 
 RandomSource RandomSource::resumed(const GeneratorState& saved) {
   RandomSource random;
   random.source_ = DrawSource::seeded;
-  random.generator_ = Pcg32(saved);
+  random.seeded_ = SeededDraws(Pcg32(saved));
   return random;
 }
 
 std::optional<GeneratorState> RandomSource::generator() const {
   if (source_ != DrawSource::seeded) return std::nullopt;
-  return generator_.saved();
+  return seeded_.generator().saved();
 }
 
 int RandomSource::otherDraw(int low, int high) {

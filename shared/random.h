@@ -72,6 +72,22 @@ std::uint64_t seedFromClock();
 
 enum class DrawSource { timeSeeded, seeded, scripted };
 
+// Seeded draws: PCG32 and the range mapping. A loop that draws often takes a copy of its own
+// (RandomSource::seededDraws) and gives it back when done: a value the loop alone holds stays
+// in registers, where the source's own generator, reachable through every pointer the loop
+// writes through, goes back to memory after every draw.
+class SeededDraws {
+ public:
+  explicit SeededDraws(const Pcg32& generator) : generator_(generator) {}
+  int draw(int low, int high) {
+    return drawInRange(low, high, [this] { return static_cast<std::uint32_t>(generator_()); });
+  }
+  const Pcg32& generator() const { return generator_; }
+
+ private:
+  Pcg32 generator_;
+};
+
 class RandomSource {
  public:
   // Draws seeded from the time of day.
@@ -88,6 +104,10 @@ class RandomSource {
   }
 
   DrawSource source() const { return source_; }
+  // The seeded generator as it stands, to draw from apart; `resumeFrom` takes it back, so that
+  // the source goes on after the last of those draws. For a seeded source only.
+  SeededDraws seededDraws() const { return seeded_; }
+  void resumeFrom(const SeededDraws& draws) { seeded_ = draws; }
   // The seeded generator as it stands now, or nothing for other sources.
   std::optional<GeneratorState> generator() const;
 
@@ -105,15 +125,13 @@ class RandomSource {
   const std::vector<std::pair<int, int>>& requested() const { return requested_; }
 
  private:
-  int seededDraw(int low, int high) {
-    return drawInRange(low, high, [this] { return static_cast<std::uint32_t>(generator_()); });
-  }
+  int seededDraw(int low, int high) { return seeded_.draw(low, high); }
   int otherDraw(int low, int high);
   int scriptedDraw(int low, int high);
 
   DrawSource source_ = DrawSource::timeSeeded;
   SeedState seed_;
-  Pcg32 generator_{0};
+  SeededDraws seeded_{Pcg32(0)};
   bool cyclic_ = false;
   std::vector<int> script_;
   std::size_t next_ = 0;

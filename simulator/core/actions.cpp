@@ -33,27 +33,33 @@ void starve(World& world, int position, const GeneRecord& genes) {
   removeCell(world, position);
 }
 
+// The turns draw from `Draws`: the world's random source, or seeded draws of the loop's own
+// (processPositions). Both give the same draws in the same order.
+
 // Inlined into the child's making, itself inlined where a child is placed: a birth then costs
 // no calls, and each gene's range is a constant.
-[[gnu::always_inline]] inline void copyOrMutate(World& world, const GeneRecord& parent,
-                                                GeneRecord& child, int number) {
-  const bool mutates = world.random.draw(1, 1000) < world.mutationFrequency;
+template <typename Draws>
+[[gnu::always_inline]] inline void copyOrMutate(World& world, Draws& draws,
+                                                const GeneRecord& parent, GeneRecord& child,
+                                                int number) {
+  const bool mutates = draws.draw(1, 1000) < world.mutationFrequency;
   if (!mutates) {
     child[std::size_t(number - 1)] = geneOf(parent, number);
     return;
   }
   const GeneRange range = geneRange(number);
-  child[std::size_t(number - 1)] =
-      static_cast<std::uint8_t>(world.random.draw(range.low, range.high));
+  child[std::size_t(number - 1)] = static_cast<std::uint8_t>(draws.draw(range.low, range.high));
 }
 
-[[gnu::always_inline]] inline GeneRecord makeChild(World& world, const GeneRecord& parent) {
+template <typename Draws>
+[[gnu::always_inline]] inline GeneRecord makeChild(World& world, Draws& draws,
+                                                   const GeneRecord& parent) {
   GeneRecord child{};
   for (int number = 1; number <= leftTerrainGene; ++number)
-    copyOrMutate(world, parent, child, number);
+    copyOrMutate(world, draws, parent, child, number);
   correctTolerance(child);
   for (int number = firstCostGene; number <= geneCount; ++number)
-    copyOrMutate(world, parent, child, number);
+    copyOrMutate(world, draws, parent, child, number);
   return child;
 }
 
@@ -86,12 +92,15 @@ bool anyFree(const std::array<int, 4>& free) {
   return (free[0] | free[1] | free[2] | free[3]) != 0;
 }
 
-// The child of `parent` on one of the free neighbours, of which there is at least one.
-void placeChild(World& world, int position, const std::array<int, 4>& free,
-                const GeneRecord& parent) {
-  const GeneRecord child = makeChild(world, parent);
+// The child of `parent` on one of the free neighbours, of which there is at least one. Inlined
+// into the turns, so that the draws stay where the loop keeps them.
+template <typename Draws>
+[[gnu::always_inline]] inline void placeChild(World& world, Draws& draws, int position,
+                                              const std::array<int, 4>& free,
+                                              const GeneRecord& parent) {
+  const GeneRecord child = makeChild(world, draws, parent);
   for (;;) {
-    const int neighbour = free[std::size_t(world.random.draw(0, 3))];
+    const int neighbour = free[std::size_t(draws.draw(0, 3))];
     if (neighbour != 0) {
       world.nextGeneration.write(neighbour, child);
       world.changedPositions.push_back(neighbour);
@@ -108,7 +117,7 @@ void reproduce(World& world, int position, const GeneRecord& parent) {
   if (world.occupancyVersion != world.currentGeneration.version()) refreshOccupancy(world);
   // A child without a free neighbour would be discarded: its draws could change nothing.
   const auto free = freeNeighbours(world, position);
-  if (anyFree(free)) placeChild(world, position, free, parent);
+  if (anyFree(free)) placeChild(world, world.random, position, free, parent);
 }
 
 namespace {
@@ -122,7 +131,8 @@ void prepareTurns(World& world) {
 
 // One position's turn; inlined into the loop over a row, which runs 1840 times a cycle. The
 // occupancy and the free-neighbour table are current (prepareTurns).
-[[gnu::always_inline]] inline void turnOf(World& world, int position) {
+template <typename Draws>
+[[gnu::always_inline]] inline void turnOf(World& world, Draws& draws, int position) {
   if (world.occupancy[std::size_t(position)] == 0) return;
   const char terrain = terrainAt(world.map, position);
   const int digit = isTerrainDigit(terrain) ? terrain - '0' : 0;
@@ -145,28 +155,40 @@ void prepareTurns(World& world) {
     return;
   }
 
-  if (world.random.draw(1, 100) < geneOf(genes, deathGene)) {
+  if (draws.draw(1, 100) < geneOf(genes, deathGene)) {
     removeCell(world, position);
     return;
   }
   // Whether a neighbour is free was known before the cycle: one branch that is rarely taken in
   // place of two that go either way as the draws fall, and the four neighbours are worked out
   // only where a child is placed.
-  const bool reproduces = world.random.draw(1, 100) < geneOf(genes, reproductionGene);
+  const bool reproduces = draws.draw(1, 100) < geneOf(genes, reproductionGene);
   if (reproduces & (world.hasFreeNeighbour[std::size_t(position)] != 0))
-    placeChild(world, position, freeNeighbours(world, position), genes);
+    placeChild(world, draws, position, freeNeighbours(world, position), genes);
 }
 
 }  // namespace
 
 void processPosition(World& world, int position) {
   prepareTurns(world);
-  turnOf(world, position);
+  turnOf(world, world.random, position);
 }
 
 void processPositions(World& world, int first, int last) {
   prepareTurns(world);
-  for (int position = first; position <= last; ++position) turnOf(world, position);
+  if (world.random.source() != DrawSource::seeded) {
+    for (int position = first; position <= last; ++position) turnOf(world, world.random, position);
+    return;
+  }
+  // Seeded draws of the loop's own, given back however the turns end.
+  SeededDraws draws = world.random.seededDraws();
+  try {
+    for (int position = first; position <= last; ++position) turnOf(world, draws, position);
+  } catch (...) {
+    world.random.resumeFrom(draws);
+    throw;
+  }
+  world.random.resumeFrom(draws);
 }
 
 }  // namespace tavo
