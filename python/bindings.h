@@ -23,6 +23,8 @@ void bindState(py::module_& module);
 void bindChanges(py::module_& module);
 // The lineages: tracking them and their tables and files.
 void bindLineages(py::module_& module);
+// The submodule tavo.analyze: the assays of `tavo analyze`.
+void bindAnalyze(py::module_& module);
 
 // The class bindWorld made, for the topics that add to it.
 inline py::class_<PythonWorld> worldClass(py::module_& module) { return module.attr("World"); }

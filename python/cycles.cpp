@@ -11,10 +11,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long cycles run between two looks at Python's signal flags: short enough that Ctrl-C
-// answers at once, long enough that taking the lock back costs nothing.
-constexpr auto signalInterval = std::chrono::milliseconds(20);
-
 bool inMainThread() {
   const py::object main = py::module_::import("threading").attr("main_thread")();
   return py::int_(main.attr("ident")).cast<unsigned long>() == PyThread_get_thread_ident();

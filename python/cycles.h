@@ -4,6 +4,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 namespace tavo::python {
 
 namespace py = pybind11;
+
+// How long work runs between two looks at Python's signal flags: short enough that Ctrl-C
+// answers at once, long enough that taking the lock back costs nothing.
+inline constexpr auto signalInterval = std::chrono::milliseconds(20);
 
 // What a run keeps of the cycles it samples: those whose record carries a cycle number c with
 // (c - 1) mod every = 0, the cycles `tavo batch --log-every` logs. Nothing with `every` 0.

@@ -42,4 +42,5 @@ PYBIND11_MODULE(tavo, module) {
   bindState(module);
   bindChanges(module);
   bindLineages(module);
+  bindAnalyze(module);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace tavo::python {
 
@@ -84,11 +85,24 @@ py::object columnOf(const std::vector<std::string>& values, bool text) {
     return py::module_::import("numpy").attr("array")(strings, py::arg("dtype") = "object");
   }
   bool whole = true;
-  for (const std::string& value : values) whole = whole && isInteger(value);
+  bool negative = false;
+  for (const std::string& value : values) {
+    whole = whole && isInteger(value);
+    negative = negative || (!value.empty() && value[0] == '-');
+  }
   if (whole) {
-    py::array_t<long long> column(static_cast<py::ssize_t>(values.size()));
-    for (std::size_t k = 0; k < values.size(); ++k) column.mutable_at(k) = std::stoll(values[k]);
-    return column;
+    try {
+      py::array_t<long long> column(static_cast<py::ssize_t>(values.size()));
+      for (std::size_t k = 0; k < values.size(); ++k) column.mutable_at(k) = std::stoll(values[k]);
+      return column;
+    } catch (const std::out_of_range&) {
+      // Beyond int64 (a seed of 64 bits): uint64 when none is negative, as pandas reads it.
+    }
+    if (!negative) {
+      py::array_t<unsigned long long> column(static_cast<py::ssize_t>(values.size()));
+      for (std::size_t k = 0; k < values.size(); ++k) column.mutable_at(k) = std::stoull(values[k]);
+      return column;
+    }
   }
   py::array_t<double> column(static_cast<py::ssize_t>(values.size()));
   for (std::size_t k = 0; k < values.size(); ++k) {

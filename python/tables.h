@@ -22,8 +22,9 @@ py::dict censusDict(const StatisticsRecord& record);
 // A table of columns: a DataFrame when pandas can be imported, else the dict itself.
 py::object frameOf(const py::dict& columns);
 
-// A CSV text with a header line as a table of its columns: whole numbers as int64, other
-// numbers as float64 (an empty field is NaN, "inf" infinity), and `textColumns` as str.
+// A CSV text with a header line as a table of its columns: whole numbers as int64 (uint64 past
+// its range), other numbers as float64 (an empty field is NaN, "inf" infinity), and
+// `textColumns` as str.
 py::object csvTable(const std::string& text, std::initializer_list<std::string_view> textColumns);
 
 }  // namespace tavo::python

@@ -127,6 +127,7 @@ CompeteReplicate runCompetition(const CompeteSetup& setup, std::uint64_t seed) {
   watch.see(0, count(*world.lineage, founders));
   std::uint64_t cycle = 0;
   while (cycle < setup.cycles && !watch.settled(cycle)) {
+    endIfStopped(setup.world);
     advanceCycle(world, Census::skip);
     cycle += 1;
     watch.see(cycle, count(*world.lineage, founders));

@@ -31,6 +31,7 @@ GrowthReplicate runGrowth(const GrowthSetup& setup, std::uint64_t seed) {
   note(replicate, setup, 0, cells);
   std::uint64_t cycle = 0;
   while (cycle < setup.cycles && cells > 0) {
+    endIfStopped(setup.world);
     cells = advanceCycle(world, Census::skip).individuals;
     cycle += 1;
     note(replicate, setup, cycle, cells);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "simulator/analyze/assays.h"
+#include "simulator/analyze/genometext.h"
 #include "simulator/commandline.h"
 #include "simulator/core/genetics.h"
 
@@ -20,21 +22,11 @@ struct BadValue : UsageError {
       : UsageError("invalid value for " + option + ": '" + value + "'") {}
 };
 
-// A trial's world starts at cycle 1, and its cycle counter must hold the last one.
-constexpr std::uint64_t largestCycles = largestCycle - 1;
-
 std::uint64_t numberFor(const std::string& option, const std::string& text, std::uint64_t smallest,
                         std::uint64_t largest) {
   const std::optional<std::uint64_t> value = decimalNumber(text, largest);
   if (!value || *value < smallest) throw BadValue(option, text);
   return *value;
-}
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 GenomeSource genomeFrom(const std::string& option, const std::string& text, bool hexOnly) {
@@ -79,28 +71,6 @@ std::optional<std::string> named(const std::string& name) {
 }
 
 }  // namespace
-
-std::optional<GeneRecord> genesFromHex(std::string_view text) {
-  if (text.size() != 2 * geneCount) return std::nullopt;
-  GeneRecord genes{};
-  for (std::size_t k = 0; k < genes.size(); ++k) {
-    const int high = hexDigit(text[2 * k]);
-    const int low = hexDigit(text[2 * k + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    genes[k] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return genes;
-}
-
-std::string hexOfGenes(const GeneRecord& genes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  for (const std::uint8_t gene : genes) {
-    text += digits[gene >> 4];
-    text += digits[gene & 15];
-  }
-  return text;
-}
 
 CLI::App* AnalyzeCommandLine::describe(CLI::App& app) {
   CLI::App* run = app.add_subcommand(
@@ -184,21 +154,23 @@ AnalyzeOptions AnalyzeCommandLine::check() const {
   if (!against_.empty()) options.against = genomeFrom("--against", against_, false);
   options.map = named(map_);
   if (!mutation_.empty()) options.mutation = mutationFor(mutation_);
-  if (!cycles_.empty()) options.cycles = numberFor("--cycles", cycles_, 1, largestCycles);
+  if (!cycles_.empty()) options.cycles = numberFor("--cycles", cycles_, 1, analyze::largestCycles);
   if (options.assay == Assay::mutants) options.replicates = 5;
-  if (!replicates_.empty()) options.replicates = numberFor("--replicates", replicates_, 1, 1000000);
+  if (!replicates_.empty())
+    options.replicates = numberFor("--replicates", replicates_, 1, analyze::mostReplicates);
   if (!seed_.empty())
     options.seed = numberFor("--seed", seed_, 0, std::numeric_limits<std::uint64_t>::max());
-  if (!every_.empty()) options.every = numberFor("--every", every_, 1, largestCycles);
+  if (!every_.empty()) options.every = numberFor("--every", every_, 1, analyze::largestCycles);
   if (!founders_.empty())
     options.founders = static_cast<int>(numberFor("--founders", founders_, 1, positionCount));
   if (!density_.empty()) options.density = densityFor(density_);
-  if (!window_.empty()) options.window = numberFor("--window", window_, 1, largestCycles);
+  if (!window_.empty()) options.window = numberFor("--window", window_, 1, analyze::largestCycles);
   options.knockouts = knockouts_;
   if (!pairs_.empty()) options.pairs = pairFor(pairs_);
   options.csv = named(csv_);
   options.json = named(json_);
-  if (!jobs_.empty()) options.jobs = static_cast<unsigned>(numberFor("--jobs", jobs_, 1, 4096));
+  if (!jobs_.empty())
+    options.jobs = static_cast<unsigned>(numberFor("--jobs", jobs_, 1, analyze::mostJobs));
   if (!shard_.empty()) checkShard(shard_, options);
   checkAssayOptions(options, !against_.empty(), !founders_.empty());
   return options;

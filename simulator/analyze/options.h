@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "shared/basictypes.h"
@@ -44,10 +43,6 @@ struct AnalyzeOptions {
   std::uint64_t shardIndex = 1;
   std::uint64_t shardCount = 1;
 };
-
-// 40 hexadecimal digits, two for each gene from gene 1 on.
-std::optional<GeneRecord> genesFromHex(std::string_view text);
-std::string hexOfGenes(const GeneRecord& genes);
 
 // Describes `tavo analyze` as a subcommand of `app`, then, once the line is parsed, checks what
 // it was given (a CLI::ParseError with exit code 2 names what is wrong).

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "simulator/analyze/options.h"
+#include "simulator/analyze/genometext.h"
 #include "simulator/core/genetics.h"
 
 namespace tavo::analyze {

@@ -3,6 +3,7 @@
 // comes from the run's seed, the trial's number and the replicate's, so a trial's draws are the
 // same whichever thread, shard or order runs it.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,7 +21,17 @@ std::uint64_t trialSeed(std::uint64_t runSeed, std::uint64_t trial, std::uint64_
 struct TrialWorld {
   std::string map = std::string(positionCount, '1');  // the start-up world's terrain
   std::int16_t mutation = 1;
+  // Set from outside while the run goes on (Ctrl-C in Python) to end every trial at its next
+  // cycle; none for a run that always ends whole.
+  const std::atomic<bool>* stop = nullptr;
 };
+
+// What a trial throws when the run it belongs to was asked to stop.
+struct Stopped {};
+// Between two cycles of a trial: throws Stopped once its run was asked to stop.
+inline void endIfStopped(const TrialWorld& world) {
+  if (world.stop != nullptr && world.stop->load(std::memory_order_relaxed)) throw Stopped{};
+}
 
 // An empty world with the run's terrain and mutation frequency, drawing from `seed`; its first
 // cycle is cycle 1.
