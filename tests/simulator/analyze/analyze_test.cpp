@@ -94,6 +94,23 @@ TEST_F(AnalyzeTest, ShardsInOrderMakeTheWholeTable) {
   }
 }
 
+// The shards as GNU parallel runs them, put together as tavo-analyze(1) puts them together.
+TEST_F(AnalyzeTest, GnuParallelsShardsMergeIntoTheWholeTable) {
+  if (runCommand("command -v parallel >/dev/null").status != 0)
+    GTEST_SKIP() << "GNU parallel is not installed";
+  const std::string seedText = std::to_string(seed);
+  const std::string scan =
+      "mutants --cell gress.cel --cycles 30 --window 10 --replicates 2 --seed " + seedText;
+  ASSERT_EQ(analyze(scan + " --csv whole.csv"), 0) << folder.read("stderr.txt");
+  const CommandResult merged = runCommand(
+      "cd " + shellQuoted(folder.path().string()) + " && parallel --will-cite --halt now,fail=1 " +
+      TAVO_BIN_DIR + "/tavo analyze " + scan +
+      " --jobs 2 --shard {}/4 --csv part-{}.csv '>/dev/null' ::: 1 2 3 4 && "
+      "{ head -1 part-1.csv; for i in 1 2 3 4; do tail -n +2 part-$i.csv; done; } >merged.csv");
+  ASSERT_EQ(merged.status, 0) << merged.output;
+  EXPECT_EQ(folder.read("merged.csv"), folder.read("whole.csv"));
+}
+
 TEST_F(AnalyzeTest, TheMutantTableHasARowForEachMutantAndTheControl) {
   ASSERT_EQ(analyze("mutants --genes " + gress + " --cycles 30 --window 10 --replicates 2 --seed " +
                     std::to_string(seed) + " --csv mutants.csv --json mutants.json"),
