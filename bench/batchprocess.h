@@ -1,13 +1,14 @@
 #pragma once
 // The real `tavo batch` as a benchmark runs it: a whole process on the saved full world, one
-// run an iteration, timed by the seconds its own summary line gives for its cycles (loading
-// and saving left out).
+// run an iteration, timed by what its own summary line gives for its cycles (loading and saving
+// left out).
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -65,21 +66,37 @@ inline std::vector<std::string> batchArguments(int cycles,
   return arguments;
 }
 
-// One iteration: the run, timed by its summary's seconds; the summary line (with a space
-// before it), or nothing when the run failed, the benchmark then skipped with what it said.
+// The seconds a run's cycles took, from its summary line: "seconds=" has three decimals and
+// "rate=" one, so whichever a rounding moves less. Nothing when even that could move the figure
+// by 1 % (a run too short to time) or the line gives neither.
+inline std::optional<double> cycleSeconds(const std::string& summary) {
+  const double cycles = summaryValue(summary, "cycles");
+  const double seconds = summaryValue(summary, "seconds");
+  const double rate = summaryValue(summary, "rate");
+  if (cycles <= 0 || seconds <= 0 || rate <= 0) return std::nullopt;
+  const double secondsError = 0.0005 / seconds;
+  const double rateError = 0.05 / rate;
+  if (std::min(secondsError, rateError) > 0.01) return std::nullopt;
+  return rateError < secondsError ? cycles / rate : seconds;
+}
+
+// One iteration: the run, timed by its summary (cycleSeconds); the summary line (with a space
+// before it), or nothing when the run failed or was too short to time, the benchmark then
+// skipped with what it said.
 inline std::optional<std::string> timedBatchRun(benchmark::State& state,
                                                 const std::vector<std::string>& arguments,
                                                 const TempFolder& folder) {
   const std::string summaryFile = folder.file("summary.txt");
   const int status = runProgram(arguments, summaryFile);
   const std::string summary = " " + testing::fileText(summaryFile);
-  const double seconds = summaryValue(summary, "seconds");
-  if (status != 0 || seconds <= 0) {
-    state.SkipWithError(
-        ("tavo batch ended with status " + std::to_string(status) + ": " + summary).c_str());
+  const std::optional<double> seconds = cycleSeconds(summary);
+  if (status != 0 || !seconds) {
+    state.SkipWithError(("tavo batch ended with status " + std::to_string(status) +
+                         (status == 0 ? ", too short a run to time: " : ": ") + summary)
+                            .c_str());
     return std::nullopt;
   }
-  state.SetIterationTime(seconds);
+  state.SetIterationTime(*seconds);
   return summary;
 }
 

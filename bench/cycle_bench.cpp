@@ -27,7 +27,7 @@ namespace {
 constexpr int measuredCycles = 2000;
 constexpr int repetitions = 9;
 constexpr double interactiveTarget = 0.8;
-constexpr double batchTarget = 2.5;
+constexpr double batchTarget = 6.0;
 
 // The comparison of the two stores.
 constexpr int scriptedCycles = 1000;

@@ -1,18 +1,15 @@
 // The parts of a cycle of the saved full world, each as a share of the whole: the turns of all
-// positions, a commit of every record, the map draw, the census as a cycle takes it, and a
-// census of a generation of 1840 distinct records that all changed since the last one.
+// positions, a commit of every record, the map draw and the census as a cycle takes it. What
+// the census costs a batch run is census_bench's.
 
 #include "bench/benchsupport.h"
 #include "simulator/core/actions.h"
 #include "simulator/core/engine.h"
 #include "simulator/core/operations.h"
-#include "simulator/interactive/console/statistics.h"
 #include "simulator/interactive/display.h"
 
 namespace tavo::bench {
 namespace {
-
-constexpr double censusShareLimit = 0.05;
 
 // The saved full world on the files as the program runs it, with statistics on. The draws are
 // seeded, so that every run does the same work.
@@ -74,31 +71,6 @@ void mapDraw(benchmark::State& state) {
   for (auto _ : state) drawMap(steady.sim);
 }
 
-// Record n holds the genes of a species of its own: every pair of records differs. The two
-// variants differ in every record, so that each census sees a whole new generation.
-void fillWithDistinctRecords(World& world, int variant) {
-  for (int position = 1; position <= positionCount; ++position) {
-    GeneRecord genes = speciesGenes(position % speciesInFullWorld);
-    genes[17] = std::uint8_t(1 + variant);
-    genes[18] = std::uint8_t(position & 0xFF);
-    genes[19] = std::uint8_t(1 + (position >> 8));
-    placeCell(world, position, genes);
-  }
-}
-
-void censusOfDistinctRecords(benchmark::State& state) {
-  SteadyWorld steady;
-  int variant = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    fillWithDistinctRecords(steady.sim.world, variant);
-    variant = 1 - variant;
-    state.ResumeTiming();
-    TakeCensus(steady.sim);
-  }
-  state.counters["species"] = steady.sim.world.speciesCount;
-}
-
 // The same cycles of the same world on both sides of the census comparison.
 constexpr int comparedCycles = 2000;
 BENCHMARK(wholeCycle)
@@ -114,7 +86,6 @@ BENCHMARK(wholeCycleWithoutStatistics)
 BENCHMARK(turnsOfAllPositions)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(commit)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(mapDraw)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(censusOfDistinctRecords)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 bool summarise(const KeepingReporter& results) {
   const double cycle = results.fastestSecondsPerIteration("wholeCycle");
@@ -126,8 +97,7 @@ bool summarise(const KeepingReporter& results) {
     const char* what;
   } parts[] = {{"turnsOfAllPositions", "turns of all positions"},
                {"commit", "commit of all 1840 records"},
-               {"mapDraw", "map draw"},
-               {"censusOfDistinctRecords", "census of 1840 distinct records"}};
+               {"mapDraw", "map draw"}};
   for (const auto& part : parts) {
     const double seconds = results.fastestSecondsPerIteration(part.key);
     char what[80];
@@ -142,13 +112,7 @@ bool summarise(const KeepingReporter& results) {
                   (cycle - withoutStatistics) * 1e6);
     printFigure(what, 100 * (cycle - withoutStatistics) / cycle, "% of the cycle");
   }
-  const double census = results.fastestSecondsPerIteration("censusOfDistinctRecords");
-  if (census <= 0) return true;
-  char what[96];
-  std::snprintf(what, sizeof what,
-                "census of 1840 distinct records at most %.0f%% of a cycle (%.1f%%)",
-                100 * censusShareLimit, 100 * census / cycle);
-  return printTarget(what, census / cycle <= censusShareLimit);
+  return true;
 }
 
 }  // namespace
