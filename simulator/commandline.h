@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "simulator/analyze/options.h"
+#include "simulator/runfiles/lineagefiles.h"
 
 namespace tavo {
 
@@ -16,20 +17,6 @@ struct CellPlacement {
   int row = 1;     // 1 to 23
   int column = 1;  // 1 to 80
   std::string file;
-};
-
-// The files of the lineage a run writes; with none of them it keeps no lineage.
-struct LineageFiles {
-  std::optional<std::string> phylogeny;
-  bool allTaxa = false;  // --phylogeny-all: every taxon that ever lived, not the ancestry alone
-  std::optional<std::string> newick;
-  std::optional<std::string> diversity;
-  std::optional<std::string> abundance;
-  std::int64_t abundanceMin = 1;          // taxa with fewer cells fold into an ancestor
-  std::optional<std::string> population;  // "{cycle}" replaced with --snapshot-every
-  std::optional<std::uint64_t> snapshotEvery;
-
-  bool any() const { return phylogeny || newick || diversity || abundance || population; }
 };
 
 struct InteractiveOptions {

@@ -40,6 +40,7 @@
 #include "simulator/events/eventschedule.h"
 #include "simulator/events/eventsfile.h"
 #include "simulator/events/schedulestate.h"
+#include "simulator/runfiles/cyclename.h"
 #include "simulator/runfiles/rescue.h"
 #include "simulator/runfiles/statusfile.h"
 

@@ -148,7 +148,4 @@ std::string eventLine(const Event& event);
 // A file name as it is written in a line: bare when it can be, in quotes when it must.
 std::string quotedName(std::string_view name);
 
-// The name with every `{cycle}` replaced by the cycle number.
-std::string nameForCycle(std::string_view name, std::uint64_t cycle);
-
 }  // namespace tavo

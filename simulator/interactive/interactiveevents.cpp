@@ -14,6 +14,7 @@
 #include "simulator/interactive/console/menu.h"
 #include "simulator/interactive/console/statuscommands.h"
 #include "simulator/interactive/display.h"
+#include "simulator/runfiles/cyclename.h"
 
 namespace tavo {
 

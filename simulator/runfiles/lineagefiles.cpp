@@ -7,7 +7,7 @@
 
 #include "shared/wholefile.h"
 #include "simulator/core/lineagetext.h"
-#include "simulator/events/eventsfile.h"
+#include "simulator/runfiles/cyclename.h"
 
 namespace tavo {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "simulator/interactive/simulator.h"
+#include "simulator/core/world.h"
 
 namespace tavo {
 

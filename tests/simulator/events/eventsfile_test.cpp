@@ -185,12 +185,5 @@ TEST(EventsFile, WrittenLinesReadBackAsTheEventsTheyWereMadeFrom) {
             "after 300 when roots <= 1 stop");
 }
 
-TEST(EventsFile, CycleNumbersFillTheirPlaceholder) {
-  EXPECT_EQ(nameForCycle("snap-{cycle}.sav", 1000), "snap-1000.sav");
-  EXPECT_EQ(nameForCycle("{cycle}/{cycle}", 7), "7/7");
-  EXPECT_EQ(nameForCycle("{cycle", 7), "{cycle");
-  EXPECT_EQ(nameForCycle("plain.sav", 7), "plain.sav");
-}
-
 }  // namespace
 }  // namespace tavo::testing
