@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <span>
+#include <utility>
 
 #include "python/fileerrors.h"
 #include "python/wholeoutput.h"
@@ -51,7 +52,10 @@ void appendAndClose(PosixFile& file, const std::string& text) {
 }  // namespace
 
 RunOutputs::RunOutputs(const RunFiles& files) : csv_(files.csv) {
-  if (files.log) log_ = openAppended(*files.log, files.append);
+  if (files.log) {
+    PosixFile file = openAppended(*files.log, files.append);
+    log_ = onFile(*files.log, [&] { return LogWriter(std::move(file)); });
+  }
   if (files.diversity) {
     diversity_ = openAppended(*files.diversity, files.append);
     diversityHeader_ = diversity_.length() == 0;
@@ -69,9 +73,10 @@ RunOutputs::RunOutputs(const RunFiles& files) : csv_(files.csv) {
 
 void RunOutputs::write(const Samples& samples) {
   if (log_.isOpen()) {
-    std::string text;
-    for (const StatisticsRecord& record : samples.records) appendStatisticsRecord(text, record);
-    appendAndClose(log_, text);
+    onFile(log_.name(), [&] {
+      for (const StatisticsRecord& record : samples.records) log_.add(record);
+      log_.close();
+    });
   }
   if (diversity_.isOpen()) {
     appendAndClose(diversity_, (diversityHeader_ ? diversityHeaderLine() : std::string()) +

@@ -1,6 +1,7 @@
 #pragma once
-// The files of one run from Python, written as `tavo batch` writes them: the statistics log and
-// the diversity file appended to, a CSV table written whole.
+// The files of one run from Python, written as `tavo batch` writes them: the statistics log (by
+// the log's one writer) and the diversity and abundance files appended to, a CSV table written
+// whole.
 
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "python/cycles.h"
 #include "shared/posixfile.h"
 #include "simulator/batch/outputs.h"
+#include "simulator/runfiles/logwriter.h"
 
 namespace tavo::python {
 
@@ -31,7 +33,7 @@ class RunOutputs {
   void write(const Samples& samples);
 
  private:
-  PosixFile log_;
+  LogWriter log_;
   PosixFile diversity_;
   bool diversityHeader_ = false;
   PosixFile abundance_;

@@ -27,6 +27,18 @@ def test_a_seeded_run_writes_the_same_world_log_and_table(folder, seed):
     assert (folder / "python.csv").read_bytes() == (folder / "batch.csv").read_bytes()
 
 
+def test_a_log_past_the_writers_buffer_appended_in_two_runs_is_the_batch_runs(folder, seed):
+    # 1500 records are more than the 64 KiB the log's writer gathers before it writes.
+    batch("--seed", seed, "--cell", f"12,40={EXAMPLES / 'gress.cel'}", "--cycles", 3000,
+          "--log", "batch.log", cwd=folder)
+    world = tavo.World(seed=seed)
+    world.place_file(11, 39, EXAMPLES / "gress.cel")
+    world.run(1500, log="python.log")
+    assert (folder / "python.log").stat().st_size > 1 << 16
+    world.run(1500, log="python.log", append=True)
+    assert (folder / "python.log").read_bytes() == (folder / "batch.log").read_bytes()
+
+
 @pytest.mark.parametrize("seeded", [True, False])
 def test_a_loaded_world_goes_on_as_batch_goes_on(folder, seed, seeded):
     # A checkpoint of a seeded run: with a seed the seed wins, without one its generator resumes.
