@@ -14,6 +14,7 @@
 #include "shared/numbers.h"
 #include "shared/retry.h"
 #include "shared/signals.h"
+#include "shared/systemcalls.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -208,7 +209,8 @@ constexpr std::size_t exactDigits = 15;
 // (a pipe) returns EINTR for it, and a log that never ends (a device, a huge file) is looked
 // at between reads.
 std::size_t readSome(int descriptor, char* into, std::size_t bytes) {
-  const ssize_t count = retryInterrupted([&] { return ::read(descriptor, into, bytes); });
+  const ssize_t count =
+      retryInterrupted([&] { return systemCalls().read(descriptor, into, bytes); });
   throwIfTerminated();
   if (count < 0) throwErrno(errno);
   return static_cast<std::size_t>(count);
@@ -249,24 +251,25 @@ LogReader::LogReader(const std::string& path, std::size_t bufferBytes)
   if (path.empty()) throw Failure(failure::badFileNameOrNumber);
   // Opening a pipe waits for its writer, until a termination signal ends the wait.
   throwIfTerminated();
-  descriptor_ = retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+  descriptor_ =
+      retryInterrupted([&] { return systemCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0); });
   if (descriptor_ < 0) throwErrno(errno, path);
   // A folder opens for reading but is no log. A log that cannot be looked at cannot be read.
   struct stat status {};
   int error = 0;
-  if (::fstat(descriptor_, &status) != 0) {
+  if (systemCalls().fstat(descriptor_, &status) != 0) {
     error = errno;
   } else if (S_ISDIR(status.st_mode)) {
     error = EISDIR;
   }
   if (error != 0) {
-    ::close(descriptor_);
+    systemCalls().close(descriptor_);
     throwErrno(error, path);
   }
 }
 
 LogReader::~LogReader() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (descriptor_ >= 0) systemCalls().close(descriptor_);
 }
 
 bool LogReader::fill() {
@@ -400,7 +403,7 @@ std::string_view LogReader::bufferedAfterRefill(std::size_t wanted) {
 FileState LogReader::fileState() const {
   // A state that cannot be learnt would match another that could not either: it is a failure.
   struct stat status {};
-  if (::fstat(descriptor_, &status) != 0) throwErrno(errno);
+  if (systemCalls().fstat(descriptor_, &status) != 0) throwErrno(errno);
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
           static_cast<std::uint64_t>(status.st_size),
           static_cast<std::int64_t>(status.st_mtim.tv_sec),
@@ -413,8 +416,10 @@ bool LogReader::seek(const LogPosition& position) {
   // Only a place just after a line end starts a line.
   if (position.offset > 0) {
     char before = 0;
-    if (::pread(descriptor_, &before, 1, static_cast<off_t>(position.offset - 1)) != 1)
-      return false;
+    const ssize_t read = retryInterrupted([&] {
+      return systemCalls().pread(descriptor_, &before, 1, static_cast<off_t>(position.offset - 1));
+    });
+    if (read != 1) return false;
     if (before != (position.afterCr ? '\r' : '\n') && !(before == '\r' && !position.afterCr))
       return false;
   }

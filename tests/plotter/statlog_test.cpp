@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "shared/failures.h"
 #include "shared/numbers.h"
+#include "shared/systemcalls.h"
 #include "tests/support/tempfolder.h"
 
 namespace tavo {
@@ -111,6 +113,58 @@ TEST(LogReader, SkipsLinesExactlyWherever) {
     }
     ++textNumber;
   }
+}
+
+// The log's reads as a slow pipe or a signal makes them: every other call interrupted (EINTR),
+// and a read taking at most a few bytes. Function pointers hold no state: the fakes share this.
+int callsSeen = 0;
+
+bool interruptedCall() {
+  if (++callsSeen % 2 == 0) return false;
+  errno = EINTR;
+  return true;
+}
+
+SystemCalls interruptedShortReads() {
+  SystemCalls calls;
+  calls.open = [](const char* path, int flags, mode_t permissions) {
+    return interruptedCall() ? -1 : realSystemCalls().open(path, flags, permissions);
+  };
+  calls.read = [](int descriptor, void* buffer, std::size_t size) -> ssize_t {
+    return interruptedCall()
+               ? -1
+               : realSystemCalls().read(descriptor, buffer, std::min<std::size_t>(size, 5));
+  };
+  calls.pread = [](int descriptor, void* buffer, std::size_t size, off_t offset) -> ssize_t {
+    return interruptedCall() ? -1 : realSystemCalls().pread(descriptor, buffer, size, offset);
+  };
+  return calls;
+}
+
+TEST(LogReader, InterruptedAndShortReadsReadTheSameLogs) {
+  TempFolder folder;
+  std::string lines;
+  for (int line = 1; line <= 100; ++line) lines += " " + std::to_string(line) + " \r\n";
+  const std::string records = folder.make("records", lines);
+  const ReplacedSystemCalls faulty(interruptedShortReads());
+  int textNumber = 0;
+  for (const std::string& bytes : awkwardTexts()) {
+    LogReader reader(folder.make("log" + std::to_string(textNumber), bytes));
+    EXPECT_EQ(readAll(reader), referenceLines(bytes)) << "text " << textNumber;
+    ++textNumber;
+  }
+  // Five bytes a read, each after an interruption: the reads went through the seam.
+  callsSeen = 0;
+  EXPECT_EQ(countRecords(records), 8u);
+  EXPECT_GE(callsSeen, 2 * static_cast<int>(lines.size() / 5));
+  LogReader reader(records);
+  RecordText record;
+  ASSERT_TRUE(reader.nextRecord(record));
+  const LogPosition second = reader.position();
+  ASSERT_TRUE(reader.nextRecord(record));
+  ASSERT_TRUE(reader.seek(second));
+  ASSERT_TRUE(reader.nextRecord(record));
+  EXPECT_EQ(record.lines[0], " 13 ");
 }
 
 TEST(LogReader, OverlongLineComesAsItsStart) {
