@@ -159,11 +159,13 @@ template <typename Draws>
     removeCell(world, position);
     return;
   }
-  // Whether a neighbour is free was known before the cycle: one branch that is rarely taken in
-  // place of two that go either way as the draws fall, and the four neighbours are worked out
-  // only where a child is placed.
-  const bool reproduces = draws.draw(1, 100) < geneOf(genes, reproductionGene);
-  if (reproduces & (world.hasFreeNeighbour[std::size_t(position)] != 0))
+  // Whether a neighbour is free was known before the cycle, and the four neighbours are worked
+  // out only where a child is placed. Without a free neighbour the chance counts as 0: one
+  // comparison and one branch that is rarely taken, where a test of each would give a branch
+  // that goes either way as the draws fall. The draw is made either way.
+  const int chance =
+      geneOf(genes, reproductionGene) * world.hasFreeNeighbour[std::size_t(position)];
+  if (draws.draw(1, 100) < chance)
     placeChild(world, draws, position, freeNeighbours(world, position), genes);
 }
 

@@ -10,8 +10,6 @@ namespace tavo {
 
 namespace {
 
-constexpr int lengthWordBytes = 2;
-
 std::size_t recordOffset(const std::uint8_t* bytes, int position) {
   if (bytes == nullptr) throw Failure(failure::badFileNameOrNumber);
   if (position < 1 || position > databaseRecords) throw Failure(failure::badRecordNumber);
@@ -51,12 +49,9 @@ GeneRecord GeneStore::read(int position) const {
   return genes;
 }
 
-void GeneStore::write(int position, const GeneRecord& genes) {
-  std::uint8_t* record = bytes_ + recordOffset(bytes_, position);
-  record[0] = geneCount;
-  record[1] = 0;
-  std::memcpy(record + lengthWordBytes, genes.data(), genes.size());
-  noteWrite();
+void GeneStore::refuse() const {
+  if (bytes_ == nullptr) throw Failure(failure::badFileNameOrNumber);
+  throw Failure(failure::badRecordNumber);
 }
 
 void GeneStore::copyRecordsFrom(const GeneStore& source) {

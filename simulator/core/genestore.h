@@ -22,6 +22,7 @@ namespace tavo {
 
 inline constexpr int databaseRecords = positionCount + 1;
 inline constexpr int recordBytes = 128;
+inline constexpr int lengthWordBytes = 2;
 inline constexpr std::size_t databaseBytes = std::size_t{databaseRecords} * recordBytes;
 
 // Where a store's records lie: the databaseBytes bytes of 1841 records, in place for as long as
@@ -55,8 +56,16 @@ class GeneStore {
   int storedLength(int position) const;
   // The 20 gene bytes of record n (bytes beyond a shorter stored length read as 0).
   GeneRecord read(int position) const;
-  // Writes the length word 20 and the 20 gene bytes of record n, nothing else.
-  void write(int position, const GeneRecord& genes);
+  // Writes the length word 20 and the 20 gene bytes of record n, nothing else. Inline, for the
+  // turns' writes; a closed store or a position outside 1 to 1841 is refused as in `read`.
+  void write(int position, const GeneRecord& genes) {
+    if (bytes_ == nullptr || position < 1 || position > databaseRecords) refuse();
+    std::uint8_t* record = bytes_ + std::size_t(position - 1) * recordBytes;
+    record[0] = geneCount;
+    record[1] = 0;
+    std::memcpy(record + lengthWordBytes, genes.data(), genes.size());
+    noteWrite();
+  }
   // The hot loops' accessors, for positions 1 to 1841 of an open store, unchecked.
   // The 20 gene bytes of record n in place.
   const std::uint8_t* genes(int position) const {
@@ -91,6 +100,8 @@ class GeneStore {
     std::uint64_t version = 1;
   };
   void noteWrite() { ++held_->version; }
+  // The failure of an access to a closed store or to a position outside it.
+  [[noreturn]] void refuse() const;
 
   std::shared_ptr<Held> held_;
   std::uint8_t* bytes_ = nullptr;
