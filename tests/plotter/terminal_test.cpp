@@ -28,11 +28,11 @@
 #include "plotter/terminalplot.h"
 #include "shared/console/terminalcolour.h"
 #include "shared/palette.h"
+#include "tests/plotter/graphics/sixeldecoder.h"
 #include "tests/plotter/plottesting.h"
 #include "tests/plotter/pngpixels.h"
 #include "tests/plotter/runprogram.h"
 #include "tests/plotter/screenshot.h"
-#include "tests/plotter/sixeldecoder.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/tmuxpane.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/plotter/sixeldecoder.h"
+#include "tests/plotter/graphics/sixeldecoder.h"
 #include "tests/support/testseed.h"
 
 namespace tavo {
