@@ -41,6 +41,13 @@ tavo batch --map ""          | gress.cel logs                       |
 tavo batch --log r           | run.log                              | gress.cel
 tavo batch --cell 12,40 = g  | gress.cel                            | run.log
 tavo batch --cell 12,40 =    | gress.cel run.log                    |
+tavo a                       | analyze                              | batch
+tavo analyze ""              | growth compete mutants               | --genes gress.cel
+tavo analyze compete --a     | --against                            | --genes
+tavo analyze mutants ""      | --genes --cell --pairs --csv         | growth
+tavo analyze compete --against g | gress.cel                        | --genes
+tavo analyze growth --seed "" |                                     | gress.cel --genes
+tavo batch --cycles 5 ""     | --log                                | growth
 tavoedit ""                  | LCD /?                               | gress.cel
 tavoedit --                  | --help --version                     | LCD
 tavoedit LCD ""              |                                      | LCD
@@ -61,7 +68,7 @@ tavowatch --bind ""          |                                      | logs
 CASES
 
 # What the programs' --help lists, the completion offers.
-for help in $programs "tavo batch"; do
+for help in $programs "tavo batch" "tavo analyze mutants"; do
   read -ra words <<<"$help"
   replies=$(complete_line "${words[@]}" --)
   for option in $("$bin/${words[0]}" "${words[@]:1}" --help </dev/null 2>/dev/null |
