@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
                  "       tavoedit --help | --version\n"
                  "Edit a TAVO map file (80 x 23 terrain digits) on the full screen.\n\n"
                  "  LCD        draw black on light grey\n"
-                 "  /?         show who made the editor, then start it\n"
+                 "  /?         show who made the editor and exit\n"
                  "  --help     show this help and exit\n"
                  "  --version  show the version and exit\n\n"
                  "Keys: the arrow keys move the cursor, any character key types it (tavo\n"

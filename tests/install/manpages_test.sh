@@ -11,6 +11,11 @@ sections=(NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" EXAMPLES "SEE AL
 if grep -n '^\.' "$TAVO_SOURCE_DIR"/doc/*.scd; then
   fail "a line of a page source starts with '.'"
 fi
+# scdoc takes a backslash for an escape, so one that ends a line (an example's continuation) is
+# lost unless doubled.
+if grep -n '\(^\|[^\\]\)\(\\\\\)*\\$' "$TAVO_SOURCE_DIR"/doc/*.scd; then
+  fail "a line of a page source ends in a single backslash: write \\\\"
+fi
 
 for p in $programs; do
   page="$pages/$p.1"
