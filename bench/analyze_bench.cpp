@@ -2,8 +2,14 @@
 // saved world's terrain):
 //   - the headline: `tavo analyze mutants` with 10 replicates of 1000 cycles for each of the
 //     genome's one-step mutants and the control, the real program on every core;
-//   - how trials share out: competition trials per second on every core against one core.
+//   - how trials share out: competition trials per second on every core against one core, with
+//     the CPU time a trial takes on each and how many cores the run on every core had.
 // The figures of a machine that other work shares are loaded ones: other work only adds time.
+// CPU time a trial is what tells the code's scaling from the machine's load: the same on one
+// core and on every core, the trials do not hold each other up, and every core's run falls
+// short of N times one core's only by the cores other work took.
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -45,7 +51,18 @@ void mutantScan(benchmark::State& state) {
   }
 }
 
-// The same competition trials on `jobs` threads; trials per second as a counter.
+// The CPU time this process has used, on all its threads.
+double processSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& time) {
+    return double(time.tv_sec) + 1e-6 * double(time.tv_usec);
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The same competition trials on `jobs` threads; the trials, the CPU time a trial and the cores
+// the run kept busy (CPU time over wall time) as counters.
 void competitionTrials(benchmark::State& state) {
   const auto jobs = static_cast<unsigned>(state.range(0));
   analyze::CompeteSetup setup;
@@ -56,12 +73,20 @@ void competitionTrials(benchmark::State& state) {
   setup.survival = analyze::Survival::measured;
   const std::size_t trials = std::size_t(trialsPerCore) * cores();
   std::vector<analyze::CompeteReplicate> results(trials);
+  double cpu = 0;
+  double wall = 0;
   for (auto _ : state) {
+    const double cpuBefore = processSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
     analyze::runAll(trials, jobs, [&](std::size_t k) {
       results[k] = analyze::runCompetition(setup, analyze::trialSeed(1, 0, k));
     });
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    cpu += processSeconds() - cpuBefore;
   }
   state.counters["trials"] = double(trials);
+  state.counters["cpu_per_trial"] = cpu / double(trials * state.iterations());
+  state.counters["cores_busy"] = cpu / wall;
 }
 
 BENCHMARK(mutantScan)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kSecond);
@@ -102,6 +127,11 @@ bool summarise(const KeepingReporter& results) {
     printHeading(heading);
     printFigure("one core", trials / one, "trials/s");
     printFigure("every core", trials / all, "trials/s");
+    const double oneCpu = results.counter("competitionTrials/1", "cpu_per_trial");
+    const double allCpu = results.counter(many, "cpu_per_trial");
+    printFigure("CPU time a trial, one core", 1000 * oneCpu, "ms");
+    printFigure("CPU time a trial, every core", 1000 * allCpu, "ms");
+    printFigure("cores busy on every core (the last run)", results.counter(many, "cores_busy"), "");
     const double ratio = one / all;
     printFigure("every core / one core", ratio, "x");
     char what[128];
