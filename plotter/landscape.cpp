@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "shared/inputfile.h"
 
@@ -106,10 +108,14 @@ LandscapeRead readLandscape(const std::string& path) {
   return landscapeOfTable(std::string(bytes.begin(), bytes.end()));
 }
 
-void drawLandscapeFile(Framebuffer& frame, const Font& font, const std::string& path) {
-  const LandscapeRead read = readLandscape(path);
+Landscape landscapeFile(const std::string& path) {
+  LandscapeRead read = readLandscape(path);
   if (!read.landscape) throw NotAMutantTable{path, read.reason};
-  drawLandscape(frame, font, *read.landscape);
+  return *read.landscape;
+}
+
+void drawLandscapeFile(Framebuffer& frame, const Font& font, const std::string& path) {
+  drawLandscape(frame, font, landscapeFile(path));
 }
 
 int landscapeColour(LandscapeClass kind) {
@@ -143,48 +149,85 @@ void drawCells(Framebuffer& frame, const Landscape& landscape) {
   }
 }
 
-void drawLegendBox(Framebuffer& frame, const Font& font, int row, int column, LandscapeClass kind,
-                   const char* text) {
+// The coloured box of a legend entry, two cells wide, before its text.
+void drawLegendBox(Framebuffer& frame, int row, int column, int colour, bool marked) {
   const int left = (column - 1) * cellWidth;
   const int top = (row - 1) * cellHeight;
-  frame.fillBox(left + 1, top + 2, left + cellWidth * 2 - 2, top + cellHeight - 3,
-                landscapeColour(kind));
-  frame.drawText(row, column + 3, text, 7, 0, font);
+  frame.fillBox(left + 1, top + 2, left + cellWidth * 2 - 2, top + cellHeight - 3, colour);
+  if (marked) frame.fillBox(left + 3, top + 5, left + cellWidth * 2 - 4, top + 7, 0);
+}
+
+struct LegendEntry {
+  int row;
+  int column;
+  LandscapeClass kind;
+  const char* text;     // code page 865
+  bool marked = false;  // the box carries the mark of a mutant never born as itself
+};
+
+// The legend's entries; the last one, the mark of a mutant never born as itself, on a neutral
+// cell.
+constexpr LegendEntry legend[] = {
+    {23, 1, LandscapeClass::muchBetter, "s over 0,01"},
+    {23, 22, LandscapeClass::better, "over 0"},
+    {23, 38, LandscapeClass::neutral, "n\x9bytral"},
+    {23, 54, LandscapeClass::worse, "under 0"},
+    {24, 1, LandscapeClass::muchWorse, "s under -0,01"},
+    {24, 22, LandscapeClass::unmeasured, "ikke m\x86lt"},
+    {24, 38, LandscapeClass::own, "egen verdi"},
+    {24, 54, LandscapeClass::neutral,
+     "f\x9b"
+     "des aldri",
+     true},
+};
+
+const char* const footer = "gener nedover, verdier bortover; intervall 95 %";
+
+std::string titleOf(const Landscape& landscape) {
+  return "Mutanter av " + landscape.genome + ", s per syklus";
+}
+
+std::string geneLabel(int gene) { return (gene < 10 ? " " : "") + std::to_string(gene); }
+
+// The value labels below the genes, under their cells: each with its column.
+std::vector<std::pair<int, std::string>> valueLabels() {
+  std::vector<std::pair<int, std::string>> labels;
+  for (const int value : {0, 25, 50, 75, 100}) {
+    std::string label = std::to_string(value);
+    // The last label ends at the right edge instead of running past it.
+    const int column = std::min(cellLeftOf(value) / cellWidth + 1, 81 - int(label.size()));
+    labels.emplace_back(column, std::move(label));
+  }
+  return labels;
+}
+
+PlotText textAt(int row, int column, const std::string& text, int colour) {
+  return {row, column, {TextForm{TextPiece{text, colour}}}};
 }
 
 }  // namespace
 
+std::vector<PlotText> landscapeTexts(const Landscape& landscape) {
+  std::vector<PlotText> texts;
+  texts.push_back(
+      {1, 1, {TextForm{{titleOf(landscape), 15}}, TextForm{{"Mutanter, s per syklus", 15}}}});
+  for (int gene = 1; gene <= 20; ++gene) texts.push_back(textAt(gene + 1, 1, geneLabel(gene), 7));
+  for (const auto& [column, label] : valueLabels()) texts.push_back(textAt(22, column, label, 7));
+  for (const LegendEntry& entry : legend)
+    texts.push_back(textAt(entry.row, entry.column + 3, entry.text, 7));
+  texts.push_back({25, 1, {TextForm{{footer, 7}}, TextForm{{"intervall 95 %", 7}}}});
+  return texts;
+}
+
 void drawLandscape(Framebuffer& frame, const Font& font, const Landscape& landscape) {
   frame.clear();
-  frame.drawText(1, 1, "Mutanter av " + landscape.genome + ", s per syklus", 15, 0, font);
-  for (int gene = 1; gene <= 20; ++gene) {
-    const std::string label = (gene < 10 ? " " : "") + std::to_string(gene);
-    frame.drawText(gene + 1, 1, label, 7, 0, font);
-  }
   drawCells(frame, landscape);
-  // Value labels below the genes, under their cells.
-  for (const int value : {0, 25, 50, 75, 100}) {
-    const std::string label = std::to_string(value);
-    // The last label ends at the right edge instead of running past it.
-    const int column = std::min(cellLeftOf(value) / cellWidth + 1, 81 - int(label.size()));
-    frame.drawText(22, column, label, 7, 0, font);
+  for (const LegendEntry& entry : legend)
+    drawLegendBox(frame, entry.row, entry.column, landscapeColour(entry.kind), entry.marked);
+  for (const PlotText& text : landscapeTexts(landscape)) {
+    const TextPiece& piece = text.forms.front().front();
+    frame.drawText(text.row, text.column, piece.text, piece.colour, 0, font);
   }
-  drawLegendBox(frame, font, 23, 1, LandscapeClass::muchBetter, "s over 0,01");
-  drawLegendBox(frame, font, 23, 22, LandscapeClass::better, "over 0");
-  drawLegendBox(frame, font, 23, 38, LandscapeClass::neutral, "n\x9bytral");
-  drawLegendBox(frame, font, 23, 54, LandscapeClass::worse, "under 0");
-  drawLegendBox(frame, font, 24, 1, LandscapeClass::muchWorse, "s under -0,01");
-  drawLegendBox(frame, font, 24, 22, LandscapeClass::unmeasured, "ikke m\x86lt");
-  drawLegendBox(frame, font, 24, 38, LandscapeClass::own, "egen verdi");
-  const int left = 53 * cellWidth;
-  const int top = 23 * cellHeight;
-  frame.fillBox(left + 1, top + 2, left + cellWidth * 2 - 2, top + cellHeight - 3, 8);
-  frame.fillBox(left + 3, top + 5, left + cellWidth * 2 - 4, top + 7, 0);
-  frame.drawText(24, 57,
-                 "f\x9b"
-                 "des aldri",
-                 7, 0, font);
-  frame.drawText(25, 1, "gener nedover, verdier bortover; intervall 95 %", 7, 0, font);
 }
 
 }  // namespace tavo

@@ -11,6 +11,7 @@
 
 #include "plotter/graphics/font.h"
 #include "plotter/graphics/framebuffer.h"
+#include "plotter/plottexts.h"
 
 namespace tavo {
 
@@ -59,10 +60,14 @@ struct NotAMutantTable {
 };
 
 // The landscape of the table in `path` (NotAMutantTable, or Failure when it cannot be read).
+Landscape landscapeFile(const std::string& path);
 void drawLandscapeFile(Framebuffer& frame, const Font& font, const std::string& path);
 
 // The picture on the 640 x 350 screen.
 void drawLandscape(Framebuffer& frame, const Font& font, const Landscape& landscape);
+// Its texts (title, gene and value labels, legend), which a picture in the terminal writes as
+// text.
+std::vector<PlotText> landscapeTexts(const Landscape& landscape);
 
 // The colour of each class, as the legend shows it.
 int landscapeColour(LandscapeClass kind);

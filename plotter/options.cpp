@@ -86,8 +86,8 @@ std::optional<std::string> chooseForm(const Given& given, TavostatOptions& optio
 // tavostat asks for it.
 std::optional<std::string> chooseLog(const Given& given, TavostatOptions& options) {
   if (given.landscape) {
-    if (given.log || given.csv || given.fit || given.muller || given.terminal || !given.png)
-      return std::string("--landscape takes its table of mutants alone, with --png");
+    if (given.log || given.csv || given.fit || given.muller || (!given.png && !given.terminal))
+      return std::string("--landscape takes its table of mutants alone, with --png or --terminal");
     options.landscape = true;
     options.log = *given.landscape;
     return std::nullopt;
@@ -146,7 +146,7 @@ std::string tavostatUsage() {
          "       tavostat --terminal [--graphics MODE] LOG\n"
          "       tavostat --csv OUT.csv LOG\n"
          "       tavostat --muller ABUNDANCE.csv [--png OUT.png | --terminal]\n"
-         "       tavostat --landscape MUTANTS.csv --png OUT.png\n"
+         "       tavostat --landscape MUTANTS.csv (--png OUT.png | --terminal)\n"
          "       tavostat --help | --version\n";
 }
 
@@ -173,8 +173,9 @@ std::string tavostatHelp() {
          "                     what the terminal is known for (symbols inside tmux or screen)\n"
          "  --csv OUT.csv      write the log's records as comma-separated values, one line\n"
          "                     each after a header line; - writes to standard output\n"
-         "  --landscape FILE   with --png: the landscape of a table of tavo analyze mutants,\n"
-         "                     genes down, values across, each cell coloured by its s\n"
+         "  --landscape FILE   with --png or --terminal: the landscape of a table of tavo\n"
+         "                     analyze mutants, genes down, values across, each cell\n"
+         "                     coloured by its s\n"
          "  --muller FILE      plot an abundance file of tavo instead of a log: the clades\n"
          "                     through time, stacked by share, nested in their ancestors,\n"
          "                     coloured by root (in the window, with --png or --terminal)\n"

@@ -150,6 +150,16 @@ void plotLogInTerminal(const TavostatOptions& options, std::ostream& errors) {
           options.graphics);
       return LogExtent{};
     }
+    if (options.landscape) {
+      const Landscape landscape = landscapeFile(options.log);
+      showInTerminal(
+          [&](Framebuffer& frame, const PlotDisplay&) {
+            drawLandscape(frame, font, landscape);
+            return PlotEnd::finished;
+          },
+          options.graphics, PictureTexts{landscapeTexts(landscape), &font});
+      return LogExtent{};
+    }
     LogExtent measured = measureLog(options.log, options.axis);
     plotInTerminal(font, options.log, measured, options.axis, options.graphics);
     return measured;

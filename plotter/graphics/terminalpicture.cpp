@@ -181,6 +181,28 @@ void drawGlyphAt(std::vector<std::uint8_t>& picture, int width, int left, int to
   }
 }
 
+// The places that the texts written so far take, each a box of rows and columns (of pixels or
+// of cells), both ends excluded at the end: a text that would stand on one of them is left out.
+class TakenPlaces {
+ public:
+  bool free(int top, int bottom, int left, int right) const {
+    for (const Place& place : taken_) {
+      if (top < place.bottom && place.top < bottom && left < place.right && place.left < right)
+        return false;
+    }
+    return true;
+  }
+  void take(int top, int bottom, int left, int right) {
+    taken_.push_back({top, bottom, left, right});
+  }
+
+ private:
+  struct Place {
+    int top, bottom, left, right;
+  };
+  std::vector<Place> taken_;
+};
+
 // Where the picture is smaller than the framebuffer, the texts in the font's own size over
 // the picture made without them; a text that does not fit in any form, or would stand on an
 // earlier one, is left out. Larger, the framebuffer's texts grow with the picture.
@@ -190,14 +212,16 @@ std::vector<std::uint8_t> pictureWithTexts(const Framebuffer& frame, int width, 
     return pictureAtSize(frame, width, height);
   std::vector<std::uint8_t> picture = pictureAtSize(withoutText(frame), width, height);
   const Font& font = *texts.font;
-  int freeFrom = 0;  // the first pixel row below the texts written so far
+  TakenPlaces taken;
   for (const PlotText& text : texts.texts) {
     const int top =
         std::min((text.row - 1) * cellHeight * height / frameHeight, height - cellHeight);
     const int left = (text.column - 1) * cellWidth * width / frameWidth;
     const TextForm* form = formThatFits(text, (width - left) / cellWidth);
-    if (top < freeFrom || form == nullptr) continue;
-    freeFrom = top + cellHeight;
+    if (form == nullptr) continue;
+    const int right = std::min(width, left + formLength(*form) * cellWidth);
+    if (!taken.free(top, top + cellHeight, left, right)) continue;
+    taken.take(top, top + cellHeight, left, right);
     int x = left;
     for (const TextPiece& piece : *form) {
       for (const char character : piece.text) {
@@ -251,19 +275,21 @@ std::string sgrOf(const TextCell& cell, int availableColours) {
 
 // The plot's texts as text over the symbols of a picture of `width` x `height` cells from the
 // top left of the screen: each on the row and from the column where it stands in the picture,
-// in the longest form that reaches no further than the screen's right edge. A text whose row
-// an earlier one took is left out.
+// in the longest form that reaches no further than the screen's right edge. A text that would
+// stand on an earlier one is left out.
 std::string textsOver(const std::vector<PlotText>& texts, int width, int height,
                       const TerminalSize& size, int availableColours) {
   std::string text;
-  int lastRow = 0;
+  TakenPlaces taken;
   for (const PlotText& plotText : texts) {
     const int middle = (plotText.row - 1) * cellHeight + cellHeight / 2;
     const int screenRow = std::min(height - 1, middle * height / frameHeight) + 1;
     const int screenColumn = (plotText.column - 1) * cellWidth * width / frameWidth + 1;
     const TextForm* form = formThatFits(plotText, size.columns - screenColumn + 1);
-    if (screenRow <= lastRow || form == nullptr) continue;
-    lastRow = screenRow;
+    if (form == nullptr) continue;
+    const int end = screenColumn + formLength(*form);
+    if (!taken.free(screenRow, screenRow + 1, screenColumn, end)) continue;
+    taken.take(screenRow, screenRow + 1, screenColumn, end);
     text += "\x1b[" + std::to_string(screenRow) + ";" + std::to_string(screenColumn) + "H";
     int at = screenColumn;
     for (const TextPiece& piece : *form) {

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "plotter/options.h"
 #include "tests/plotter/plottesting.h"
+#include "tests/plotter/runprogram.h"
+#include "tests/support/tempfolder.h"
+#include "tests/support/tmuxpane.h"
 
 namespace tavo {
 namespace {
@@ -105,7 +109,7 @@ TEST(Landscape, CellsTakeTheirClassColours) {
   EXPECT_EQ(testing::rowText(frame, testing::codeFont(), 11).substr(0, 2), "10");
 }
 
-TEST(Landscape, TheCommandLineTakesATableAndAPng) {
+TEST(Landscape, TheCommandLineTakesATableAndAPngOrTheTerminal) {
   const auto parsed = parseTavostatArguments({"--landscape", "m.csv", "--png", "o.png"});
   const auto* options = std::get_if<TavostatOptions>(&parsed);
   ASSERT_TRUE(options);
@@ -113,13 +117,43 @@ TEST(Landscape, TheCommandLineTakesATableAndAPng) {
   EXPECT_TRUE(options->landscape);
   EXPECT_EQ(options->log, "m.csv");
   EXPECT_EQ(options->output, "o.png");
+  const auto inTerminal =
+      parseTavostatArguments({"--landscape", "m.csv", "--terminal", "--graphics", "symbols"});
+  const auto* terminal = std::get_if<TavostatOptions>(&inTerminal);
+  ASSERT_TRUE(terminal);
+  EXPECT_EQ(terminal->form, TavostatForm::terminal);
+  EXPECT_TRUE(terminal->landscape);
   for (const std::vector<std::string>& refused :
        {std::vector<std::string>{"--landscape", "m.csv"},
+        std::vector<std::string>{"--landscape", "m.csv", "--terminal", "--png", "o.png"},
         std::vector<std::string>{"--landscape", "m.csv", "--png", "o.png", "stat.log"},
         std::vector<std::string>{"--landscape", "m.csv", "--csv", "o.csv"}}) {
     EXPECT_TRUE(std::holds_alternative<std::string>(parseTavostatArguments(refused)))
         << refused.size() << " arguments";
   }
+}
+
+// In a real terminal (tmux: symbols), the picture with its texts written as text where they
+// stand in it, several on one row: the value labels and the legend.
+TEST(Landscape, TheTerminalShowsItWithItsTextsUntilAKey) {
+  if (!testing::commandExists("tmux")) GTEST_SKIP() << "tmux is not installed";
+  if (!std::filesystem::exists(defaultFontPath)) GTEST_SKIP() << defaultFontPath << " absent";
+  testing::TempFolder folder;
+  folder.make("m.csv", smallTable());
+  testing::TmuxPane pane(folder.path(),
+                         testing::withoutLeakCheck + testing::tavostatPath +
+                             " --landscape m.csv --terminal; echo status=$?",
+                         "xterm-256color", {120, 40});
+  ASSERT_TRUE(pane.waitForText("intervall 95 %")) << pane.dump();
+  const std::string screen = pane.dump();
+  for (const char* text : {"Mutanter av 0002020000000000012803020f05080f0f0f0f0f, s per syklus",
+                           "s over 0,01", "over 0", "n\u00f8ytral", "under 0", "s under -0,01",
+                           "ikke m\u00e5lt", "egen verdi", "f\u00f8des aldri", "25", "100", "20"})
+    EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  EXPECT_TRUE(pane.onAlternateScreen());
+  pane.sendKeys({"q"});
+  ASSERT_TRUE(pane.waitForText("status=0")) << pane.dump();
+  EXPECT_FALSE(pane.onAlternateScreen());
 }
 
 }  // namespace
