@@ -15,9 +15,10 @@
 # starts in). Each run's log goes to FOLDER/logs/, its manifest to FOLDER/manifests/, its summary
 # line (with its seed, mutation and map) to FOLDER/summaries/, its checkpoint (every EVERY cycles,
 # 1000 unless -i says otherwise) to FOLDER/checkpoints/. FOLDER/sweep.csv then holds every record of
-# every run, with the columns seed,mutation,map before the log's own. Run again into the same
-# FOLDER, a sweep that was broken off goes on: finished runs are kept, the others resume from their
-# checkpoints. -w: every run keeps the files tavowatch shows in WATCH/NAME (its --watch), so that
+# every run, with the columns seed,mutation,map before the log's own. A run that fails stops the
+# others and ends the sweep with its status. Run again into the same FOLDER, a sweep that was
+# broken off goes on: finished runs are kept, the others resume from their checkpoints.
+# -w: every run keeps the files tavowatch shows in WATCH/NAME (its --watch), so that
 # `tavowatch WATCH` shows the sweep's runs as a table while they go.
 # -l: every run also keeps its lineage (see sweeprun.sh), folding taxa of fewer than MIN cells
 # in its abundance table, and its summary line gains the root holding the most cells at the
