@@ -9,7 +9,7 @@
 
 #include "python/cycles.h"
 #include "shared/posixfile.h"
-#include "simulator/batch/outputs.h"
+#include "shared/replacelock.h"
 #include "simulator/runfiles/logwriter.h"
 
 namespace tavo::python {

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "python/fileerrors.h"
+#include "shared/refusal.h"
 #include "shared/wholefile.h"
 
 namespace tavo::python {

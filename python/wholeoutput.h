@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "simulator/batch/outputs.h"
+#include "shared/replacelock.h"
 
 namespace tavo::python {
 

@@ -5,10 +5,20 @@
 #include <cerrno>
 
 #include "shared/failures.h"
+#include "shared/filenamed.h"
+#include "shared/refusal.h"
 #include "shared/retry.h"
 #include "shared/systemcalls.h"
 
 namespace tavo {
+
+namespace {
+
+// A lock taken on a file that another run removed or replaced at that moment is tried again;
+// a name that keeps changing under the run is treated as in use.
+constexpr int lockAttempts = 100;
+
+}  // namespace
 
 AppendLock lockForAppending(const PosixFile& file) {
   if (!file.isRegularFile()) return AppendLock::held;
@@ -18,6 +28,16 @@ AppendLock lockForAppending(const PosixFile& file) {
   if (errno == EWOULDBLOCK) return AppendLock::inUse;
   if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return AppendLock::held;
   throwErrno(errno, file.name());
+}
+
+PosixFile openLockedForAppending(const std::string& path) {
+  for (int attempt = 0; attempt < lockAttempts; ++attempt) {
+    PosixFile file(path, OpenMode::appendCreate);
+    if (!file.isRegularFile()) return file;
+    if (lockForAppending(file) == AppendLock::inUse) throw Refusal{path, inUseText};
+    if (stillNames(path, file)) return file;
+  }
+  throw Refusal{path, inUseText};
 }
 
 }  // namespace tavo

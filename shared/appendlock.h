@@ -5,6 +5,8 @@
 // interleave their records in one file. A pipe or a device is not locked: there is nothing there
 // to keep whole.
 
+#include <string>
+
 #include "shared/posixfile.h"
 
 namespace tavo {
@@ -14,5 +16,9 @@ enum class AppendLock { held, inUse };
 // Takes the lock on `file` without waiting; it goes when the file is closed. A file system
 // without locks (some network ones) cannot keep two runs apart, and does not stop this one.
 AppendLock lockForAppending(const PosixFile& file);
+
+// The file `path` names, open for appending and locked while it is open (Refusal when another
+// run holds it).
+PosixFile openLockedForAppending(const std::string& path);
 
 }  // namespace tavo

@@ -3,17 +3,15 @@
 // a run that could not write one fails at once instead of after its last cycle, and two runs
 // never write one file at the same time.
 //
-// A file the run appends to (the statistics log) is locked by flock on the file itself. A file
-// it replaces whole by a rename (the final save, checkpoints, tables) is locked by flock on
-// NAME.lock beside the file the name stands for, removed when the run ends; one left behind by
-// a killed run is harmless, since nobody holds its lock. A device or a pipe is written as it
-// is and not locked: there is nothing there to keep whole. Runs with different outputs in one
-// folder never wait for each other.
+// A file the run appends to is locked as shared/appendlock.h tells, one it replaces whole as
+// shared/replacelock.h tells.
 
 #include <string>
 #include <vector>
 
-#include "shared/posixfile.h"
+#include "shared/appendlock.h"
+#include "shared/refusal.h"
+#include "shared/replacelock.h"
 
 namespace tavo {
 
@@ -40,13 +38,6 @@ struct BatchInput {
   bool world = false;  // a status file
 };
 
-// A file the run will not use as asked: "tavo batch: FILE: TEXT", and the exit status.
-struct Refusal {
-  std::string file;
-  std::string text;
-  int status = 1;
-};
-
 // Refuses (status 2) two outputs that are one file, by name, through a symbolic link or as
 // hard links, and an output that is one of the inputs, by the rules of Content.
 void refuseSharedFiles(const std::vector<BatchOutput>& outputs,
@@ -58,28 +49,5 @@ bool mayBeNamed(const std::string& pattern, const std::string& name);
 // Fails as writing it would, without writing anything: the folder is missing or may not be
 // written, or the name is a folder or a file that may not be written. Failure with its code.
 void requireWritableOutput(const BatchOutput& output);
-
-// The appended output, open for appending and locked while it is open (Refusal when
-// another run holds it).
-PosixFile openLockedForAppending(const std::string& path);
-
-// The lock of a replaced output, held while this lives (Refusal when another run holds
-// it). The lock file goes with it.
-class ReplaceLock {
- public:
-  ReplaceLock() = default;
-  explicit ReplaceLock(const std::string& path);
-  ReplaceLock(ReplaceLock&& other) noexcept = default;
-  ReplaceLock& operator=(ReplaceLock&& other) noexcept;
-  ReplaceLock(const ReplaceLock&) = delete;
-  ReplaceLock& operator=(const ReplaceLock&) = delete;
-  ~ReplaceLock();
-
- private:
-  void release() noexcept;
-
-  std::string lockPath_;
-  PosixFile lock_;
-};
 
 }  // namespace tavo

@@ -10,7 +10,7 @@
 
 #include "shared/basictypes.h"
 #include "shared/posixfile.h"
-#include "simulator/batch/outputs.h"
+#include "shared/replacelock.h"
 #include "simulator/core/statusimage.h"
 
 namespace tavo {
