@@ -51,9 +51,14 @@ void commitChanges(World& world, Census census) {
   const bool speciesWereValid =
       world.speciesVersion == before && (census == Census::take || world.speciesAsked);
   world.speciesAsked = false;
+  // While the occupancy is current, the compact copy of the genes is what the current records
+  // hold, and it is in the cache: the turns read it.
+  const bool genesMirrored = world.occupancyVersion == before;
   for (const int position : world.changedPositions) {
     if (speciesWereValid) {
-      const RecordWords old = wordsOf(world.currentGeneration.genes(position));
+      const RecordWords old =
+          wordsOf(genesMirrored ? world.currentGenes[std::size_t(position)].data()
+                                : world.currentGeneration.genes(position));
       const RecordWords fresh = wordsOf(world.nextGeneration.genes(position));
       if (!old.empty()) world.speciesTally.remove(old);
       if (!fresh.empty()) world.speciesTally.add(fresh);
@@ -65,7 +70,7 @@ void commitChanges(World& world, Census census) {
     std::memcpy(world.currentGenes[std::size_t(position)].data(),
                 world.nextGeneration.genes(position), geneCount);
   }
-  if (world.occupancyVersion == before) world.occupancyVersion = world.currentGeneration.version();
+  if (genesMirrored) world.occupancyVersion = world.currentGeneration.version();
   if (speciesWereValid) world.speciesVersion = world.currentGeneration.version();
   world.changedPositions.clear();
 }
