@@ -91,7 +91,8 @@ CLI::App* AnalyzeCommandLine::describe(CLI::App& app) {
       ->type_name("R");
   run->add_option("--seed", seed_, "the run's seed (default: from the clock, shown)")
       ->type_name("S");
-  run->add_option("--every", every_, "a time series of every K-th cycle in the JSON")
+  run->add_option("--every", every_,
+                  "growth, compete: a time series of every K-th cycle in the JSON")
       ->type_name("K");
   run->add_option("--founders", founders_, "growth: N founders (default 1)")->type_name("N");
   run->add_option("--density", density_,
@@ -133,6 +134,8 @@ void checkAssayOptions(const AnalyzeOptions& options, bool againstGiven, bool fo
   if ((options.assay == Assay::compete) != againstGiven)
     throw UsageError(againstGiven ? "--against is for compete" : "compete needs --against");
   if (foundersGiven && !growth) throw UsageError("--founders is for growth");
+  // A scan's table and summary hold no time series: one would only slow its trials down.
+  if (mutants && options.every != 0) throw UsageError("--every is for growth and compete");
   if ((options.knockouts || options.pairs) && !mutants)
     throw UsageError("--knockouts and --pairs are for mutants");
   if (options.knockouts && options.pairs)

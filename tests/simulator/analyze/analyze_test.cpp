@@ -169,6 +169,7 @@ TEST_F(AnalyzeTest, BadArgumentsAreNamedWithStatus2) {
       {"growth --cell gress.cel --against gress.cel", "--against is for compete"},
       {"compete --cell gress.cel", "compete needs --against"},
       {"compete --cell gress.cel --against gress.cel --founders 2", "--founders is for growth"},
+      {"mutants --cell gress.cel --every 10", "--every is for growth and compete"},
       {"compete --cell gress.cel --against gress.cel --cycles 10", "--window must not exceed"},
       {"mutants --cell gress.cel --shard 3/2", "--shard"},
       {"mutants --cell gress.cel --shard 0/2", "--shard"},
