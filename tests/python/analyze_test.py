@@ -111,16 +111,17 @@ def task_count(pid):
 
 
 def test_trials_run_without_the_interpreters_lock():
-    # A scan on four threads of its own in a thread of this interpreter: while its trials run
-    # (this process then has six threads more than before), this thread runs.
+    # A scan on eight threads of its own in a thread of this interpreter: while its trials run
+    # (this process then has ten threads more than before, and at least eight more even if
+    # two that it had then have ended since), this thread runs.
     before = task_count(os.getpid())
     scan = threading.Thread(target=tavo.analyze.mutants,
-                            args=(GRESS,), kwargs={"cycles": 100, "replicates": 2, "jobs": 4,
+                            args=(GRESS,), kwargs={"cycles": 100, "replicates": 2, "jobs": 8,
                                                    "seed": 1})
     scan.start()
     seen = False
     while scan.is_alive() and not seen:
-        seen = task_count(os.getpid()) >= before + 6
+        seen = task_count(os.getpid()) >= before + 8
         time.sleep(0.001)
     scan.join()
     assert seen
@@ -135,7 +136,7 @@ def test_ctrl_c_ends_a_long_scan(folder):
         signal.signal(signal.SIGINT, signal.default_int_handler)
         print("ready", flush=True)
         try:
-            tavo.analyze.mutants({str(GRESS)!r}, cycles=10**6, replicates=10, jobs=4, seed=1)
+            tavo.analyze.mutants({str(GRESS)!r}, cycles=10**6, replicates=10, jobs=8, seed=1)
         except KeyboardInterrupt:
             print("interrupted", flush=True)
         table = tavo.analyze.mutants({str(GRESS)!r}, cycles=10, window=5, replicates=1, seed=1,
@@ -145,9 +146,8 @@ def test_ctrl_c_ends_a_long_scan(folder):
     with subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, text=True, cwd=folder) as child:
         assert child.stdout.readline() == "ready\n"
-        threads = task_count(child.pid)
-        # Its waiter and four trials make five threads more; one of those it had may be gone.
-        while child.poll() is None and task_count(child.pid) < threads + 4:
+        # The main thread, the waiter and eight trials: more than the interpreter ever had.
+        while child.poll() is None and task_count(child.pid) < 10:
             time.sleep(0.001)
         os.kill(child.pid, signal.SIGINT)
         out, err = child.communicate(timeout=120)
