@@ -25,7 +25,9 @@ std::size_t SpeciesTally::slotOf(const RecordWords& record) {
 // The slot that holds `record`, or the free slot where it belongs. Records are compared on all
 // 20 bytes; the hash only picks where the search starts.
 SpeciesTally::Slot& SpeciesTally::find(const RecordWords& record) {
-  for (std::size_t slot = slotOf(record);; slot = (slot + 1) % slots_.size()) {
+  // The table always holds slotCount slots, a power of two: the next slot wraps with a mask,
+  // not a division.
+  for (std::size_t slot = slotOf(record);; slot = (slot + 1) & (slotCount - 1)) {
     Slot& candidate = slots_[slot];
     if (!candidate.used || candidate.record == record) return candidate;
   }
