@@ -2,8 +2,10 @@
 // `tavo analyze`.
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -11,6 +13,9 @@
 #include "shared/codepage.h"
 #include "shared/console/terminal.h"
 #include "shared/failures.h"
+#include "shared/filefailure.h"
+#include "shared/refusal.h"
+#include "shared/replacelock.h"
 #include "shared/signals.h"
 #include "shared/waysout.h"
 #include "simulator/analyze/analyze.h"
@@ -20,6 +25,7 @@
 #include "simulator/interactive/cycle.h"
 #include "simulator/interactive/failurereport.h"
 #include "simulator/interactive/interactiveevents.h"
+#include "simulator/interactive/outputlocks.h"
 #include "simulator/interactive/simulator.h"
 #include "simulator/runfiles/lineagefiles.h"
 #include "simulator/runfiles/rescue.h"
@@ -78,9 +84,16 @@ RunResult run(tavo::Simulator& sim, tavo::TerminalSession& session) {
 // The lineage files at the end; a file that cannot be written is said on stderr.
 bool writeLineage(const tavo::Simulator& sim) {
   bool written = true;
+  const std::optional<std::string> snapshot =
+      tavo::snapshotOfItsOwn(sim.lineageFiles, sim.world.cycleNumber);
   for (const auto& [path, text] : tavo::lineageFileTexts(sim.world, sim.lineageFiles)) {
     try {
+      const tavo::ReplaceLock lock =
+          path == snapshot ? tavo::ReplaceLock(path) : tavo::ReplaceLock();
       tavo::writeLineageFile(path, text);
+    } catch (const tavo::Refusal& refusal) {
+      std::fprintf(stderr, "tavo: %s: %s\n", path.c_str(), refusal.text.c_str());
+      written = false;
     } catch (const tavo::Failure& failure) {
       std::fprintf(stderr, "tavo: %s: %s\n", path.c_str(),
                    tavo::failureLine(failure.code()).c_str());
@@ -88,6 +101,37 @@ bool writeLineage(const tavo::Simulator& sim) {
     }
   }
   return written;
+}
+
+// The files the options name, locked before any is opened: "tavo: FILE: in use by another
+// run", as tavo batch says it, when another run holds one.
+bool lockedOutputs(tavo::Simulator& sim) {
+  try {
+    sim.outputLocks = tavo::lockOutputs(sim.lineageFiles);
+    return true;
+  } catch (const tavo::Refusal& refusal) {
+    std::fprintf(stderr, "tavo: %s: %s\n", refusal.file.c_str(), refusal.text.c_str());
+  } catch (const tavo::FileFailure& failure) {
+    std::fprintf(stderr, "tavo: %s: %s\n", failure.file.c_str(),
+                 tavo::failureLine(failure.code).c_str());
+  }
+  return false;
+}
+
+// The journal at `path`, or what refused it on stderr.
+bool journalStarted(tavo::Simulator& sim, const std::string& path,
+                    const std::optional<std::uint64_t>& seed) {
+  try {
+    sim.journal = tavo::Journal(path, seed);
+    return true;
+  } catch (const tavo::Failure& failure) {
+    std::fprintf(stderr, "tavo: %s: %s\n", path.c_str(), tavo::failureLine(failure.code()).c_str());
+  } catch (const std::runtime_error& refused) {
+    std::fprintf(stderr, "tavo: %s\n", refused.what());
+  } catch (const tavo::Refusal& refusal) {
+    std::fprintf(stderr, "tavo: %s: %s\n", refusal.file.c_str(), refusal.text.c_str());
+  }
+  return false;
 }
 
 int runInteractive(const tavo::InteractiveOptions& options) {
@@ -115,6 +159,7 @@ int runInteractive(const tavo::InteractiveOptions& options) {
       return 1;
     }
   }
+  if (!lockedOutputs(*sim)) return 1;
   if (options.lineage.abundance) {
     const std::string& path = *options.lineage.abundance;
     try {
@@ -130,18 +175,7 @@ int runInteractive(const tavo::InteractiveOptions& options) {
       return 1;
     }
   }
-  if (options.journal) {
-    try {
-      sim->journal = tavo::Journal(*options.journal, options.seed);
-    } catch (const tavo::Failure& failure) {
-      std::fprintf(stderr, "tavo: %s: %s\n", options.journal->c_str(),
-                   tavo::failureLine(failure.code()).c_str());
-      return 1;
-    } catch (const std::runtime_error& refused) {
-      std::fprintf(stderr, "tavo: %s\n", refused.what());
-      return 1;
-    }
-  }
+  if (options.journal && !journalStarted(*sim, *options.journal, options.seed)) return 1;
   RunResult result;
   try {
     tavo::TerminalSession session(sim->screen, sim->keyboard);

@@ -3,7 +3,9 @@
 #include <stdexcept>
 #include <variant>
 
+#include "shared/appendlock.h"
 #include "shared/basictypes.h"
+#include "shared/refusal.h"
 #include "shared/sha256.h"
 #include "shared/version.h"
 #include "simulator/events/schedulestate.h"
@@ -57,6 +59,8 @@ std::string journalHeader(const std::optional<std::uint64_t>& seed) {
 
 Journal::Journal(const std::string& path, const std::optional<std::uint64_t>& seed)
     : file_(path, OpenMode::appendCreate) {
+  // Another session's journal, or a log a batch run appends to, is in use before it is full.
+  if (lockForAppending(file_) == AppendLock::inUse) throw Refusal{path, inUseText};
   if (file_.isRegularFile() && file_.length() > 0)
     throw std::runtime_error(path + ": the journal is not empty; give a new name");
   const std::string header = journalHeader(seed);

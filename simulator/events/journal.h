@@ -26,8 +26,9 @@ std::string journalHeader(const std::optional<std::uint64_t>& seed);
 class Journal {
  public:
   Journal() = default;
-  // Starts the journal at `path` with its header. A file that is not empty is refused
-  // (std::runtime_error), so that no earlier session's journal is lost; one that cannot be
+  // Starts the journal at `path` with its header, locked as tavo batch locks its log while the
+  // journal is open. A file that another run holds is refused (Refusal), and one that is not
+  // empty (std::runtime_error), so that no earlier session's journal is lost; one that cannot be
   // written is a Failure.
   Journal(const std::string& path, const std::optional<std::uint64_t>& seed);
 

@@ -1,10 +1,13 @@
 #include "simulator/interactive/interactiveevents.h"
 
 #include <limits>
+#include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "shared/appendlock.h"
 #include "shared/failures.h"
 #include "shared/posixfile.h"
 #include "shared/signals.h"
@@ -14,6 +17,7 @@
 #include "simulator/interactive/console/menu.h"
 #include "simulator/interactive/console/statuscommands.h"
 #include "simulator/interactive/display.h"
+#include "simulator/interactive/outputlocks.h"
 #include "simulator/runfiles/cyclename.h"
 
 namespace tavo {
@@ -25,10 +29,12 @@ struct ProgramAction {
   Simulator& sim;
 
   void operator()(const SaveStatus& save) const {
-    action::SaveStatus saving{
-        nameForCycle(save.file, static_cast<std::uint64_t>(sim.world.cycleNumber)),
-        std::nullopt,
-        {}};
+    const std::string path =
+        nameForCycle(save.file, static_cast<std::uint64_t>(sim.world.cycleNumber));
+    const std::optional<std::string> snapshot =
+        snapshotOfItsOwn(sim.lineageFiles, sim.world.cycleNumber);
+    action::SaveStatus saving{path, std::nullopt, lockWhileRunning(path),
+                              snapshot ? lockWhileRunning(*snapshot) : ReplaceLock()};
     // Before the console first opens (an event of cycle 0) its cursor has no place yet, and the
     // save puts the cursor back where it was: at the top left, where the console starts.
     if (sim.console.cursorRow == 0) sim.console.cursorRow = 1;
@@ -38,6 +44,8 @@ struct ProgramAction {
   void operator()(const LogOn& on) const {
     (*this)(LogOff{});
     PosixFile log(on.file, OpenMode::appendCreate);
+    // A log another run appends to fails as a save does (lockWhileRunning).
+    if (lockForAppending(log) == AppendLock::inUse) throw Failure(failure::fileAlreadyOpen);
     if (!on.append && log.length() > 0) throw Failure(failure::pathFileAccessError);
     sim.statisticsLog = std::move(log);
     sim.statisticsOn = true;

@@ -15,6 +15,7 @@
 #include "simulator/events/journal.h"
 #include "simulator/interactive/console/consolestate.h"
 #include "simulator/interactive/genefiles.h"
+#include "simulator/interactive/outputlocks.h"
 #include "simulator/interactive/paceladder.h"
 #include "simulator/runfiles/abundancefile.h"
 #include "simulator/runfiles/logwriter.h"
@@ -41,6 +42,7 @@ struct Simulator {
   LineageFiles lineageFiles;  // written at every L and at the end, while the world keeps a lineage
   AbundanceFile abundance;    // rows at every cycle the statistics log records
   Journal journal;            // open when the session is journaled
+  OutputLocks outputLocks;    // on the files the options name, from start-up to the end
   std::optional<EventSchedule> events;               // an events file's, when one was given
   std::string eventsFile;                            // its name
   std::chrono::steady_clock::time_point lastBeat{};  // when the last cycle at a limited pace ended

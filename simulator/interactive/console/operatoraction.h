@@ -37,8 +37,10 @@ struct SaveStatus {  // L: the world saved under `path`
   std::string path;
   // The file there now, open for reading: its bytes beyond the layout are kept.
   std::optional<PosixFile> old;
-  // The lock tavo batch takes on a file it replaces whole, held until the save is written.
+  // The lock tavo batch takes on a file it replaces whole, held until the save is written; and
+  // that of the population snapshot it writes, when the snapshot's name is its own.
   ReplaceLock lock;
+  ReplaceLock snapshotLock;
 };
 struct StatisticsOn {  // S while the log is off: the log, open for appending
   PosixFile log;

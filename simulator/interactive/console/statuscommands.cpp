@@ -18,6 +18,7 @@
 #include "simulator/interactive/console/answers.h"
 #include "simulator/interactive/console/notice.h"
 #include "simulator/interactive/display.h"
+#include "simulator/interactive/outputlocks.h"
 #include "simulator/runfiles/lineagefiles.h"
 #include "simulator/runfiles/statusfile.h"
 
@@ -135,6 +136,13 @@ std::optional<ReplaceLock> lockUnlessInUse(Simulator& sim, const std::string& pa
   }
 }
 
+// The lineage files go with the save, and a population snapshot of a name of its own is one
+// more file that another run may write.
+std::optional<ReplaceLock> lockSnapshotUnlessInUse(Simulator& sim) {
+  const std::optional<std::string> name = snapshotOfItsOwn(sim.lineageFiles, sim.world.cycleNumber);
+  return name ? lockUnlessInUse(sim, *name) : ReplaceLock();
+}
+
 }  // namespace
 
 std::optional<OperatorAction> askStatusSave(Simulator& sim) {
@@ -148,12 +156,15 @@ std::optional<OperatorAction> askStatusSave(Simulator& sim) {
   if (path.empty()) throw Failure(failure::badFileNameOrNumber);
   std::optional<ReplaceLock> lock = lockUnlessInUse(sim, path);
   if (!lock) return std::nullopt;
-  if (!lookUp(path)) return action::SaveStatus{path, std::nullopt, std::move(*lock)};
+  std::optional<ReplaceLock> snapshot = lockSnapshotUnlessInUse(sim);
+  if (!snapshot) return std::nullopt;
+  if (!lookUp(path))
+    return action::SaveStatus{path, std::nullopt, std::move(*lock), std::move(*snapshot)};
   // A file that may not be written is refused before the question; the old one is only read.
   requireWritable(path);
   PosixFile old(path, OpenMode::readOnly);
   if (old.length() == 0 || confirmReplace(sim))
-    return action::SaveStatus{path, std::move(old), std::move(*lock)};
+    return action::SaveStatus{path, std::move(old), std::move(*lock), std::move(*snapshot)};
   old.close();
   drawTopRow(sim);
   returnToCursor(sim);

@@ -15,6 +15,7 @@
 #include "simulator/core/operations.h"
 #include "simulator/core/statusimage.h"
 #include "simulator/interactive/console/statistics.h"
+#include "simulator/runfiles/lineagefiles.h"
 #include "tests/simulator/core/statusbytes.h"
 #include "tests/simulator/interactive/console/consoletest.h"
 #include "tests/support/testseed.h"
@@ -401,21 +402,28 @@ TEST_F(StatusFileTest, ASaveClearsAwayTheTemporaryFilesOfSavesThatWereKilled) {
 }
 
 // A file that a batch run or a script writes whole (its NAME.lock held) is not saved over,
-// whether it is there yet or not: the console says so on the top row and leaves it as it was.
+// whether it is there yet or not, nor is the population snapshot of a name of its own that the
+// save writes: the console says so on the top row and leaves it as it was.
 TEST_F(StatusFileTest, AFileAnotherRunWritesIsRefusedOnTheTopRow) {
   writeFile("holdt.sav", "old content");
-  for (const char* name : {"holdt.sav", "ny.sav"}) {
-    const std::string lock = std::string(name) + ".lock";
+  sim.lineageFiles.population = "pop-{cycle}.csv";
+  const std::string snapshotLock = snapshotName("pop-{cycle}.csv", sim.world.cycleNumber) + ".lock";
+  const struct {
+    const char* name;
+    std::string lock;
+  } cases[] = {
+      {"holdt.sav", "holdt.sav.lock"}, {"ny.sav", "ny.sav.lock"}, {"ny.sav", snapshotLock}};
+  for (const auto& [name, lock] : cases) {
     const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     sim.console.cursorRow = 9;
     sim.console.cursorColumn = 3;
     typeInConsole({std::string("l") + name + enter});
-    EXPECT_EQ(row(1), "Filen er i bruk av en annen kj\x9bring. Trykk en tast.") << name;
+    EXPECT_EQ(row(1), "Filen er i bruk av en annen kj\x9bring. Trykk en tast.") << lock;
     typeInConsole({std::string("l") + name + enter, std::string(" ")});
-    EXPECT_EQ(row(1), "") << name << ": top row redrawn";
-    EXPECT_EQ(cursor(), std::make_pair(9, 3)) << name;
+    EXPECT_EQ(row(1), "") << lock << ": top row redrawn";
+    EXPECT_EQ(cursor(), std::make_pair(9, 3)) << lock;
     ::close(held);
     std::filesystem::remove(lock);
   }
