@@ -142,8 +142,8 @@ std::variant<TavostatOptions, std::string> parseTavostatArguments(
 
 std::string tavostatUsage() {
   return "usage: tavostat [--fit] [LOG]\n"
-         "       tavostat --png OUT.png LOG\n"
-         "       tavostat --terminal [--graphics MODE] LOG\n"
+         "       tavostat [--fit] --png OUT.png LOG\n"
+         "       tavostat --terminal [--fit] [--graphics MODE] LOG\n"
          "       tavostat --csv OUT.csv LOG\n"
          "       tavostat --muller ABUNDANCE.csv [--png OUT.png | --terminal]\n"
          "       tavostat --landscape MUTANTS.csv (--png OUT.png | --terminal)\n"

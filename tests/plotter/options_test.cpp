@@ -100,10 +100,10 @@ TEST(TavostatOptions, ArgumentsThatMakeNoSenseAreRefusedWithAReason) {
 
 TEST(TavostatOptions, HelpListsEveryFormAndOption) {
   const std::string help = tavostatHelp();
-  for (const char* text :
-       {"tavostat [--fit] [LOG]", "tavostat --png OUT.png LOG", "tavostat --terminal",
-        "tavostat --csv OUT.csv LOG", "--fit", "--graphics MODE", "--help", "--version",
-        "symbols, sixel, kitty or iterm2", "Exit status"}) {
+  for (const char* text : {"tavostat [--fit] [LOG]", "tavostat [--fit] --png OUT.png LOG",
+                           "tavostat --terminal [--fit] [--graphics MODE] LOG",
+                           "tavostat --csv OUT.csv LOG", "--fit", "--graphics MODE", "--help",
+                           "--version", "symbols, sixel, kitty or iterm2", "Exit status"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
   EXPECT_EQ(help.rfind(tavostatUsage(), 0), 0u);

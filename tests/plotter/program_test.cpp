@@ -110,7 +110,7 @@ TEST(Tavostat, OtherArgumentsShowTheUsage) {
   EXPECT_EQ(runScript(tavostatPath + " --png out.png </dev/null >" + folder.file("out") + " 2>" +
                       folder.file("err")),
             2);
-  EXPECT_NE(TempFolder::contents(folder.file("err")).find("tavostat --png OUT.png LOG"),
+  EXPECT_NE(TempFolder::contents(folder.file("err")).find("tavostat [--fit] --png OUT.png LOG"),
             std::string::npos);
 }
 
