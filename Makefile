@@ -122,4 +122,4 @@ fuzz:
 	tests/fuzz/run $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-release build-asan build-fuzz
+	rm -rf build build-release build-asan build-clang build-fuzz
