@@ -3,7 +3,6 @@
 // their own. Each must give the same merged table as the same sweep on this machine's cores.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <tuple>
 #include <utility>
 
+#include "tests/support/daemons.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/tmuxpane.h"
 
@@ -19,43 +19,6 @@ namespace tavo::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string support = std::string(TAVO_SOURCE_DIR) + "/tests/support/";
-
-// Why the engine cannot be started here, or empty when it can.
-std::string missingFor(std::initializer_list<const char*> programs) {
-  if (::geteuid() != 0) return "the daemons need root";
-  for (const char* program : programs)
-    if (runCommand(std::string("command -v ") + program + " >/dev/null").status != 0)
-      return std::string(program) + " is not installed";
-  return "";
-}
-
-// A daemon set started by one of the support scripts, stopped again however the test ends.
-class Daemons {
- public:
-  Daemons(std::string script, std::string folder, const std::string& settings = "")
-      : script_(std::move(script)), folder_(std::move(folder)) {
-    const CommandResult started =
-        runCommand(script_ + " start " + shellQuoted(folder_) + " " + settings + " 2>&1");
-    if (started.status == 0)
-      output_ = started.output.substr(0, started.output.find('\n'));
-    else
-      failure_ = started.output;
-  }
-  ~Daemons() { runCommand(script_ + " stop " + shellQuoted(folder_) + " 2>&1"); }
-  Daemons(const Daemons&) = delete;
-  Daemons& operator=(const Daemons&) = delete;
-
-  const std::string& output() const { return output_; }
-  const std::string& failure() const { return failure_; }
-
- private:
-  std::string script_;
-  std::string folder_;
-  std::string output_;
-  std::string failure_;
-};
 
 // The sources as cloned, with the programs where `make test` builds them.
 std::string cloneIn(const TempFolder& folder) {
@@ -70,8 +33,9 @@ std::string cloneIn(const TempFolder& folder) {
 // The merged lineage tables of the sweep in the folder `out`, checked with pandas against every
 // run's own files and summary line; the tables.
 std::string lineageTables(const std::string& copy, const std::string& out) {
-  const CommandResult checked = runCommand("/usr/bin/python3 " + support + "sweeplineages.py " +
-                                           shellQuoted(copy + "/" + out) + " 2>&1");
+  const CommandResult checked =
+      runCommand("/usr/bin/python3 " + supportFolder + "sweeplineages.py " +
+                 shellQuoted(copy + "/" + out) + " 2>&1");
   EXPECT_EQ(checked.status, 0) << checked.output;
   return fileText(copy + "/" + out + "/diversity.csv") +
          fileText(copy + "/" + out + "/abundance.csv");
@@ -91,7 +55,7 @@ TEST(SweepEngines, ParallelOverSshGivesTheLocalTable) {
   const std::string missing = missingFor({"/usr/sbin/sshd", "ssh", "ssh-keygen", "parallel"});
   if (!missing.empty()) GTEST_SKIP() << "no sweep over ssh: " << missing;
   TempFolder folder;
-  const Daemons server(support + "ssh-server", folder.file("sshd"));
+  const Daemons server(supportFolder + "ssh-server", folder.file("sshd"));
   ASSERT_TRUE(server.failure().empty()) << server.failure();
   const std::string copy = cloneIn(folder);
   // Each run keeps its lineage too, which the remote runs learn from the environment.
@@ -144,7 +108,7 @@ TEST(SweepEngines, ParallelRunsOneRunACoreAndNoMoreOnAHostThanItsLoginSays) {
   if (!missing.empty()) GTEST_SKIP() << "no sweep over ssh: " << missing;
   TempFolder folder;
   // sshd drops every login beyond two that are not yet through.
-  const Daemons server(support + "ssh-server", folder.file("sshd"), "2");
+  const Daemons server(supportFolder + "ssh-server", folder.file("sshd"), "2");
   ASSERT_TRUE(server.failure().empty()) << server.failure();
   const std::string copy = cloneIn(folder);
   const std::string tavo = "TAVO=" + shellQuoted(countingTavo(folder));
@@ -175,7 +139,7 @@ TEST(SweepEngines, SlurmArrayGivesTheLocalTable) {
   const std::string missing = missingFor({"munged", "slurmctld", "slurmd", "sbatch", "sinfo"});
   if (!missing.empty()) GTEST_SKIP() << "no sweep on Slurm: " << missing;
   TempFolder folder;
-  const Daemons cluster(support + "slurm-cluster", folder.file("slurm"));
+  const Daemons cluster(supportFolder + "slurm-cluster", folder.file("slurm"));
   ASSERT_TRUE(cluster.failure().empty()) << cluster.failure();
   const std::string copy = cloneIn(folder);
 
