@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/daemons.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testseed.h"
 #include "tests/support/tmuxpane.h"
@@ -106,6 +107,29 @@ TEST_F(AnalyzeTest, GnuParallelsShardsMergeIntoTheWholeTable) {
       "cd " + shellQuoted(folder.path().string()) + " && parallel --will-cite --halt now,fail=1 " +
       TAVO_BIN_DIR + "/tavo analyze " + scan +
       " --jobs 2 --shard {}/4 --csv part-{}.csv '>/dev/null' ::: 1 2 3 4 && "
+      "{ head -1 part-1.csv; for i in 1 2 3 4; do tail -n +2 part-$i.csv; done; } >merged.csv");
+  ASSERT_EQ(merged.status, 0) << merged.output;
+  EXPECT_EQ(folder.read("merged.csv"), folder.read("whole.csv"));
+}
+
+// The shards as the tasks of a job array on a real Slurm cluster of one node run them, put
+// together as tavo-analyze(1) puts them together.
+TEST_F(AnalyzeTest, ASlurmArraysShardsMergeIntoTheWholeTable) {
+  const std::string missing = missingFor({"munged", "slurmctld", "slurmd", "sbatch", "sinfo"});
+  if (!missing.empty()) GTEST_SKIP() << "no scan on Slurm: " << missing;
+  const Daemons cluster(supportFolder + "slurm-cluster", folder.file("slurm"));
+  ASSERT_TRUE(cluster.failure().empty()) << cluster.failure();
+  const std::string scan =
+      "mutants --cell gress.cel --cycles 30 --window 10 --replicates 2 --seed " +
+      std::to_string(seed);
+  ASSERT_EQ(analyze(scan + " --csv whole.csv"), 0) << folder.read("stderr.txt");
+  folder.make("scan.sh", "#!/bin/bash\n#SBATCH --array=1-4\n#SBATCH --output=task-%a.out\n" +
+                             std::string(TAVO_BIN_DIR) + "/tavo analyze " + scan +
+                             " --jobs 1 --shard $SLURM_ARRAY_TASK_ID/4"
+                             " --csv part-$SLURM_ARRAY_TASK_ID.csv\n");
+  const CommandResult merged = runCommand(
+      "cd " + shellQuoted(folder.path().string()) + " && " + cluster.output() +
+      " sbatch --wait scan.sh 2>&1 && "
       "{ head -1 part-1.csv; for i in 1 2 3 4; do tail -n +2 part-$i.csv; done; } >merged.csv");
   ASSERT_EQ(merged.status, 0) << merged.output;
   EXPECT_EQ(folder.read("merged.csv"), folder.read("whole.csv"));
