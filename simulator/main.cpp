@@ -104,18 +104,19 @@ bool writeLineage(const tavo::Simulator& sim) {
 }
 
 // The files the options name, locked before any is opened: "tavo: FILE: in use by another
-// run", as tavo batch says it, when another run holds one.
-bool lockedOutputs(tavo::Simulator& sim) {
+// run", as tavo batch says it, when another run holds one; the status (0 when they are held).
+int takeOutputLocks(tavo::Simulator& sim, const tavo::InteractiveOptions& options) {
   try {
-    sim.outputLocks = tavo::lockOutputs(sim.lineageFiles);
-    return true;
+    sim.outputLocks = tavo::lockOutputs(options);
+    return 0;
   } catch (const tavo::Refusal& refusal) {
     std::fprintf(stderr, "tavo: %s: %s\n", refusal.file.c_str(), refusal.text.c_str());
+    return refusal.status;
   } catch (const tavo::FileFailure& failure) {
     std::fprintf(stderr, "tavo: %s: %s\n", failure.file.c_str(),
                  tavo::failureLine(failure.code).c_str());
+    return 1;
   }
-  return false;
 }
 
 // The journal at `path`, or what refused it on stderr.
@@ -159,7 +160,7 @@ int runInteractive(const tavo::InteractiveOptions& options) {
       return 1;
     }
   }
-  if (!lockedOutputs(*sim)) return 1;
+  if (const int refused = takeOutputLocks(*sim, options)) return refused;
   if (options.lineage.abundance) {
     const std::string& path = *options.lineage.abundance;
     try {

@@ -11,6 +11,7 @@
 
 #include "shared/posixfile.h"
 #include "shared/replacelock.h"
+#include "simulator/commandline.h"
 #include "simulator/runfiles/lineagefiles.h"
 
 namespace tavo {
@@ -21,8 +22,10 @@ struct OutputLocks {
 };
 
 // Takes them all: Refusal when another run holds one, FileFailure when one cannot be taken (its
-// folder is missing), as tavo batch refuses them before its first cycle.
-OutputLocks lockOutputs(const LineageFiles& files);
+// folder is missing), as tavo batch refuses them before its first cycle. Two of them, the
+// journal's too, that name one file (also through a link) are refused first (Refusal, status 2),
+// as tavo batch refuses them: the program would take its own lock for another run's.
+OutputLocks lockOutputs(const InteractiveOptions& options);
 
 // The population snapshot's name at `cycle` when it needs a lock of its own: "{cycle}" makes it
 // one of many names, which other runs may write too.

@@ -55,27 +55,37 @@ struct LocksTest : BatchTest {
 };
 
 // An output the options name that a running batch run holds is refused before the screen
-// opens (no gene database made), in one line on stderr and status 1; once the batch run has
-// ended, a session with all of them writes them and leaves no lock behind.
+// opens (no gene database made), in one line on stderr and status 1, and so are two outputs
+// that are one file (status 2); once the batch run has ended, a session with all of them
+// writes them and leaves no lock behind.
 TEST_F(LocksTest, AnOutputOfTheOptionsThatABatchRunHoldsIsRefusedAtStart) {
   startHolding();
   const struct {
     const char* arguments;
-    const char* file;
+    const char* message;
+    const char* status;
   } cases[] = {
-      {"--phylogeny p.csv", "p.csv"},      {"--newick n.nwk", "n.nwk"},
-      {"--population pop.csv", "pop.csv"}, {"--abundance a.csv", "a.csv"},
-      {"--journal held.log", "held.log"},  {"--journal j.events --newick n.nwk", "n.nwk"},
+      {"--phylogeny p.csv", "p.csv: in use by another run", "1\n"},
+      {"--newick n.nwk", "n.nwk: in use by another run", "1\n"},
+      {"--population pop.csv", "pop.csv: in use by another run", "1\n"},
+      {"--abundance a.csv", "a.csv: in use by another run", "1\n"},
+      {"--journal held.log", "held.log: in use by another run", "1\n"},
+      {"--journal j.events --newick n.nwk", "n.nwk: in use by another run", "1\n"},
+      // Two of its own outputs that are one file are not taken for another run's.
+      {"--phylogeny x.csv --newick ./x.csv", "./x.csv: --phylogeny and --newick are one file",
+       "2\n"},
+      {"--journal j.events --abundance j.events",
+       "j.events: --journal and --abundance are one file", "2\n"},
   };
   for (const auto& c : cases) {
     TmuxPane pane = interactive(c.arguments);
     ASSERT_TRUE(ended()) << c.arguments << pane.dump();
-    EXPECT_EQ(folder.read("status.txt"), "1\n") << c.arguments;
-    EXPECT_EQ(folder.read("err.txt"), std::string("tavo: ") + c.file + ": in use by another run\n")
-        << c.arguments;
+    EXPECT_EQ(folder.read("status.txt"), c.status) << c.arguments;
+    EXPECT_EQ(folder.read("err.txt"), std::string("tavo: ") + c.message + "\n") << c.arguments;
   }
   EXPECT_FALSE(folder.exists("currdna.dnm")) << "the screen never opened";
-  EXPECT_FALSE(folder.exists("j.events")) << "a refused program writes none of its outputs";
+  for (const char* file : {"j.events", "x.csv"})
+    EXPECT_FALSE(folder.exists(file)) << file << ": a refused program writes none of its outputs";
   EXPECT_EQ(folder.read("held.log").find("# tavo"), std::string::npos) << "no journal in the log";
   for (const char* file : {"p.csv", "n.nwk", "pop.csv"}) EXPECT_FALSE(folder.exists(file)) << file;
 
