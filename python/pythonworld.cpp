@@ -19,17 +19,9 @@
 
 namespace tavo::python {
 
-namespace {
-
-std::uint64_t chosenSeed(std::optional<std::uint64_t> seed) {
-  return seed ? *seed : seedFromClock();
-}
-
-}  // namespace
-
-PythonWorld::PythonWorld(std::optional<std::uint64_t> seed) : seed_(chosenSeed(seed)) {
+PythonWorld::PythonWorld(std::optional<std::uint64_t> seed) {
   useMemoryDatabase(world_);
-  world_.random = RandomSource::seeded(*seed_);
+  seed_ = seedRun(world_, seed);
   world_.cycleNumber = 1;
 }
 
@@ -38,7 +30,8 @@ std::optional<std::string> PythonWorld::load(const std::string& path,
   requireReadable(path);
   const std::optional<SavedWorld> saved = onFile(path, [&] { return readStatusFile(path); });
   if (!saved) throw FileContentError{path, "not a valid status file"};
-  applySavedWorld(world_, *saved);
+  const LoadedDraws draws = applySavedWorld(world_, *saved, {Loader::batch, seed, path});
+  seed_ = draws.seed;
   // A lineage is taken up later, by track_lineages(); one that could never be is said now.
   if (saved->lineageDamaged ||
       (!saved->lineage.empty() &&
@@ -46,27 +39,9 @@ std::optional<std::string> PythonWorld::load(const std::string& path,
     throw FileContentError{path, "holds a lineage that is not one of its world"};
   }
   savedLineage_ = saved->lineage;
-  std::optional<std::string> warning;
-  switch (drawsAfterLoad(Loader::batch, seed.has_value(), saved->generator.has_value())) {
-    case DrawsAfterLoad::givenSeed:
-      seed_ = seed;
-      world_.random = RandomSource::seeded(*seed);
-      break;
-    case DrawsAfterLoad::savedGenerator:
-      seed_.reset();
-      world_.random = RandomSource::resumed(*saved->generator);
-      break;
-    default:
-      seed_ = seedFromClock();
-      world_.random = RandomSource::seeded(*seed_);
-      if (saved->generatorDamaged) {
-        warning =
-            path + ": the generator record is damaged; seeded anew with " + std::to_string(*seed_);
-      }
-  }
   if (world_.cycleNumber == 0) world_.cycleNumber = 1;
   recount();
-  return warning;
+  return draws.warning;
 }
 
 void PythonWorld::save(const std::string& path) const {

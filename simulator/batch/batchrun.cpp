@@ -65,13 +65,13 @@ struct Inputs {
 
 // What a loaded status file brings besides its world.
 struct LoadedGenerator {
-  std::optional<GeneratorState> state;
-  bool damaged = false;
+  LoadedDraws draws;
   std::vector<std::uint8_t> events;  // the checkpoint's state of its run's events
 };
 
-// The start-up world, then the inputs in the order a user would give them in the console. The
-// world keeps its lineage when a lineage file or an event's condition (`lineage`) asks for it.
+// The start-up world and its draws, then the inputs in the order a user would give them in the
+// console. The world keeps its lineage when a lineage file or an event's condition (`lineage`)
+// asks for it.
 LoadedGenerator prepareWorld(World& world, const BatchOptions& options, const Inputs& inputs,
                              bool lineage) {
   useMemoryDatabase(world);
@@ -80,9 +80,11 @@ LoadedGenerator prepareWorld(World& world, const BatchOptions& options, const In
   if (options.load) {
     const std::optional<SavedWorld> saved = decodeStatus(inputs.of(*options.load));
     if (!saved) throw Refusal{*options.load, "not a valid status file"};
-    applySavedWorld(world, *saved);
-    loaded = {saved->generator, saved->generatorDamaged, saved->schedule};
+    loaded = {applySavedWorld(world, *saved, {Loader::batch, options.seed, *options.load}),
+              saved->schedule};
     savedLineage = saved->lineage;
+  } else {
+    loaded.draws.seed = seedRun(world, options.seed);
   }
   if (options.lineage.any() || lineage) startLineageOf(world, options, savedLineage);
   if (options.map) {
@@ -98,7 +100,6 @@ LoadedGenerator prepareWorld(World& world, const BatchOptions& options, const In
 }
 
 struct SeedChoice {
-  RandomSource random;
   std::string shown;                  // what the summary says of the seed
   std::optional<std::uint64_t> seed;  // none when a checkpoint's draws go on
 };
@@ -107,25 +108,16 @@ struct SeedChoice {
 // so that the run can be repeated. A checkpoint whose generator is damaged cannot resume its
 // run: that is said, and a log it was to continue is left alone.
 SeedChoice chooseGenerator(const BatchOptions& options, const LoadedGenerator& loaded) {
-  switch (drawsAfterLoad(Loader::batch, options.seed.has_value(), loaded.state.has_value())) {
-    case DrawsAfterLoad::givenSeed:
-      return {RandomSource::seeded(*options.seed), std::to_string(*options.seed), *options.seed};
-    case DrawsAfterLoad::savedGenerator:
-      return {RandomSource::resumed(*loaded.state), "resumed", std::nullopt};
-    default: break;
-  }
-  if (loaded.damaged && options.append) {
+  const LoadedDraws& draws = loaded.draws;
+  if (draws.warning && options.append) {
     throw Refusal{*options.load,
                   "the generator record is damaged; a run seeded anew would not "
                   "continue " +
                       *options.log};
   }
-  const std::uint64_t seed = seedFromClock();
-  if (loaded.damaged) {
-    std::fprintf(stderr, "tavo batch: %s: the generator record is damaged; seeded anew with %s\n",
-                 options.load->c_str(), std::to_string(seed).c_str());
-  }
-  return {RandomSource::seeded(seed), std::to_string(seed), seed};
+  if (draws.warning) std::fprintf(stderr, "tavo batch: %s\n", draws.warning->c_str());
+  if (!draws.seed) return {"resumed", std::nullopt};
+  return {std::to_string(*draws.seed), draws.seed};
 }
 
 // The cycles a world at `counter` may still run: the counter ends at the largest cycle number,
@@ -784,7 +776,6 @@ int runOrFail(const BatchOptions& options) {
     requireCountableCycles(world, options);
     refuseLoadsBack(events, options, std::max<std::uint64_t>(counterOf(world), 1));
     seed = chooseGenerator(options, loaded);
-    world.random = std::move(seed.random);
     if (!events.empty()) resumed = decodeRunEvents(loaded.events);
     locks = lockOutputs(outputs);
     // A checkpoint's events may have switched the log: the one on then goes on, whatever log

@@ -37,7 +37,15 @@ DrawsAfterLoad drawsAfterLoad(Loader loader, bool seedGiven, bool fileHasGenerat
   return fileHasGenerator ? DrawsAfterLoad::savedGenerator : DrawsAfterLoad::clockSeed;
 }
 
-void applySavedWorld(World& world, const SavedWorld& saved) {
+std::uint64_t seedRun(World& world, std::optional<std::uint64_t> seed, ClockSeed clockSeed) {
+  const std::uint64_t chosen = seed ? *seed : clockSeed();
+  world.random = RandomSource::seeded(chosen);
+  return chosen;
+}
+
+namespace {
+
+void applyWorldOf(World& world, const SavedWorld& saved) {
   for (int position = 1; position <= positionCount; ++position) {
     world.currentGeneration.write(position, saved.genes[position - 1]);
     world.nextGeneration.write(position, saved.genes[position - 1]);
@@ -46,13 +54,41 @@ void applySavedWorld(World& world, const SavedWorld& saved) {
   world.energy = saved.energy;
   world.cycleNumber = saved.cycleNumber;
   world.mutationFrequency = saved.mutationFrequency;
-  const bool seeded = world.random.source() == DrawSource::seeded;
-  if (drawsAfterLoad(Loader::console, seeded, saved.generator.has_value()) ==
-      DrawsAfterLoad::savedGenerator) {
-    world.random = RandomSource::resumed(*saved.generator);
+}
+
+LoadedDraws applyDraws(World& world, const SavedWorld& saved, const LoadRequest& request,
+                       ClockSeed clockSeed) {
+  const bool seedGiven = request.loader == Loader::console
+                             ? world.random.source() == DrawSource::seeded
+                             : request.seed.has_value();
+  LoadedDraws loaded;
+  loaded.draws = drawsAfterLoad(request.loader, seedGiven, saved.generator.has_value());
+  switch (loaded.draws) {
+    case DrawsAfterLoad::asBefore: break;
+    case DrawsAfterLoad::savedGenerator:
+      world.random = RandomSource::resumed(*saved.generator);
+      break;
+    case DrawsAfterLoad::givenSeed:
+    case DrawsAfterLoad::clockSeed:
+      loaded.seed = seedRun(world, request.seed, clockSeed);
+      if (loaded.draws == DrawsAfterLoad::clockSeed && saved.generatorDamaged) {
+        loaded.warning = request.file + ": the generator record is damaged; seeded anew with " +
+                         std::to_string(*loaded.seed);
+      }
+      break;
   }
+  return loaded;
+}
+
+}  // namespace
+
+LoadedDraws applySavedWorld(World& world, const SavedWorld& saved, const LoadRequest& request,
+                            ClockSeed clockSeed) {
+  applyWorldOf(world, saved);
+  LoadedDraws loaded = applyDraws(world, saved, request, clockSeed);
   // A world that keeps a lineage takes the file's own, or founds new roots.
   if (world.lineage) startLineage(world, world.lineage->kept, saved.lineage);
+  return loaded;
 }
 
 }  // namespace tavo

@@ -4,9 +4,11 @@
 // records, and every operation keeps it so; the lineage, when one is kept, follows.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "shared/basictypes.h"
+#include "shared/random.h"
 #include "simulator/core/statusimage.h"
 #include "simulator/core/world.h"
 
@@ -40,8 +42,35 @@ enum class Loader { console, batch };
 // else a seed from the clock.
 DrawsAfterLoad drawsAfterLoad(Loader loader, bool seedGiven, bool fileHasGenerator);
 
-// The saved world in place of the world's own, its draws as the console's rule says (a run
-// with a seed of its own counts as given one).
-void applySavedWorld(World& world, const SavedWorld& saved);
+// Who loads, with what seed: the console's is the run's own (a seeded run counts as given
+// one), a batch run's and the Python module's the one they were given.
+struct LoadRequest {
+  Loader loader = Loader::console;
+  std::optional<std::uint64_t> seed;
+  std::string file;  // the name the warning gives the file
+};
+
+// What a load did to the run's draws.
+struct LoadedDraws {
+  DrawsAfterLoad draws = DrawsAfterLoad::asBefore;
+  // The seed the draws start from anew (a given seed, or the clock's); none when they go on.
+  std::optional<std::uint64_t> seed;
+  // "FILE: the generator record is damaged; seeded anew with N": the file meant to resume its
+  // run's draws and cannot, which the user is told.
+  std::optional<std::string> warning;
+};
+
+// Where a seed comes from when none is given: the clock, but a test's own for the tests.
+using ClockSeed = std::uint64_t (*)();
+
+// The run's draws from PCG32 seeded with `seed`, else with a seed from the clock; returns the
+// seed, which the run shows so that it can be repeated.
+std::uint64_t seedRun(World& world, std::optional<std::uint64_t> seed,
+                      ClockSeed clockSeed = seedFromClock);
+
+// The saved world in place of the world's own, and its draws as drawsAfterLoad says for the
+// loader. The world keeps its lineage from the file (or founds new roots) when it keeps one.
+LoadedDraws applySavedWorld(World& world, const SavedWorld& saved, const LoadRequest& request = {},
+                            ClockSeed clockSeed = seedFromClock);
 
 }  // namespace tavo

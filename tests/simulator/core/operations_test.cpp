@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "simulator/core/lineage.h"
@@ -90,6 +92,77 @@ TEST(Operations, ASeededRunTakesTheSavedGeneratorAndAClockRunDoesNot) {
     EXPECT_EQ(world.random.generator() == saved.generator, seededRun)
         << (seededRun ? "a seeded run" : "a run on the clock");
   }
+}
+
+std::uint64_t clockSeedOfTheTest() { return 4242; }
+
+// What each front end's load makes of the file's generator: the draws, the seed the run shows
+// and the one warning, for the user, of a generator that cannot resume its run.
+TEST(Operations, ALoadSetsTheDrawsAndWarnsOfADamagedGenerator) {
+  enum class Record { none, whole, damaged };
+  struct Case {
+    const char* name;
+    Loader loader;
+    std::optional<std::uint64_t> seed;  // the console's: the run's own
+    Record record;
+    DrawsAfterLoad draws;
+    std::optional<std::uint64_t> seedShown;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"H in a seeded run, generator", Loader::console, 9, Record::whole,
+       DrawsAfterLoad::savedGenerator, std::nullopt, false},
+      {"H in a seeded run, damaged", Loader::console, 9, Record::damaged, DrawsAfterLoad::asBefore,
+       std::nullopt, false},
+      {"H on the clock, generator", Loader::console, std::nullopt, Record::whole,
+       DrawsAfterLoad::asBefore, std::nullopt, false},
+      {"--load --seed, generator", Loader::batch, 9, Record::whole, DrawsAfterLoad::givenSeed, 9,
+       false},
+      {"--load --seed, damaged", Loader::batch, 9, Record::damaged, DrawsAfterLoad::givenSeed, 9,
+       false},
+      {"--load, generator", Loader::batch, std::nullopt, Record::whole,
+       DrawsAfterLoad::savedGenerator, std::nullopt, false},
+      {"--load, none", Loader::batch, std::nullopt, Record::none, DrawsAfterLoad::clockSeed, 4242,
+       false},
+      {"--load, damaged", Loader::batch, std::nullopt, Record::damaged, DrawsAfterLoad::clockSeed,
+       4242, true},
+  };
+  const GeneratorState savedState = *RandomSource::seeded(5).generator();
+  for (const Case& c : cases) {
+    SavedWorld saved;
+    saved.map = std::string(positionCount, '3');
+    saved.cycleNumber = 77;
+    if (c.record == Record::whole) saved.generator = savedState;
+    saved.generatorDamaged = c.record == Record::damaged;
+    World world;
+    useMemoryDatabase(world);
+    if (c.loader == Loader::console && c.seed) world.random = RandomSource::seeded(*c.seed);
+    const std::optional<GeneratorState> before = world.random.generator();
+
+    const LoadedDraws loaded =
+        applySavedWorld(world, saved, {c.loader, c.seed, "d.sav"}, clockSeedOfTheTest);
+    EXPECT_EQ(world.cycleNumber, 77) << c.name;
+    EXPECT_EQ(loaded.draws, c.draws) << c.name;
+    EXPECT_EQ(loaded.seed, c.seedShown) << c.name;
+    const std::optional<GeneratorState> expected =
+        c.draws == DrawsAfterLoad::savedGenerator ? std::optional(savedState)
+        : c.draws == DrawsAfterLoad::asBefore     ? before
+                                                  : RandomSource::seeded(*c.seedShown).generator();
+    EXPECT_EQ(world.random.generator(), expected) << c.name;
+    EXPECT_EQ(loaded.warning,
+              c.warned ? std::optional<std::string>(
+                             "d.sav: the generator record is damaged; seeded anew with 4242")
+                       : std::nullopt)
+        << c.name;
+  }
+}
+
+TEST(Operations, ARunIsSeededWithItsSeedOrTheClocks) {
+  World world;
+  EXPECT_EQ(seedRun(world, 17, clockSeedOfTheTest), 17u);
+  EXPECT_EQ(world.random.generator(), RandomSource::seeded(17).generator());
+  EXPECT_EQ(seedRun(world, std::nullopt, clockSeedOfTheTest), 4242u);
+  EXPECT_EQ(world.random.generator(), RandomSource::seeded(4242).generator());
 }
 
 }  // namespace
