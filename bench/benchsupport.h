@@ -47,7 +47,7 @@ inline const SavedWorld& savedFullWorld() {
 // records go to whatever stores the world has open. The draws stay the world's own.
 inline void loadSavedWorld(World& world) {
   applySavedWorld(world, savedFullWorld());
-  if (world.cycleNumber == 0) world.cycleNumber = 1;
+  startRun(world);
   world.individualCount = countIndividuals(world);
 }
 

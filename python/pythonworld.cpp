@@ -22,7 +22,7 @@ namespace tavo::python {
 PythonWorld::PythonWorld(std::optional<std::uint64_t> seed) {
   useMemoryDatabase(world_);
   seed_ = seedRun(world_, seed);
-  world_.cycleNumber = 1;
+  startRun(world_);
 }
 
 std::optional<std::string> PythonWorld::load(const std::string& path,
@@ -39,7 +39,7 @@ std::optional<std::string> PythonWorld::load(const std::string& path,
     throw FileContentError{path, "holds a lineage that is not one of its world"};
   }
   savedLineage_ = saved->lineage;
-  if (world_.cycleNumber == 0) world_.cycleNumber = 1;
+  startRun(world_);
   recount();
   return draws.warning;
 }

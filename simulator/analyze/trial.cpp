@@ -32,7 +32,7 @@ World trialWorld(const TrialWorld& setup, std::uint64_t seed) {
   setTerrain(world, setup.map);
   setMutationFrequency(world, setup.mutation);
   world.random = RandomSource::seeded(seed);
-  world.cycleNumber = 1;
+  startRun(world);
   return world;
 }
 

@@ -123,11 +123,11 @@ SeedChoice chooseGenerator(const BatchOptions& options, const LoadedGenerator& l
 // The cycles a world at `counter` may still run: the counter ends at the largest cycle number,
 // which every reader of a saved world takes.
 std::uint64_t cyclesLeftFrom(std::uint64_t counter) {
-  return largestCycle - std::min(std::max<std::uint64_t>(counter, 1), largestCycle);
+  return largestCycle - std::min(firstCycleAt(counter), largestCycle);
 }
 
 std::string tooManyCycles(std::uint64_t counter) {
-  return "from cycle " + std::to_string(std::max<std::uint64_t>(counter, 1)) + " at most " +
+  return "from cycle " + std::to_string(firstCycleAt(counter)) + " at most " +
          std::to_string(cyclesLeftFrom(counter)) + " cycles can be counted";
 }
 
@@ -702,7 +702,7 @@ int runAndFinish(Run& run, const std::vector<Event>& events,
   run.manifest.commandLine = options.words;
   run.manifest.host = hostName();
   run.manifest.started = std::chrono::system_clock::now();
-  const std::uint64_t begin = std::max<std::uint64_t>(counterOf(world), 1);
+  const std::uint64_t begin = firstCycleAt(counterOf(world));
   const std::uint64_t end = options.until ? *options.until : begin + options.cycles;
   if (!events.empty()) run.schedule.emplace(events, begin, end);
   // A checkpoint's moment acted before it was saved; the run goes on after it.
@@ -715,15 +715,12 @@ int runAndFinish(Run& run, const std::vector<Event>& events,
                  "tavo batch: the world stands at cycle %" PRIu64 ", at or past --until %" PRIu64
                  "; no cycle to run\n",
                  begin, *options.until);
-    world.cycleNumber = static_cast<double>(begin);
+    startRun(world);
   } else {
     // A new world's events of cycle 0 act where the start-up console would, before cycle 1; a
     // resumed run first acts what of its save's moment came after the save.
     bool going = actBetweenCycles(run);
-    if (world.cycleNumber == 0) {
-      world.cycleNumber = 1;
-      going = going && actBetweenCycles(run);
-    }
+    if (startRun(world)) going = going && actBetweenCycles(run);
     run.manifest.firstCycle = counterOf(world);
     if (going) runCycles(run);
   }
@@ -774,7 +771,7 @@ int runOrFail(const BatchOptions& options) {
     run.manifest.inputs = inputs.manifest;
     const LoadedGenerator loaded = prepareWorld(world, options, inputs, needsLineage(events));
     requireCountableCycles(world, options);
-    refuseLoadsBack(events, options, std::max<std::uint64_t>(counterOf(world), 1));
+    refuseLoadsBack(events, options, firstCycleAt(counterOf(world)));
     seed = chooseGenerator(options, loaded);
     if (!events.empty()) resumed = decodeRunEvents(loaded.events);
     locks = lockOutputs(outputs);

@@ -28,6 +28,12 @@ void clearWorld(World& world) {
   for (const int position : cells) placeCell(world, position, GeneRecord{});
 }
 
+bool startRun(World& world) {
+  if (world.cycleNumber != 0) return false;
+  world.cycleNumber = 1;
+  return true;
+}
+
 DrawsAfterLoad drawsAfterLoad(Loader loader, bool seedGiven, bool fileHasGenerator) {
   if (loader == Loader::console) {
     return seedGiven && fileHasGenerator ? DrawsAfterLoad::savedGenerator

@@ -3,6 +3,7 @@
 // operator's console, batch runs and tests. Between cycles both generations hold the same
 // records, and every operation keeps it so; the lineage, when one is kept, follows.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,16 @@ void setMutationFrequency(World& world, std::int16_t frequency);
 // Every cell removed, each as a placed empty record removes it (it leaves its taxon); the
 // terrain, energies, cycle number and mutation frequency stay.
 void clearWorld(World& world);
+
+// The number of the first cycle a run of a world at `counter` runs: the counter, or 1 for a
+// world that has run none (a new one, or one saved before its first cycle).
+constexpr std::uint64_t firstCycleAt(std::uint64_t counter) {
+  return std::max<std::uint64_t>(counter, 1);
+}
+
+// A run begins: a world at cycle 0 now stands at cycle 1, the number of its first cycle. True
+// when it stood at 0, so that a front end acts the events of cycle 1 after those of cycle 0.
+bool startRun(World& world);
 
 // Where a run's draws come from once a saved world is applied.
 enum class DrawsAfterLoad {

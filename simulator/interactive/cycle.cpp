@@ -1,6 +1,7 @@
 #include "simulator/interactive/cycle.h"
 
 #include "simulator/core/engine.h"
+#include "simulator/core/operations.h"
 #include "simulator/interactive/console/menu.h"
 #include "simulator/interactive/console/statistics.h"
 #include "simulator/interactive/display.h"
@@ -72,7 +73,7 @@ void startUp(Simulator& sim) {
   openMenu(sim);
   consoleLeft(sim);
   sim.keyboard.onF1 = [&sim] { onF1Pressed(sim); };
-  if (world.cycleNumber == 0) world.cycleNumber = 1;
+  startRun(world);
   actBetweenCycles(sim);
   for (;;) runCycle(sim);
 }

@@ -165,5 +165,23 @@ TEST(Operations, ARunIsSeededWithItsSeedOrTheClocks) {
   EXPECT_EQ(world.random.generator(), RandomSource::seeded(4242).generator());
 }
 
+// A run's first cycle is numbered 1, also from a world saved before its first cycle.
+TEST(Operations, ARunStartsAtCycleOneOrWhereItsWorldStands) {
+  struct Case {
+    double counter;
+    double after;
+    bool startedAtZero;
+  };
+  const Case cases[] = {{0, 1, true}, {1, 1, false}, {77, 77, false}};
+  for (const Case& c : cases) {
+    World world;
+    world.cycleNumber = c.counter;
+    EXPECT_EQ(firstCycleAt(static_cast<std::uint64_t>(c.counter)), c.after) << c.counter;
+    EXPECT_EQ(startRun(world), c.startedAtZero) << c.counter;
+    EXPECT_EQ(world.cycleNumber, c.after) << c.counter;
+    EXPECT_FALSE(startRun(world)) << "a run starts once: " << c.counter;
+  }
+}
+
 }  // namespace
 }  // namespace tavo
