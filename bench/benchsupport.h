@@ -48,7 +48,6 @@ inline const SavedWorld& savedFullWorld() {
 inline void loadSavedWorld(World& world) {
   applySavedWorld(world, savedFullWorld());
   startRun(world);
-  world.individualCount = countIndividuals(world);
 }
 
 // The reference cycle's rate on the saved world, for a benchmark that gives its own figure as a

@@ -40,7 +40,6 @@ std::optional<std::string> PythonWorld::load(const std::string& path,
   }
   savedLineage_ = saved->lineage;
   startRun(world_);
-  recount();
   return draws.warning;
 }
 
@@ -63,7 +62,6 @@ void PythonWorld::requireCountable(std::uint64_t cycles) const {
 void PythonWorld::place(int row, int column, const GeneRecord& genes) {
   const int position = positionOf(row, column);
   placeCell(world_, position, genes);
-  recount();
 }
 
 void PythonWorld::placeFile(int row, int column, const std::string& path) {
@@ -81,15 +79,9 @@ void PythonWorld::loadMap(const std::string& path) {
 
 void PythonWorld::setMutation(std::int16_t frequency) { setMutationFrequency(world_, frequency); }
 
-void PythonWorld::clear() {
-  clearWorld(world_);
-  recount();
-}
+void PythonWorld::clear() { clearWorld(world_); }
 
-StatisticsRecord PythonWorld::census() {
-  recount();
-  return takeStatistics(world_);
-}
+StatisticsRecord PythonWorld::census() { return takeStatistics(world_); }
 
 void PythonWorld::trackLineages(TaxaKept kept) {
   if (!world_.lineage) startLineage(world_, kept, savedLineage_);
@@ -120,8 +112,6 @@ std::string PythonWorld::abundanceText(std::int64_t smallestCount) {
   appendAbundanceRows(text, lineage(), world_.cycleNumber, smallestCount, abundanceMarks);
   return text;
 }
-
-void PythonWorld::recount() { world_.individualCount = countIndividuals(world_); }
 
 PythonWorld::Call::Call(PythonWorld& world) : busy_(world.busy_) {
   if (busy_.exchange(true)) throw WorldBusy{};

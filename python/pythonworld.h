@@ -91,8 +91,6 @@ class PythonWorld {
   };
 
  private:
-  void recount();
-
   World world_;
   std::optional<std::uint64_t> seed_;
   // The lineage a loaded file brought, taken up when lineages are tracked (if it still fits).

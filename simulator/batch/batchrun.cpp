@@ -95,7 +95,6 @@ LoadedGenerator prepareWorld(World& world, const BatchOptions& options, const In
     placeCell(world, positionAt(cell.row, cell.column), cellRecordOf(inputs.of(cell.file)));
   if (options.mutation) setMutationFrequency(world, *options.mutation);
   // A new world stays at cycle 0 until the events of that moment have acted.
-  world.individualCount = countIndividuals(world);
   return loaded;
 }
 

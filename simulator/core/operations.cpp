@@ -7,10 +7,23 @@
 
 namespace tavo {
 
-void placeCell(World& world, int position, const GeneRecord& genes) {
+namespace {
+
+void writeCell(World& world, int position, const GeneRecord& genes) {
   world.currentGeneration.write(position, genes);
   world.nextGeneration.write(position, genes);
   noteCellPlaced(world, position, genes);
+}
+
+// Once an operation has written its records: reading them all again is what a count costs, so
+// an operation that writes many counts once.
+void recount(World& world) { world.individualCount = countIndividuals(world); }
+
+}  // namespace
+
+void placeCell(World& world, int position, const GeneRecord& genes) {
+  writeCell(world, position, genes);
+  recount(world);
 }
 
 void setTerrain(World& world, std::string map) { world.map = std::move(map); }
@@ -25,7 +38,8 @@ void clearWorld(World& world) {
   for (int position = 1; position <= positionCount; ++position) {
     if (occupied(world, position)) cells.push_back(position);
   }
-  for (const int position : cells) placeCell(world, position, GeneRecord{});
+  for (const int position : cells) writeCell(world, position, GeneRecord{});
+  recount(world);
 }
 
 bool startRun(World& world) {
@@ -94,6 +108,7 @@ LoadedDraws applySavedWorld(World& world, const SavedWorld& saved, const LoadReq
   LoadedDraws loaded = applyDraws(world, saved, request, clockSeed);
   // A world that keeps a lineage takes the file's own, or founds new roots.
   if (world.lineage) startLineage(world, world.lineage->kept, saved.lineage);
+  recount(world);
   return loaded;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // What changes a world between cycles, one operation for each change, called alike by the
 // operator's console, batch runs and tests. Between cycles both generations hold the same
-// records, and every operation keeps it so; the lineage, when one is kept, follows.
+// records, and every operation keeps it so; the lineage, when one is kept, follows, and so does
+// individualCount: after any operation it counts the cells that stand (a front end that shows
+// an older count keeps its own).
 
 #include <algorithm>
 #include <cstdint>

@@ -120,9 +120,6 @@ bool applyToWorld(World& world, const EventAction& action, std::optional<Sha256>
   std::optional<Sha256> digest;
   if (!std::visit(WorldAction{world, digest}, action)) return false;
   if (fileRead) *fileRead = digest;
-  // Counting looks at every position: only what can change the cells pays for it, so that
-  // many events of a moment cost what they do.
-  if (!std::holds_alternative<SetMutation>(action)) world.individualCount = countIndividuals(world);
   return true;
 }
 

@@ -25,7 +25,7 @@ void writeTitle(TextScreen& screen) {
 
 void writeCycleStatusLine(Simulator& sim) {
   const World& world = sim.world;
-  writeCycleStatusLine(sim.screen, world.cycleNumber, world.individualCount,
+  writeCycleStatusLine(sim.screen, world.cycleNumber, sim.drawnIndividuals,
                        sim.statisticsOn ? std::optional<int>(world.speciesCount) : std::nullopt);
 }
 
@@ -39,7 +39,7 @@ void runCycle(Simulator& sim) {
   const CycleReport report = advanceCycle(world, sim.statisticsOn ? Census::take : Census::skip);
   writeProgress(sim.screen, "Status: Tegner kart...                        ");
   // Births, deaths and terrain changes of the cycle become visible together, in one frame.
-  paintMap(sim);
+  drawMap(sim);
   endOfCycleFrame(sim);
   if (report.statistics) {
     logCensus(sim, *report.statistics);

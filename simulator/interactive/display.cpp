@@ -13,22 +13,21 @@ void drawPosition(Simulator& sim, int position, int sum) {
 
 }  // namespace
 
-// Once a cycle in the running program: the records are read in place, each length word checked
-// as geneSum checks it, without the range checks of a position that cannot be wrong here.
-void paintMap(Simulator& sim) {
+// The records are read in place, each length word checked as geneSum checks it, without the
+// range checks of a position that cannot be wrong here.
+void drawMap(Simulator& sim) {
   World& world = sim.world;
   if (!world.currentGeneration.isOpen()) throw Failure(failure::badFileNameOrNumber);
   sim.screen.locate(1, 1);
+  int drawn = 0;
   for (int position = 1; position <= positionCount; ++position) {
     const int stored = world.currentGeneration.lengthWord(position);
     if (stored < geneCount) reportShortRecord(world, stored);
-    drawPosition(sim, position, geneSumOf(world.currentGeneration.genes(position)));
+    const int sum = geneSumOf(world.currentGeneration.genes(position));
+    drawn += sum > 0 ? 1 : 0;
+    drawPosition(sim, position, sum);
   }
-}
-
-void drawMap(Simulator& sim) {
-  paintMap(sim);
-  sim.world.individualCount = countIndividuals(sim.world);
+  sim.drawnIndividuals = drawn;
 }
 
 void drawTopRow(Simulator& sim) {

@@ -7,10 +7,9 @@
 
 namespace tavo {
 
-// All 1840 positions; counts individualCount. Leaves the cursor at row 24, column 1.
+// All 1840 positions, counting the cells it draws (drawnIndividuals). Leaves the cursor at row
+// 24, column 1.
 void drawMap(Simulator& sim);
-// All 1840 positions, counting nothing (the cycle has counted them already).
-void paintMap(Simulator& sim);
 // Positions 1 to 80; counts nothing.
 void drawTopRow(Simulator& sim);
 // Position p alone; the cursor is left behind the symbol.

@@ -32,6 +32,9 @@ struct Simulator {
   TextScreen screen;
   Keyboard keyboard;
   World world;
+  // The cells the last full map draw counted: what row 24 shows, which the operator's cells
+  // placed since join only at the next draw (the world's own count has them at once).
+  int drawnIndividuals = 0;
   ConsoleState console;
   bool statisticsOn = false;
   LogWriter statisticsLog;  // open exactly while statisticsOn

@@ -43,7 +43,7 @@ TEST_F(CycleTest, StatusLineShowsTheSpeciesOnlyWhileTheLogIsOn) {
     sim.screen.locate(24, 1);
     sim.screen.write(std::string(80, 'x'));
     sim.world.cycleNumber = 12;
-    sim.world.individualCount = 37;
+    sim.drawnIndividuals = 37;
     sim.world.speciesCount = 4;
     sim.statisticsOn = c.statisticsOn;
     writeCycleStatusLine(sim);
@@ -73,7 +73,7 @@ TEST_F(CycleTest, CycleCommitsTheNextGenerationAndDrawsIt) {
   sim.world.energy[99] = 150;
   putCell(sim.world, positionAt(5, 1), parentCell);
   putCell(sim.world, positionAt(5, 3), parentCell);
-  sim.world.individualCount = 3;
+  sim.drawnIndividuals = 3;  // as the map draw before the cycle counted them
   // Parent at row 5 column 1: lives (draw 1 is not below 0), reproduces, no mutation, goes
   // right. Parent at column 3: the same, goes left onto the same free position.
   std::vector<int> draws;

@@ -34,13 +34,15 @@ TEST(DrawingRule, SymbolAndColourFollowTheGeneSum) {
 }
 
 TEST_F(DisplayTest, EmptyWorldIsBlanksOnBlueAndCountsNobody) {
+  sim.drawnIndividuals = 99;
   sim.world.individualCount = 99;
   drawMap(sim);
   for (int row = 1; row <= 23; ++row) {
     EXPECT_EQ(sim.screen.rowText(row), std::string(80, ' ')) << "row " << row;
     EXPECT_EQ(sim.screen.backgroundRow(row), std::string(80, '1')) << "row " << row;
   }
-  EXPECT_EQ(sim.world.individualCount, 0);
+  EXPECT_EQ(sim.drawnIndividuals, 0);
+  EXPECT_EQ(sim.world.individualCount, 99) << "drawing never changes the world";
   EXPECT_EQ(sim.screen.row(), 24);
   EXPECT_EQ(sim.screen.column(), 1);
   EXPECT_EQ(sim.screen.trimmedRow(24), "") << "the draw never scrolls";
@@ -66,7 +68,7 @@ TEST_F(DisplayTest, CellsShowTheirLetterAndColourOnTheirTerrain) {
   // Terrain "8" and "9" show their own colours; any other character shows as 0.
   EXPECT_EQ(sim.screen.backgroundRow(1).substr(0, 7), "0089673");
   EXPECT_EQ(sim.screen.rowText(23).back(), 'U');
-  EXPECT_EQ(sim.world.individualCount, 8);
+  EXPECT_EQ(sim.drawnIndividuals, 8);
 }
 
 TEST_F(DisplayTest, ShortMapShowsTheMissingPositionsOnBlack) {
@@ -88,7 +90,7 @@ TEST_F(DisplayTest, TopRowRedrawLeavesTheCountAndTheRowsBelow) {
   drawTopRow(sim);
   EXPECT_EQ(sim.screen.rowText(1), std::string(39, ' ') + "S" + std::string(40, ' '));
   EXPECT_EQ(sim.screen.trimmedRow(4), "below");
-  EXPECT_EQ(sim.world.individualCount, 2);
+  EXPECT_EQ(sim.drawnIndividuals, 2);
   EXPECT_EQ(sim.screen.row(), 2);
   EXPECT_EQ(sim.screen.column(), 1);
 }
@@ -102,7 +104,7 @@ TEST_F(DisplayTest, SingleCellRedrawLeavesTheCursorBehindIt) {
   EXPECT_EQ(sim.screen.cell(5, 10).background, 6);
   EXPECT_EQ(sim.screen.row(), 5);
   EXPECT_EQ(sim.screen.column(), 11);
-  EXPECT_EQ(sim.world.individualCount, 0) << "a single redraw counts nothing";
+  EXPECT_EQ(sim.drawnIndividuals, 0) << "a single redraw counts nothing";
 }
 
 }  // namespace

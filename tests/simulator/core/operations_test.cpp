@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -180,6 +181,34 @@ TEST(Operations, ARunStartsAtCycleOneOrWhereItsWorldStands) {
     EXPECT_EQ(startRun(world), c.startedAtZero) << c.counter;
     EXPECT_EQ(world.cycleNumber, c.after) << c.counter;
     EXPECT_FALSE(startRun(world)) << "a run starts once: " << c.counter;
+  }
+}
+
+// Every operation leaves the world's count of individuals right, without a front end's recount.
+TEST(Operations, EveryOperationLeavesTheCountOfIndividualsRight) {
+  SavedWorld saved;
+  saved.map = std::string(positionCount, '1');
+  for (const int position : {3, 30, 300, 1800}) saved.genes[position - 1] = testing::genesOf({7});
+  struct Case {
+    const char* name;
+    std::function<void(World&)> operation;
+    int individuals;
+  };
+  const Case cases[] = {
+      {"a cell placed", [](World& w) { placeCell(w, 5, testing::genesOf({1})); }, 3},
+      {"a cell placed over one", [](World& w) { placeCell(w, 900, testing::genesOf({1})); }, 2},
+      {"a cell removed", [](World& w) { placeCell(w, 900, GeneRecord{}); }, 1},
+      {"the world cleared", [](World& w) { clearWorld(w); }, 0},
+      {"a saved world applied", [&](World& w) { applySavedWorld(w, saved); }, 4},
+      {"the terrain set", [](World& w) { setTerrain(w, std::string(positionCount, '0')); }, 2},
+  };
+  for (const Case& c : cases) {
+    World world;
+    useMemoryDatabase(world);
+    placeCell(world, 900, testing::genesOf({2}));
+    placeCell(world, 901, testing::genesOf({2}));
+    c.operation(world);
+    EXPECT_EQ(world.individualCount, c.individuals) << c.name;
   }
 }
 

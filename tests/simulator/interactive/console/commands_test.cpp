@@ -51,7 +51,8 @@ TEST_F(CommandsTest, CellFromASevenByteFileHasZerosAfterItsBytes) {
   EXPECT_EQ(sim.world.currentGeneration.storedLength(165), 20);
   // Gene sum 28: "R" in colour 8 on the terrain's blue.
   EXPECT_EQ(sim.screen.cell(3, 5), (ScreenCell{'R', 8, 1}));
-  EXPECT_EQ(sim.world.individualCount, 0) << "the next cycle counts the new cell";
+  EXPECT_EQ(sim.drawnIndividuals, 0) << "row 24 counts the new cell at the next map draw";
+  EXPECT_EQ(sim.world.individualCount, 1) << "the world counts it at once";
   expectTopRowRedrawn();
   expectBackAt(3, 5);
   EXPECT_EQ(sim.screen.foreground(), 15);
@@ -115,6 +116,7 @@ TEST_F(CommandsTest, MapOfOneLineReplacesTheTerrainAndRedrawsTheCells) {
   EXPECT_EQ(sim.screen.cell(1, 4), (ScreenCell{'Q', 8, 1}));
   EXPECT_EQ(sim.screen.cell(23, 80).background, (1839 / 3) % 8);
   EXPECT_EQ(sim.world.individualCount, 2);
+  EXPECT_EQ(sim.drawnIndividuals, 2);
   expectBackAt(10, 10);
 }
 

@@ -189,6 +189,7 @@ TEST_F(StatusFileTest, LoadRestoresExactlyWhatWasSaved) {
   EXPECT_EQ(sim.world.cycleNumber, 57);
   EXPECT_EQ(sim.world.mutationFrequency, -300);
   EXPECT_EQ(sim.world.individualCount, 6);
+  EXPECT_EQ(sim.drawnIndividuals, 6);
   EXPECT_EQ(cursor(), std::make_pair(1, 1));
   EXPECT_EQ(sim.console.cursorPosition(), 1);
   EXPECT_EQ(sim.screen.backgroundRow(1).substr(0, 4), "0765");
