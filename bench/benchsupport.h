@@ -123,8 +123,8 @@ inline void makeFullWorld(Simulator& sim, Storage storage, const TempFolder& fol
   for (int position = 1; position <= positionCount; ++position)
     world.energy[std::size_t(position - 1)] = std::uint8_t(1 + position * 97 % 255);
   world.cycleNumber = 1;
-  sim.statisticsOn = true;
-  sim.statisticsLog = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
+  sim.statistics.on = true;
+  sim.statistics.writer = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
   sim.menuRequested = false;
   world.mutationFrequency = 2;
   world.random.scriptCyclic(benchmarkDraws());

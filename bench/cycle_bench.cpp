@@ -41,8 +41,8 @@ void interactiveCycle(benchmark::State& state) {
   openGeneDatabase(world);
   clearGeneDatabase(world);
   loadSavedWorld(world);
-  sim.statisticsOn = true;
-  sim.statisticsLog = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
+  sim.statistics.on = true;
+  sim.statistics.writer = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
   sim.screen.clear();
   double living = 0;
   double species = 0;

@@ -24,8 +24,8 @@ struct SteadyWorld {
     clearGeneDatabase(world);
     loadSavedWorld(world);
     world.random = RandomSource::seeded(1);
-    sim.statisticsOn = true;
-    sim.statisticsLog = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
+    sim.statistics.on = true;
+    sim.statistics.writer = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
   }
 };
 
@@ -38,7 +38,7 @@ void wholeCycle(benchmark::State& state) {
 // a cycle as the program runs it.
 void wholeCycleWithoutStatistics(benchmark::State& state) {
   SteadyWorld steady;
-  steady.sim.statisticsOn = false;
+  steady.sim.statistics.on = false;
   for (auto _ : state) runCycle(steady.sim);
 }
 

@@ -49,8 +49,8 @@ void interactiveCycle(benchmark::State& state) {
   openGeneDatabase(sim.world);
   clearGeneDatabase(sim.world);
   loadSavedWorld(sim.world);
-  sim.statisticsOn = true;
-  sim.statisticsLog = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
+  sim.statistics.on = true;
+  sim.statistics.writer = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
   for (auto _ : state) runCycle(sim);
   state.counters["draws/cycle"] = drawsPerCycle();
 }

@@ -35,14 +35,14 @@ namespace {
 // Closing can itself fail (a delayed write error); the report is already on its way out.
 void closeFiles(tavo::Simulator& sim) {
   try {
-    sim.statisticsLog.close();
+    sim.statistics.writer.close();
   } catch (const tavo::Failure&) {
   }
   try {
     sim.abundance.close();
   } catch (const tavo::Failure&) {
   }
-  sim.statisticsOn = false;
+  sim.statistics.on = false;
   sim.world.currentGeneration.close();
   sim.world.nextGeneration.close();
 }

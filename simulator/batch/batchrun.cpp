@@ -43,6 +43,7 @@
 #include "simulator/runfiles/cyclename.h"
 #include "simulator/runfiles/rescue.h"
 #include "simulator/runfiles/statusfile.h"
+#include "simulator/runfiles/switchedlog.h"
 
 namespace tavo {
 
@@ -215,7 +216,7 @@ struct Run {
 
   const BatchOptions& options;
   World& world;
-  LogWriter log;
+  SwitchedLog log;  // the log of the records' lines, as --log and the events switch it
   LogWriter csv;
   std::optional<LineageOutputs> lineage;
   std::optional<EventSchedule> schedule;
@@ -242,12 +243,12 @@ std::vector<std::uint8_t> eventsStateOf(const Run& run) {
   // Only a log an event switched on is the events' to keep: one the command line named is the
   // resumed run's to name again.
   std::optional<std::string> log;
-  if (run.logSwitched && run.log.isOpen()) log = run.log.name();
+  if (run.logSwitched && run.log.on) log = run.log.writer.name();
   return encodeRunEvents({run.schedule->state(), log, run.logSwitched});
 }
 
 bool logsCycle(const Run& run, double cycleNumber) {
-  return (run.log.isOpen() || run.csv.isOpen()) &&
+  return (run.log.on || run.csv.isOpen()) &&
          cycleIsSampled(static_cast<std::uint64_t>(cycleNumber), run.options.logEvery);
 }
 
@@ -257,7 +258,7 @@ void writeManifest(Run& run, bool finished);
 // can resume from.
 std::optional<OutputFailure> flushOutputs(Run& run) {
   std::optional<OutputFailure> failure;
-  for (LogWriter* log : {&run.log, &run.csv}) {
+  for (LogWriter* log : {&run.log.writer, &run.csv}) {
     if (log->isOpen() && !failure)
       failure = attempt(Output::log, log->name(), [&] { log->flush(); });
   }
@@ -308,7 +309,7 @@ struct RunAction {
       if (!on.append && file.length() > 0)
         throw EventFileError{on.file,
                              "the log is not empty; the event says `log FILE append` to add to it"};
-      run.log = LogWriter(std::move(file));
+      run.log.switchOn(LogWriter(std::move(file)));
     } catch (const Refusal& refusal) {
       throw EventFileError{on.file, refusal.text};
     } catch (const NotALog&) {
@@ -319,14 +320,13 @@ struct RunAction {
   }
   void operator()(const LogOff&) const {
     run.logSwitched = true;
-    if (!run.log.isOpen()) return;
-    const std::string name = run.log.name();
+    if (!run.log.on) return;
+    const std::string name = run.log.writer.name();
     try {
-      run.log.close();
+      run.log.switchOff();
     } catch (const Failure& failure) {
       throw EventFileError{name, failureLine(failure.code())};
     }
-    run.log = LogWriter();
   }
   void operator()(const Stop&) const { run.outcome.stopped = true; }
   template <typename WorldsOwn>
@@ -421,7 +421,7 @@ CycleReport runOneCycle(Run& run) {
   const CycleReport report = advanceCycle(run.world, logged ? Census::take : Census::skip);
   ++run.outcome.cycles;
   std::optional<OutputFailure>& failure = run.outcome.failure;
-  for (LogWriter* log : {&run.log, &run.csv}) {
+  for (LogWriter* log : {&run.log.writer, &run.csv}) {
     if (logged && log->isOpen() && !failure)
       failure = attempt(Output::log, log->name(), [&] { log->add(*report.statistics); });
   }
@@ -500,7 +500,7 @@ int finishOutputs(Run& run) {
   const auto keep = [&](std::optional<OutputFailure> failure) {
     if (failure) failures.push_back(*failure);
   };
-  for (LogWriter* log : {&run.log, &run.csv}) {
+  for (LogWriter* log : {&run.log.writer, &run.csv}) {
     if (log->isOpen() && !(failed(Output::log) && outcome.failure->file == log->name()))
       keep(attempt(Output::log, log->name(), [&] { log->close(); }));
   }
@@ -782,7 +782,7 @@ int runOrFail(const BatchOptions& options) {
                                                                            : std::nullopt;
     if (resumed) run.logSwitched = resumed->logSwitched;
     if (log) {
-      run.log = openLog(*log, LogForm::lines, options, world.cycleNumber);
+      run.log.switchOn(openLog(*log, LogForm::lines, options, world.cycleNumber));
       run.cutLogs.insert(*log);
     }
     if (options.csv) run.csv = openLog(*options.csv, LogForm::csv, options, world.cycleNumber);

@@ -26,7 +26,7 @@ void writeTitle(TextScreen& screen) {
 void writeCycleStatusLine(Simulator& sim) {
   const World& world = sim.world;
   writeCycleStatusLine(sim.screen, world.cycleNumber, sim.drawnIndividuals,
-                       sim.statisticsOn ? std::optional<int>(world.speciesCount) : std::nullopt);
+                       sim.statistics.on ? std::optional<int>(world.speciesCount) : std::nullopt);
 }
 
 void runCycle(Simulator& sim) {
@@ -36,7 +36,7 @@ void runCycle(Simulator& sim) {
   writePace(sim);
   // The world's cycle counts the individuals and, with the log on, takes the census, which the
   // log gets after the map draw.
-  const CycleReport report = advanceCycle(world, sim.statisticsOn ? Census::take : Census::skip);
+  const CycleReport report = advanceCycle(world, sim.statistics.on ? Census::take : Census::skip);
   writeProgress(sim.screen, "Status: Tegner kart...                        ");
   // Births, deaths and terrain changes of the cycle become visible together, in one frame.
   drawMap(sim);

@@ -42,19 +42,14 @@ struct ProgramAction {
     saveStatusTo(sim, saving);
   }
   void operator()(const LogOn& on) const {
-    (*this)(LogOff{});
+    sim.statistics.switchOff();
     PosixFile log(on.file, OpenMode::appendCreate);
     // A log another run appends to fails as a save does (lockWhileRunning).
     if (lockForAppending(log) == AppendLock::inUse) throw Failure(failure::fileAlreadyOpen);
     if (!on.append && log.length() > 0) throw Failure(failure::pathFileAccessError);
-    sim.statisticsLog = std::move(log);
-    sim.statisticsOn = true;
+    sim.statistics.switchOn(std::move(log));
   }
-  void operator()(const LogOff&) const {
-    if (!sim.statisticsOn) return;
-    sim.statisticsOn = false;
-    sim.statisticsLog.close();
-  }
+  void operator()(const LogOff&) const { sim.statistics.switchOff(); }
   void operator()(const Stop&) const { pause(); }
   void operator()(const Pause&) const { pause(); }
   template <typename WorldsOwn>

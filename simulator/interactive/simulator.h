@@ -18,7 +18,7 @@
 #include "simulator/interactive/outputlocks.h"
 #include "simulator/interactive/paceladder.h"
 #include "simulator/runfiles/abundancefile.h"
-#include "simulator/runfiles/logwriter.h"
+#include "simulator/runfiles/switchedlog.h"
 
 namespace tavo {
 
@@ -36,8 +36,7 @@ struct Simulator {
   // placed since join only at the next draw (the world's own count has them at once).
   int drawnIndividuals = 0;
   ConsoleState console;
-  bool statisticsOn = false;
-  LogWriter statisticsLog;  // open exactly while statisticsOn
+  SwitchedLog statistics;  // the statistics log, as S and the events switch it
   // F1 (or the space bar) was pressed, or a single step is due: the console opens once the
   // cycle in progress has ended.
   bool menuRequested = false;

@@ -45,7 +45,7 @@ TEST_F(CycleTest, StatusLineShowsTheSpeciesOnlyWhileTheLogIsOn) {
     sim.world.cycleNumber = 12;
     sim.drawnIndividuals = 37;
     sim.world.speciesCount = 4;
-    sim.statisticsOn = c.statisticsOn;
+    sim.statistics.on = c.statisticsOn;
     writeCycleStatusLine(sim);
     // The rest of the row is left as it was.
     const std::string line = c.line;
@@ -108,7 +108,7 @@ TEST_F(CycleTest, CycleCommitsTheNextGenerationAndDrawsIt) {
 TEST_F(CycleTest, ProgressTextsAndF1DuringTheTurnsOpenTheConsoleAfterTheDraw) {
   putCell(sim.world, 1, starvingCell);
   sim.world.energy[0] = 150;
-  sim.statisticsOn = false;
+  sim.statistics.on = false;
   sim.keyboard.onF1 = [this] { sim.menuRequested = true; };
   sim.keyboard.pollInterval = std::chrono::microseconds(0);
   std::string progressDuringTurns;
@@ -137,8 +137,8 @@ TEST_F(CycleTest, ProgressTextsAndF1DuringTheTurnsOpenTheConsoleAfterTheDraw) {
 
 TEST_F(CycleTest, StatisticsAfterCycleKCarryKPlusOneAndTheNewCount) {
   testing::TempFolder folder{testing::MakeCurrent::yes};
-  sim.statisticsLog = PosixFile("stat.log", OpenMode::appendCreate);
-  sim.statisticsOn = true;
+  sim.statistics.writer = PosixFile("stat.log", OpenMode::appendCreate);
+  sim.statistics.on = true;
   sim.world.cycleNumber = 58;
   putCell(sim.world, 100, starvingCell);
   sim.world.energy[99] = 150;

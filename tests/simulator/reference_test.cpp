@@ -243,8 +243,8 @@ TEST_P(ReferenceTest, ProgramCycleMatchesTheReferenceByteForByte) {
   if (c.front == Front::interactive) {
     openGeneDatabase(world);
     clearGeneDatabase(world);
-    sim.statisticsOn = true;
-    sim.statisticsLog = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
+    sim.statistics.on = true;
+    sim.statistics.writer = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
   } else {
     useMemoryDatabase(world);
   }
@@ -267,7 +267,7 @@ TEST_P(ReferenceTest, ProgramCycleMatchesTheReferenceByteForByte) {
         statistics = advanceCycle(world, counted ? Census::take : Census::skip).statistics;
         break;
       case Front::interactive:
-        sim.statisticsOn = counted;
+        sim.statistics.on = counted;
         runCycle(sim);
         break;
     }

@@ -45,18 +45,16 @@ struct Applier {
   }
   void operator()(action::SaveStatus& save) const { saveStatusTo(sim, save); }
   void operator()(action::StatisticsOn& on) const {
-    sim.statisticsLog = std::move(on.log);
-    sim.statisticsOn = true;
+    sim.statistics.switchOn(std::move(on.log));
     drawTopRow(sim);
     returnToCursor(sim);
   }
   // The key that ends the message stays queued: the command loop takes it as its next command.
   void operator()(const action::StatisticsOff&) const {
     TextScreen& screen = sim.screen;
-    sim.statisticsOn = false;
     screen.locate(1, 1);
     screen.setColours(15, 0);
-    sim.statisticsLog.close();
+    sim.statistics.switchOff();
     screen.write("Statistikk avsl\x86tt. Trykk en tast.");
     sim.keyboard.waitWithoutTaking();
     drawTopRow(sim);
@@ -73,10 +71,7 @@ struct Applier {
   [[noreturn]] void operator()(const action::End&) const {
     sim.screen.setColours(7, 0);
     sim.screen.clear();
-    if (sim.statisticsLog.isOpen()) {
-      sim.statisticsOn = false;
-      sim.statisticsLog.close();
-    }
+    sim.statistics.switchOff();
     throw ProgramEnd{0};
   }
 };

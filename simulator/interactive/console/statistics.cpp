@@ -17,7 +17,7 @@
 namespace tavo {
 
 std::optional<OperatorAction> askStatistics(Simulator& sim) {
-  if (sim.statisticsOn) return action::StatisticsOff{};
+  if (sim.statistics.on) return action::StatisticsOff{};
   TextScreen& screen = sim.screen;
   screen.locate(1, 1);
   screen.setColours(15, 0);
@@ -49,7 +49,7 @@ std::optional<OperatorAction> askStatistics(Simulator& sim) {
 
 void logCensus(Simulator& sim, const StatisticsRecord& record) {
   writeProgress(sim.screen, "Status: Genererer statistikk             ...");
-  sim.statisticsLog.write(record);
+  sim.statistics.writer.write(record);
 }
 
 void logAbundance(Simulator& sim) {
@@ -59,7 +59,7 @@ void logAbundance(Simulator& sim) {
 }
 
 void TakeCensus(Simulator& sim) {
-  if (sim.statisticsOn) logCensus(sim, takeStatistics(sim.world));
+  if (sim.statistics.on) logCensus(sim, takeStatistics(sim.world));
 }
 
 }  // namespace tavo

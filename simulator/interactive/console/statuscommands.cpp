@@ -90,9 +90,9 @@ bool heldOpen(const Simulator& sim, const PosixFile& file) {
       throwErrno(errno, name);
     }
   }
-  if (!sim.statisticsLog.isOpen()) return false;
-  if (calls.fstat(sim.statisticsLog.descriptor(), &held) != 0) {
-    throwErrno(errno, sim.statisticsLog.name());
+  if (!sim.statistics.writer.isOpen()) return false;
+  if (calls.fstat(sim.statistics.writer.descriptor(), &held) != 0) {
+    throwErrno(errno, sim.statistics.writer.name());
   }
   return sameFile(held, target);
 }

@@ -1,4 +1,5 @@
 #include "simulator/runfiles/logwriter.h"
+#include "simulator/runfiles/switchedlog.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,30 @@ TEST(LogWriter, AWriteThatFailsLeavesNothingForTheClose) {
   LogWriter log(PosixFile("/dev/full", OpenMode::appendCreate));
   EXPECT_THROW(log.write(recordOfCycle(1)), Failure);
   EXPECT_NO_THROW(log.close());
+}
+
+// The log as S and the events switch it: on writes to the new file, the one on before is
+// closed with all its records, and off twice is off once.
+TEST(SwitchedLog, OnClosesTheLogThatWasOnAndOffClosesIt) {
+  const testing::TempFolder folder;
+  SwitchedLog log;
+  log.switchOff();
+  EXPECT_FALSE(log.on) << "off while off";
+  log.switchOn(LogWriter(PosixFile(folder.file("a.log"), OpenMode::appendCreate)));
+  ASSERT_TRUE(log.on);
+  log.writer.add(recordOfCycle(1));
+  log.switchOn(LogWriter(PosixFile(folder.file("b.log"), OpenMode::appendCreate)));
+  EXPECT_TRUE(log.on);
+  EXPECT_EQ(log.writer.name(), folder.file("b.log"));
+  EXPECT_EQ(testing::fileText(folder.file("a.log")), statisticsRecordText(recordOfCycle(1)))
+      << "the log that was on is closed with its records";
+  log.writer.add(recordOfCycle(2));
+  log.switchOff();
+  EXPECT_FALSE(log.on);
+  EXPECT_FALSE(log.writer.isOpen());
+  EXPECT_EQ(testing::fileText(folder.file("b.log")), statisticsRecordText(recordOfCycle(2)));
+  log.switchOff();
+  EXPECT_FALSE(log.on);
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ struct CensusTest : ::testing::Test {
   CensusTest() { testing::useMemoryDatabase(sim); }
 
   void switchLogOn() {
-    sim.statisticsLog = PosixFile("stat.log", OpenMode::appendCreate);
-    sim.statisticsOn = true;
+    sim.statistics.writer = PosixFile("stat.log", OpenMode::appendCreate);
+    sim.statistics.on = true;
   }
 
   testing::TempFolder folder{testing::MakeCurrent::yes};

@@ -133,7 +133,7 @@ TEST_F(MenuTest, F1InTheConsoleSoundsAtOnceAndAsksForTheConsoleAfterTheNextCycle
 
 TEST_F(MenuTest, EscClearsInGreyOnBlackClosesTheLogAndEndsWithStatusZero) {
   runConsole({std::string("s") + "log.txt" + enter, std::string("f")});
-  ASSERT_TRUE(sim.statisticsLog.isOpen());
+  ASSERT_TRUE(sim.statistics.writer.isOpen());
   script({keys::right, Key::of(keys::escape)});
   try {
     openMenu(sim);
@@ -146,8 +146,8 @@ TEST_F(MenuTest, EscClearsInGreyOnBlackClosesTheLogAndEndsWithStatusZero) {
     EXPECT_EQ(sim.screen.foregroundRow(r), std::string(80, '7')) << "row " << r;
     EXPECT_EQ(sim.screen.backgroundRow(r), std::string(80, '0')) << "row " << r;
   }
-  EXPECT_FALSE(sim.statisticsLog.isOpen());
-  EXPECT_FALSE(sim.statisticsOn);
+  EXPECT_FALSE(sim.statistics.writer.isOpen());
+  EXPECT_FALSE(sim.statistics.on);
   // Nothing is saved: the folder holds the database and the (still empty) log only.
   int files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path()))

@@ -32,8 +32,8 @@ TEST_F(StatisticsTest, SwitchingOnANewNameMakesAnEmptyLogThatTheNextCycleWrites)
   EXPECT_EQ(cursor(), std::make_pair(1, 16));
   cursorAt(4, 5);
   runConsole({std::string("Slogg.txt") + enter, std::string("f")});
-  EXPECT_TRUE(sim.statisticsOn);
-  EXPECT_TRUE(sim.statisticsLog.isOpen());
+  EXPECT_TRUE(sim.statistics.on);
+  EXPECT_TRUE(sim.statistics.writer.isOpen());
   EXPECT_EQ(fileText("logg.txt"), "") << "nothing is written when the log opens";
   sim.world.cycleNumber = 1;
   runCycle(sim);
@@ -58,16 +58,16 @@ TEST_F(StatisticsTest, AnExistingLogIsContinuedOnlyAfterJ) {
     EXPECT_EQ(fullRow(1).substr(0, 51), "Filen eksisterer. Vil du fortsette p\x86 denne (J/N)? ")
         << c.answer;
     typeInConsole({std::string("s") + name + enter, std::string(c.answer) + enter});
-    EXPECT_EQ(sim.statisticsOn, c.continued) << '"' << c.answer << '"';
-    EXPECT_EQ(sim.statisticsLog.isOpen(), c.continued) << '"' << c.answer << '"';
+    EXPECT_EQ(sim.statistics.on, c.continued) << '"' << c.answer << '"';
+    EXPECT_EQ(sim.statistics.writer.isOpen(), c.continued) << '"' << c.answer << '"';
     EXPECT_EQ(row(1), "") << "top row redrawn";
     EXPECT_EQ(cursor(), std::make_pair(9, 9));
     if (c.continued) {
       sim.world.cycleNumber = 1;
       runCycle(sim);
       EXPECT_EQ(fileText(name), old + firstRecord) << "the first new line follows the old content";
-      sim.statisticsLog.close();
-      sim.statisticsOn = false;
+      sim.statistics.writer.close();
+      sim.statistics.on = false;
     } else {
       EXPECT_EQ(fileText(name), old);
     }
@@ -85,8 +85,8 @@ TEST_F(StatisticsTest, ALogInUseByAnotherRunIsRefusedOnTheTopRow) {
   typeInConsole({std::string("sholdt.log") + enter});
   EXPECT_EQ(row(1), "Filen er i bruk av en annen kj\x9bring. Trykk en tast.");
   typeInConsole({std::string("sholdt.log") + enter, std::string(" ")});
-  EXPECT_FALSE(sim.statisticsOn);
-  EXPECT_FALSE(sim.statisticsLog.isOpen());
+  EXPECT_FALSE(sim.statistics.on);
+  EXPECT_FALSE(sim.statistics.writer.isOpen());
   EXPECT_EQ(row(1), "") << "top row redrawn";
   EXPECT_EQ(cursor(), std::make_pair(9, 9));
   EXPECT_EQ(fileText("holdt.log"), " 7 \r\n");
@@ -99,15 +99,15 @@ TEST_F(StatisticsTest, SwitchingOffShowsANoticeWhoseKeyStaysForTheCommandLoop) {
   cursorAt(6, 70);
   typeInConsole({std::string("s")});
   EXPECT_EQ(row(1), "Statistikk avsl\x86tt. Trykk en tast.");
-  EXPECT_FALSE(sim.statisticsOn);
-  EXPECT_FALSE(sim.statisticsLog.isOpen());
+  EXPECT_FALSE(sim.statistics.on);
+  EXPECT_FALSE(sim.statistics.writer.isOpen());
   // On again, then off with an F as the key that ends the notice: the command loop then reads
   // that F as its command, and the console closes.
   typeInConsole({std::string("slogg") + enter});
-  ASSERT_TRUE(sim.statisticsOn);
+  ASSERT_TRUE(sim.statistics.on);
   cursorAt(6, 70);
   runConsole({std::string("s"), std::string("F")});
-  EXPECT_FALSE(sim.statisticsOn);
+  EXPECT_FALSE(sim.statistics.on);
   EXPECT_EQ(row(1), "");
   EXPECT_EQ(row(24), "");
   EXPECT_EQ(sim.console.cursorRow, 6);
@@ -121,7 +121,7 @@ TEST_F(StatisticsTest, OffAndOnAgainContinuesTheSameLogAfterTheQuestion) {
   sim.keyboard.spaceRaisesF1 = false;
   runConsole(
       {std::string("s"), std::string("slogg") + enter, std::string("j") + enter, std::string("f")});
-  EXPECT_TRUE(sim.statisticsOn);
+  EXPECT_TRUE(sim.statistics.on);
   sim.world.cycleNumber = 1;
   runCycle(sim);
   EXPECT_EQ(fileText("logg"), firstRecord + firstRecord);
@@ -129,7 +129,7 @@ TEST_F(StatisticsTest, OffAndOnAgainContinuesTheSameLogAfterTheQuestion) {
 
 TEST_F(StatisticsTest, AnEmptyNameIsFailure52) {
   EXPECT_EQ(failureCode({std::string("s") + enter}), failure::badFileNameOrNumber);
-  EXPECT_FALSE(sim.statisticsLog.isOpen());
+  EXPECT_FALSE(sim.statistics.writer.isOpen());
 }
 
 TEST_F(StatisticsTest, TheErrorReportAfterAMissingMapFile) {
