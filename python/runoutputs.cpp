@@ -27,9 +27,8 @@ void lockAgainstOtherRuns(const PosixFile& file, const std::string& path) {
 PosixFile openAppended(const std::string& path, bool append) {
   PosixFile file = onFile(path, [&] { return PosixFile(path, OpenMode::appendCreate); });
   lockAgainstOtherRuns(file, path);
-  if (!append && onFile(path, [&] { return file.length(); }) > 0) {
-    throw FileError{EEXIST, path, "the file is not empty; give append=True to add to it"};
-  }
+  if (!mayAppendTo(onFile(path, [&] { return file.length(); }), append))
+    throw FileError{EEXIST, path, notEmptyText("file", "give append=True")};
   return file;
 }
 

@@ -40,4 +40,8 @@ PosixFile openLockedForAppending(const std::string& path) {
   throw Refusal{path, inUseText};
 }
 
+std::string notEmptyText(std::string_view what, std::string_view ask) {
+  return "the " + std::string(what) + " is not empty; " + std::string(ask) + " to add to it";
+}
+
 }  // namespace tavo

@@ -6,6 +6,7 @@
 // to keep whole.
 
 #include <string>
+#include <string_view>
 
 #include "shared/posixfile.h"
 
@@ -20,5 +21,13 @@ AppendLock lockForAppending(const PosixFile& file);
 // The file `path` names, open for appending and locked while it is open (Refusal when another
 // run holds it).
 PosixFile openLockedForAppending(const std::string& path);
+
+// A run adds to a file that already holds something only when it was told to (tavo batch's
+// --append, an event's `log FILE append`, the Python module's append=True): a run that meant a
+// file of its own never mixes its records with another's.
+constexpr bool mayAppendTo(off_t length, bool append) { return append || length == 0; }
+// The refusal's words, "the WHAT is not empty; ASK to add to it", with ASK the way the front end
+// asks ("give --append").
+std::string notEmptyText(std::string_view what, std::string_view ask);
 
 }  // namespace tavo

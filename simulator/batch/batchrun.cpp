@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/appendlock.h"
 #include "shared/basictypes.h"
 #include "shared/cellfile.h"
 #include "shared/failures.h"
@@ -159,8 +160,8 @@ LogWriter openLog(const std::string& path, LogForm form, const BatchOptions& opt
             path.c_str(), cut.records, cut.partial ? " and an incomplete one" : "", loadedCycle);
       }
     }
-    if (!options.append && file.length() > 0)
-      throw Refusal{path, "the log is not empty; give --append to add to it"};
+    if (!mayAppendTo(file.length(), options.append))
+      throw Refusal{path, notEmptyText("log", "give --append")};
     return LogWriter(std::move(file), form);
   });
 }
@@ -306,9 +307,8 @@ struct RunAction {
     try {
       PosixFile file = openLockedForAppending(on.file);
       if (run.resumedAt && run.cutLogs.insert(on.file).second) cutLogAfter(on.file, *run.resumedAt);
-      if (!on.append && file.length() > 0)
-        throw EventFileError{on.file,
-                             "the log is not empty; the event says `log FILE append` to add to it"};
+      if (!mayAppendTo(file.length(), on.append))
+        throw EventFileError{on.file, notEmptyText("log", "the event says `log FILE append`")};
       run.log.switchOn(LogWriter(std::move(file)));
     } catch (const Refusal& refusal) {
       throw EventFileError{on.file, refusal.text};

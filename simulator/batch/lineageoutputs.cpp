@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 
+#include "shared/appendlock.h"
 #include "shared/bytes.h"
 #include "shared/failures.h"
 #include "shared/signals.h"
@@ -58,8 +59,8 @@ void LineageOutputs::openAbundance(const BatchOptions& options, double loadedCyc
   const std::string& path = *files_.abundance;
   asLineageError(path, [&] {
     abundance_ = AbundanceFile(path, files_.abundanceMin);
-    if (abundance_.holdsRows() && !options.append)
-      throw LineageFileError{path, "the file is not empty; give --append to add to it"};
+    if (!mayAppendTo(abundance_.length(), options.append))
+      throw LineageFileError{path, notEmptyText("file", "give --append")};
     if (!abundance_.holdsRows() || !options.load)
       abundance_.start();
     else if (!abundance_.continueAfter(loadedCycle))
@@ -71,8 +72,8 @@ void LineageOutputs::openDiversity(const BatchOptions& options, double loadedCyc
   const std::string& path = *files_.diversity;
   asLineageError(path, [&] {
     diversity_ = PosixFile(path, OpenMode::appendCreate);
-    if (diversity_.length() > 0 && !options.append)
-      throw LineageFileError{path, "the file is not empty; give --append to add to it"};
+    if (!mayAppendTo(diversity_.length(), options.append))
+      throw LineageFileError{path, notEmptyText("file", "give --append")};
     // Only a diversity file is cut: anything else under the name is the user's and stays whole.
     if (diversity_.length() > 0 && options.load &&
         !cutRowsAfter(diversity_, diversityHeaderLine(), loadedCycle))

@@ -46,7 +46,7 @@ struct ProgramAction {
     PosixFile log(on.file, OpenMode::appendCreate);
     // A log another run appends to fails as a save does (lockWhileRunning).
     if (lockForAppending(log) == AppendLock::inUse) throw Failure(failure::fileAlreadyOpen);
-    if (!on.append && log.length() > 0) throw Failure(failure::pathFileAccessError);
+    if (!mayAppendTo(log.length(), on.append)) throw Failure(failure::pathFileAccessError);
     sim.statistics.switchOn(std::move(log));
   }
   void operator()(const LogOff&) const { sim.statistics.switchOff(); }

@@ -21,7 +21,8 @@ class AbundanceFile {
 
   bool isOpen() const { return file_.isOpen(); }
   const std::string& name() const { return file_.name(); }
-  bool holdsRows() const { return file_.length() > 0; }
+  off_t length() const { return file_.length(); }
+  bool holdsRows() const { return length() > 0; }
   // Goes on with what the file holds: the rows after `cycle` (those of a killed run that went
   // past its checkpoint) and an incomplete last line go, and the taxa of the rows kept count
   // as rowed. A file with nothing left gets the header. False, with the file left whole, when
