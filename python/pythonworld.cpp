@@ -96,9 +96,7 @@ const Lineage& PythonWorld::lineage() const {
 std::string PythonWorld::phylogenyText() const { return phylogenyCsv(lineage()); }
 
 std::string PythonWorld::populationText() const {
-  std::string text = populationHeaderLine();
-  appendPopulationRows(text, lineage(), world_.map, world_.energy);
-  return text;
+  return tavo::populationText(lineage(), world_.map, world_.energy);
 }
 
 std::string PythonWorld::diversityText() const {

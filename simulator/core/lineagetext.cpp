@@ -278,10 +278,9 @@ void appendDiversityRow(std::string& text, const Lineage& lineage, double cycle)
   text += '\n';
 }
 
-std::string populationHeaderLine() { return "row,column,terrain,energy,taxon,genome,root\n"; }
-
-void appendPopulationRows(std::string& text, const Lineage& lineage, const std::string& map,
-                          const std::array<std::uint8_t, positionCount>& energy) {
+std::string populationText(const Lineage& lineage, const std::string& map,
+                           const std::array<std::uint8_t, positionCount>& energy) {
+  std::string text = "row,column,terrain,energy,taxon,genome,root\n";
   for (int position = 1; position <= positionCount; ++position) {
     const std::int32_t slot = lineage.taxonAt[std::size_t(position)];
     if (slot == noTaxon) continue;
@@ -303,6 +302,7 @@ void appendPopulationRows(std::string& text, const Lineage& lineage, const std::
     appendInteger(text, std::int64_t(taxonOf(lineage, taxon.root).id));
     text += '\n';
   }
+  return text;
 }
 
 }  // namespace tavo

@@ -23,9 +23,8 @@ std::vector<std::pair<std::string, std::string>> lineageFileTexts(const World& w
   if (files.phylogeny) texts.emplace_back(*files.phylogeny, phylogenyCsv(lineage));
   if (files.newick) texts.emplace_back(*files.newick, newickText(lineage));
   if (files.population) {
-    std::string text = populationHeaderLine();
-    appendPopulationRows(text, lineage, world.map, world.energy);
-    texts.emplace_back(snapshotName(*files.population, world.cycleNumber), std::move(text));
+    texts.emplace_back(snapshotName(*files.population, world.cycleNumber),
+                       populationText(lineage, world.map, world.energy));
   }
   return texts;
 }

@@ -285,9 +285,7 @@ TEST(Taxa, TheFilesOfASmallTree) {
   map[180] = 'x';
   std::array<std::uint8_t, positionCount> energy{};
   energy[100] = 200;
-  std::string rows;
-  appendPopulationRows(rows, hand.lineage, map, energy);
-  EXPECT_EQ(populationHeaderLine() + rows,
+  EXPECT_EQ(populationText(hand.lineage, map, energy),
             "row,column,terrain,energy,taxon,genome,root\n"
             "2,21,1,200,2,ab000000000000000000000000000000000000ff,1\n"
             "2,22,1,0,3,ab000000000600000000000000000000000000ff,1\n"

@@ -115,9 +115,7 @@ TEST(TaxaTools, PandasNetworkxAndDendropyReadTheFiles) {
     folder.make("tree.nwk", newickText(lineage));
     folder.make("diversity.csv", diversity);
     folder.make("log.csv", log);
-    std::string population = populationHeaderLine();
-    appendPopulationRows(population, lineage, world.map, world.energy);
-    folder.make("population.csv", population);
+    folder.make("population.csv", populationText(lineage, world.map, world.energy));
     folder.make("checks.py", checks);
     const std::string command =
         "cd '" + folder.path().string() + "' && " + python + " checks.py > out.txt 2>&1";
