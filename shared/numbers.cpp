@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "shared/basictypes.h"
 #include "shared/failures.h"
 
 namespace tavo {
@@ -157,6 +158,40 @@ double readLogLine(std::string_view line) {
     if (!isBlank(c)) packed += c;
   }
   return readLeadingNumber(packed);
+}
+
+std::optional<std::uint64_t> decimalNumber(std::string_view text, std::uint64_t largest) {
+  if (text.empty() || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (largest - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+std::optional<std::int16_t> mutationFrequencyIn(std::string_view text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::optional<std::uint64_t> value =
+      decimalNumber(negative ? text.substr(1) : text, negative ? 32768 : 32767);
+  if (!value) return std::nullopt;
+  return static_cast<std::int16_t>(negative ? -static_cast<std::int64_t>(*value)
+                                            : static_cast<std::int64_t>(*value));
+}
+
+std::optional<MapPlace> mapPlaceIn(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const std::optional<std::uint64_t> row = decimalNumber(text.substr(0, comma), mapRows);
+  const std::optional<std::uint64_t> column = decimalNumber(text.substr(comma + 1), mapColumns);
+  if (!row || !column || *row == 0 || *column == 0) return std::nullopt;
+  return MapPlace{static_cast<int>(*row), static_cast<int>(*column)};
+}
+
+std::string mapPlaceBounds() {
+  return "ROW 1 to " + std::to_string(mapRows) + " and COL 1 to " + std::to_string(mapColumns);
 }
 
 }  // namespace tavo

@@ -35,6 +35,25 @@ struct Reply {
 };
 Reply readReply(std::string_view line);
 
+// A decimal whole number from 0 to `largest`: digits only, no sign, no leading zero (which
+// some readers would take for octal), nothing else.
+std::optional<std::uint64_t> decimalNumber(std::string_view text, std::uint64_t largest);
+
+// A mutation frequency as every reader of one takes it (the command line, events files, tavo
+// analyze): what M takes, a 16-bit value, "-32768" to "32767", in decimalNumber's digits after an
+// optional "-".
+std::optional<std::int16_t> mutationFrequencyIn(std::string_view text);
+
+// A map position as the command line and events files write it, "ROW,COL", with ROW 1 to
+// mapRows and COL 1 to mapColumns in decimalNumber's digits.
+struct MapPlace {
+  int row = 0;
+  int column = 0;
+};
+std::optional<MapPlace> mapPlaceIn(std::string_view text);
+// "ROW 1 to 23 and COL 1 to 80": the bounds, as a message says them.
+std::string mapPlaceBounds();
+
 // The log-line reader: blanks and tabs are ignored wherever they stand; reading stops at the
 // first other character that cannot belong to the number. No number gives 0.
 double readLogLine(std::string_view line);

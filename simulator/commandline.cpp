@@ -34,15 +34,10 @@ std::uint64_t numberFor(const std::string& option, const std::string& text, std:
   return *value;
 }
 
-// The mutation frequency takes what M takes: a 16-bit value, negative ones included.
 std::int16_t mutationFor(const std::string& text) {
-  const bool negative = !text.empty() && text[0] == '-';
-  const std::string digits = negative ? text.substr(1) : text;
-  const std::uint64_t largest = negative ? 32768 : 32767;
-  const std::optional<std::uint64_t> value = decimalNumber(digits, largest);
-  if (!value) throw BadValue("--mutation", text);
-  return static_cast<std::int16_t>(negative ? -static_cast<std::int64_t>(*value)
-                                            : static_cast<std::int64_t>(*value));
+  const std::optional<std::int16_t> frequency = mutationFrequencyIn(text);
+  if (!frequency) throw BadValue("--mutation", text);
+  return *frequency;
 }
 
 struct RawOptions {
@@ -133,7 +128,9 @@ CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
       ->type_name("FILE");
   run->add_option("--load", raw.load, "start from this status file")->type_name("STATUS");
   run->add_option("--map", raw.map, "then load this map file")->type_name("MAP");
-  run->add_option("--cell", raw.cells, "then place a cell file at row 1-23, column 1-80")
+  run->add_option("--cell", raw.cells,
+                  "then place a cell file at row 1-" + std::to_string(mapRows) + ", column 1-" +
+                      std::to_string(mapColumns))
       ->type_name("ROW,COL=CELL");
   run->add_option("--mutation", raw.mutation, "then set the mutation frequency")->type_name("M");
   run->add_option("--seed", raw.seed, "draw from PCG32 seeded with S (0 to 2^64-1)")
@@ -308,36 +305,21 @@ void checkBatch(const RawOptions& raw, BatchOptions& batch) {
 
 }  // namespace
 
-std::optional<std::uint64_t> decimalNumber(std::string_view text, std::uint64_t largest) {
-  if (text.empty() || (text.size() > 1 && text[0] == '0')) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (largest - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 std::optional<CellPlacement> cellPlacement(std::string_view text) {
-  const std::size_t comma = text.find(',');
   const std::size_t equals = text.find('=');
-  if (comma == std::string_view::npos || equals == std::string_view::npos || equals < comma)
-    return std::nullopt;
-  const auto row = decimalNumber(text.substr(0, comma), 23);
-  const auto column = decimalNumber(text.substr(comma + 1, equals - comma - 1), 80);
+  if (equals == std::string_view::npos) return std::nullopt;
+  const std::optional<MapPlace> place = mapPlaceIn(text.substr(0, equals));
   const std::string_view file = text.substr(equals + 1);
-  if (!row || !column || *row < 1 || *column < 1 || file.empty()) return std::nullopt;
-  return CellPlacement{static_cast<int>(*row), static_cast<int>(*column), std::string(file)};
+  if (!place || file.empty()) return std::nullopt;
+  return CellPlacement{place->row, place->column, std::string(file)};
 }
 
 CommandLine parseCommandLine(int argc, char** argv) {
   CommandLine result;
-  CLI::App app(
-      "tavo: cells with 20 genes live, starve, die and reproduce with mutation on an\n"
-      "80 x 23 terrain map. Without arguments: the simulator with its operator console.",
-      "tavo");
+  CLI::App app("tavo: cells with 20 genes live, starve, die and reproduce with mutation on an\n" +
+                   std::to_string(mapColumns) + " x " + std::to_string(mapRows) +
+                   " terrain map. Without arguments: the simulator with its operator console.",
+               "tavo");
   // Inherited by the batch subcommand's options; refuseRepeats says what is wrong.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   RawOptions raw;

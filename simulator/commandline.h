@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/numbers.h"
 #include "simulator/analyze/options.h"
 #include "simulator/runfiles/lineagefiles.h"
 
@@ -66,11 +67,7 @@ struct CommandLine {
 // to stdout, a usage error as one line on stderr), and the result says the program is done.
 CommandLine parseCommandLine(int argc, char** argv);
 
-// A decimal whole number from 0 to `largest`: digits only, no sign, no leading zero (which
-// some readers would take for octal), nothing else.
-std::optional<std::uint64_t> decimalNumber(std::string_view text, std::uint64_t largest);
-
-// "ROW,COL=CELL" with ROW 1 to 23 and COL 1 to 80.
+// "ROW,COL=CELL" with ROW,COL as mapPlaceIn reads it.
 std::optional<CellPlacement> cellPlacement(std::string_view text);
 
 }  // namespace tavo

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "shared/numbers.h"
 #include "simulator/analyze/assays.h"
 #include "simulator/analyze/genometext.h"
 #include "simulator/commandline.h"
@@ -58,12 +59,9 @@ std::pair<int, int> pairFor(const std::string& text) {
 }
 
 std::int16_t mutationFor(const std::string& text) {
-  const bool negative = !text.empty() && text[0] == '-';
-  const std::optional<std::uint64_t> value =
-      decimalNumber(negative ? text.substr(1) : text, negative ? 32768 : 32767);
-  if (!value) throw BadValue("--mutation", text);
-  return static_cast<std::int16_t>(negative ? -static_cast<std::int64_t>(*value)
-                                            : static_cast<std::int64_t>(*value));
+  const std::optional<std::int16_t> frequency = mutationFrequencyIn(text);
+  if (!frequency) throw BadValue("--mutation", text);
+  return *frequency;
 }
 
 std::optional<std::string> named(const std::string& name) {

@@ -6,6 +6,7 @@
 
 #include "shared/codepage.h"
 #include "shared/mapfile.h"
+#include "shared/numbers.h"
 #include "simulator/commandline.h"
 
 namespace tavo {
@@ -260,25 +261,21 @@ EventTime timeOf(Words& words) {
 
 std::int16_t mutationIn(Words& words) {
   const std::string text = words.takeWord("a mutation frequency");
-  const bool negative = !text.empty() && text[0] == '-';
-  const std::optional<std::uint64_t> value =
-      decimalNumber(negative ? text.substr(1) : text, negative ? 32768 : 32767);
-  if (!value) words.fail("a mutation frequency must be from -32768 to 32767, not " + shown(text));
-  return static_cast<std::int16_t>(negative ? -static_cast<std::int64_t>(*value)
-                                            : static_cast<std::int64_t>(*value));
+  const std::optional<std::int16_t> frequency = mutationFrequencyIn(text);
+  if (!frequency)
+    words.fail("a mutation frequency must be from -32768 to 32767, not " + shown(text));
+  return *frequency;
 }
 
 EventAction cellAction(Words& words) {
   const std::string where = words.takeWord("ROW,COL");
-  const std::size_t comma = where.find(',');
-  if (comma == std::string::npos) words.fail("a position is written ROW,COL");
-  const std::optional<std::uint64_t> row = decimalNumber(where.substr(0, comma), mapRows);
-  const std::optional<std::uint64_t> column = decimalNumber(where.substr(comma + 1), mapColumns);
-  if (!row || !column || *row == 0 || *column == 0)
-    words.fail("a position is ROW,COL with ROW 1 to 23 and COL 1 to 80, not " + shown(where));
+  if (where.find(',') == std::string::npos) words.fail("a position is written ROW,COL");
+  const std::optional<MapPlace> place = mapPlaceIn(where);
+  if (!place)
+    words.fail("a position is ROW,COL with " + mapPlaceBounds() + ", not " + shown(where));
   PlaceCell cell;
-  cell.row = static_cast<int>(*row);
-  cell.column = static_cast<int>(*column);
+  cell.row = place->row;
+  cell.column = place->column;
   if (!words.atEnd() && words.peek() == "genes") {
     words.take("genes");
     cell.genes = fixedBytes<geneCount>(words, "the genes");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "shared/failures.h"
@@ -157,6 +159,66 @@ TEST(ReadReply, OneNumberAndNothingElse) {
     EXPECT_EQ(reply.status, status) << "line \"" << line << "\"";
     EXPECT_EQ(reply.value, value) << "line \"" << line << "\"";
   }
+}
+
+TEST(Numbers, DecimalNumbersAreDigitsOnlyUpToTheLargest) {
+  const struct {
+    const char* text;
+    std::optional<std::uint64_t> value;
+  } cases[] = {{"0", 0},
+               {"7", 7},
+               {"99", 99},
+               {"100", std::nullopt},
+               {"", std::nullopt},
+               {"07", std::nullopt},
+               {"-1", std::nullopt},
+               {"1 ", std::nullopt},
+               {"+1", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(decimalNumber(c.text, 99), c.value) << '"' << c.text << '"';
+  EXPECT_EQ(decimalNumber("18446744073709551615", UINT64_MAX), UINT64_MAX);
+  EXPECT_EQ(decimalNumber("18446744073709551616", UINT64_MAX), std::nullopt);
+}
+
+// What M takes, as the command line, events files and tavo analyze read it.
+TEST(Numbers, AMutationFrequencyIsASixteenBitDecimal) {
+  const struct {
+    const char* text;
+    std::optional<std::int16_t> frequency;
+  } cases[] = {{"10", 10},
+               {"0", 0},
+               {"-300", -300},
+               {"32767", 32767},
+               {"-32768", -32768},
+               {"32768", std::nullopt},
+               {"-32769", std::nullopt},
+               {"-0", 0},
+               {"-", std::nullopt},
+               {"", std::nullopt},
+               {"010", std::nullopt},
+               {"1e3", std::nullopt}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(mutationFrequencyIn(c.text), c.frequency) << '"' << c.text << '"';
+  }
+}
+
+// ROW,COL on the map of mapRows rows and mapColumns columns.
+TEST(Numbers, AMapPlaceIsRowCommaColumnOnTheMap) {
+  const struct {
+    const char* text;
+    int row;  // 0: no place
+    int column;
+  } cases[] = {{"1,1", 1, 1},    {"23,80", 23, 80}, {"5,10", 5, 10}, {"24,1", 0, 0},
+               {"1,81", 0, 0},   {"0,5", 0, 0},     {"5,0", 0, 0},   {"5", 0, 0},
+               {"5,10,2", 0, 0}, {" 5,10", 0, 0},   {"05,10", 0, 0}, {",", 0, 0}};
+  for (const auto& c : cases) {
+    const std::optional<MapPlace> place = mapPlaceIn(c.text);
+    ASSERT_EQ(place.has_value(), c.row != 0) << c.text;
+    if (place) {
+      EXPECT_EQ(place->row, c.row) << c.text;
+      EXPECT_EQ(place->column, c.column) << c.text;
+    }
+  }
+  EXPECT_EQ(mapPlaceBounds(), "ROW 1 to 23 and COL 1 to 80");
 }
 
 }  // namespace
