@@ -15,6 +15,7 @@
 #include "simulator/core/lineagetext.h"
 #include "simulator/core/operations.h"
 #include "simulator/core/statusimage.h"
+#include "simulator/core/worldchange.h"
 #include "simulator/runfiles/statusfile.h"
 
 namespace tavo::python {
@@ -30,7 +31,8 @@ std::optional<std::string> PythonWorld::load(const std::string& path,
   requireReadable(path);
   const std::optional<SavedWorld> saved = onFile(path, [&] { return readStatusFile(path); });
   if (!saved) throw FileContentError{path, "not a valid status file"};
-  const LoadedDraws draws = applySavedWorld(world_, *saved, {Loader::batch, seed, path});
+  const LoadedDraws draws =
+      applyChange(world_, change::LoadWorld{*saved, {Loader::batch, seed, path}});
   seed_ = draws.seed;
   // A lineage is taken up later, by track_lineages(); one that could never be is said now.
   if (saved->lineageDamaged ||
@@ -61,7 +63,7 @@ void PythonWorld::requireCountable(std::uint64_t cycles) const {
 
 void PythonWorld::place(int row, int column, const GeneRecord& genes) {
   const int position = positionOf(row, column);
-  placeCell(world_, position, genes);
+  applyChange(world_, change::PlaceCell{position, genes});
 }
 
 void PythonWorld::placeFile(int row, int column, const std::string& path) {
@@ -70,14 +72,18 @@ void PythonWorld::placeFile(int row, int column, const std::string& path) {
   place(row, column, onFile(path, [&] { return readCellFile(path); }));
 }
 
-void PythonWorld::setTerrain(const std::string& map) { tavo::setTerrain(world_, map); }
+void PythonWorld::setTerrain(const std::string& map) {
+  applyChange(world_, change::SetTerrain{map});
+}
 
 void PythonWorld::loadMap(const std::string& path) {
   requireReadable(path);
-  tavo::setTerrain(world_, onFile(path, [&] { return loadMapLine(path); }));
+  applyChange(world_, change::SetTerrain{onFile(path, [&] { return loadMapLine(path); })});
 }
 
-void PythonWorld::setMutation(std::int16_t frequency) { setMutationFrequency(world_, frequency); }
+void PythonWorld::setMutation(std::int16_t frequency) {
+  applyChange(world_, change::SetMutation{frequency});
+}
 
 void PythonWorld::clear() { clearWorld(world_); }
 

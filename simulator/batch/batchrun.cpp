@@ -37,6 +37,7 @@
 #include "simulator/core/operations.h"
 #include "simulator/core/sampling.h"
 #include "simulator/core/statusimage.h"
+#include "simulator/core/worldchange.h"
 #include "simulator/events/eventactions.h"
 #include "simulator/events/eventschedule.h"
 #include "simulator/events/eventsfile.h"
@@ -82,20 +83,23 @@ LoadedGenerator prepareWorld(World& world, const BatchOptions& options, const In
   if (options.load) {
     const std::optional<SavedWorld> saved = decodeStatus(inputs.of(*options.load));
     if (!saved) throw Refusal{*options.load, "not a valid status file"};
-    loaded = {applySavedWorld(world, *saved, {Loader::batch, options.seed, *options.load}),
-              saved->schedule};
+    loaded = {
+        applyChange(world, change::LoadWorld{*saved, {Loader::batch, options.seed, *options.load}}),
+        saved->schedule};
     savedLineage = saved->lineage;
   } else {
     loaded.draws.seed = seedRun(world, options.seed);
   }
   if (options.lineage.any() || lineage) startLineageOf(world, options, savedLineage);
   if (options.map) {
-    setTerrain(world,
-               withFile(*options.map, [&] { return firstMapLine(inputs.textOf(*options.map)); }));
+    applyChange(world, change::SetTerrain{withFile(*options.map, [&] {
+                  return firstMapLine(inputs.textOf(*options.map));
+                })});
   }
   for (const CellPlacement& cell : options.cells)
-    placeCell(world, positionAt(cell.row, cell.column), cellRecordOf(inputs.of(cell.file)));
-  if (options.mutation) setMutationFrequency(world, *options.mutation);
+    applyChange(world, change::PlaceCell{positionAt(cell.row, cell.column),
+                                         cellRecordOf(inputs.of(cell.file))});
+  if (options.mutation) applyChange(world, change::SetMutation{*options.mutation});
   // A new world stays at cycle 0 until the events of that moment have acted.
   return loaded;
 }

@@ -10,8 +10,8 @@
 #include "shared/posixfile.h"
 #include "simulator/core/census.h"
 #include "simulator/core/engine.h"
-#include "simulator/core/operations.h"
 #include "simulator/core/statusimage.h"
+#include "simulator/core/worldchange.h"
 
 namespace tavo {
 
@@ -50,36 +50,31 @@ SavedWorld savedWorldIn(const LoadStatus& load, std::optional<Sha256>& digest) {
   return *saved;
 }
 
-struct WorldAction {
-  World& world;
+// The world's change an action comes to, with the files it names read; nothing for the front
+// end's own actions.
+struct ChangeOf {
   std::optional<Sha256>& digest;
 
-  bool operator()(const SetMutation& set) const {
-    setMutationFrequency(world, set.frequency);
-    return true;
+  std::optional<WorldChange> operator()(const SetMutation& set) const {
+    return change::SetMutation{set.frequency};
   }
-  bool operator()(const PlaceCell& cell) const {
-    placeCell(world, positionAt(cell.row, cell.column), genesOf(cell, digest));
-    return true;
+  std::optional<WorldChange> operator()(const PlaceCell& cell) const {
+    return change::PlaceCell{positionAt(cell.row, cell.column), genesOf(cell, digest)};
   }
-  bool operator()(const SetTerrain& terrain) const {
-    if (!terrain.file) {
-      setTerrain(world, terrain.terrain);
-      return true;
-    }
+  std::optional<WorldChange> operator()(const SetTerrain& terrain) const {
+    if (!terrain.file) return change::SetTerrain{terrain.terrain};
     const std::vector<std::uint8_t> bytes = readOnce(*terrain.file, smallInputFileLimit, digest);
-    setTerrain(world, reading(*terrain.file, [&] {
-                 return firstMapLine(std::string(bytes.begin(), bytes.end()));
-               }));
-    return true;
+    return change::SetTerrain{reading(
+        *terrain.file, [&] { return firstMapLine(std::string(bytes.begin(), bytes.end())); })};
   }
-  bool operator()(const LoadStatus& load) const {
-    applySavedWorld(world, savedWorldIn(load, digest));
-    return true;
+  // A load takes the file's generator as H does.
+  std::optional<WorldChange> operator()(const LoadStatus& load) const {
+    return change::LoadWorld{savedWorldIn(load, digest),
+                             {Loader::console, std::nullopt, load.file}};
   }
   template <typename Other>
-  bool operator()(const Other&) const {
-    return false;
+  std::optional<WorldChange> operator()(const Other&) const {
+    return std::nullopt;
   }
 };
 
@@ -118,7 +113,9 @@ EventAction withFilesRead(const EventAction& action) {
 
 bool applyToWorld(World& world, const EventAction& action, std::optional<Sha256>* fileRead) {
   std::optional<Sha256> digest;
-  if (!std::visit(WorldAction{world, digest}, action)) return false;
+  const std::optional<WorldChange> change = std::visit(ChangeOf{digest}, action);
+  if (!change) return false;
+  applyChange(world, *change);
   if (fileRead) *fileRead = digest;
   return true;
 }

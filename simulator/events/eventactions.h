@@ -22,8 +22,8 @@ struct EventFileError {
   int code = failure::pathFileAccessError;  // the failure's own, when it was one
 };
 
-// Applies the action when it is one of the world's and says whether it was; the individuals are
-// counted afresh. A load takes the file's generator when the run's draws are seeded (as H does),
+// Applies the action when it is one of the world's (as the change it comes to) and says whether
+// it was. A load takes the file's generator when the run's draws are seeded (as H does),
 // else the draws go on as they were. A file the action names is read once, whole (a pipe too),
 // and `fileRead` takes the SHA-256 of the very bytes used.
 bool applyToWorld(World& world, const EventAction& action,

@@ -19,18 +19,18 @@ struct EventOf {
 
   Event at(EventAction action) const { return {AtCycle{cycle}, std::move(action), 0}; }
 
-  std::optional<Event> operator()(const action::PlaceCell& place) const {
+  std::optional<Event> operator()(const change::PlaceCell& place) const {
     return at(
         PlaceCell{rowOf(place.position), columnOf(place.position), std::nullopt, place.genes});
   }
-  std::optional<Event> operator()(const action::LoadTerrain& load) const {
-    return at(SetTerrain{std::nullopt, load.map});
+  std::optional<Event> operator()(const change::SetTerrain& terrain) const {
+    return at(SetTerrain{std::nullopt, terrain.map});
   }
-  std::optional<Event> operator()(const action::SetMutationFrequency& set) const {
+  std::optional<Event> operator()(const change::SetMutation& set) const {
     return at(SetMutation{set.frequency});
   }
-  std::optional<Event> operator()(const action::LoadStatus& load) const {
-    return at(LoadStatus{load.path, sha256OfFile(load.path)});
+  std::optional<Event> operator()(const change::LoadWorld& load) const {
+    return at(LoadStatus{load.request.file, sha256OfFile(load.request.file)});
   }
   std::optional<Event> operator()(const action::SaveStatus& save) const {
     return at(SaveStatus{save.path});

@@ -36,7 +36,7 @@ std::optional<OperatorAction> askCellToPlace(Simulator& sim) {
     returnToCursor(sim);
     return std::nullopt;
   }
-  return action::PlaceCell{sim.console.cursorPosition(), loadCellRecord(fileNameFromCp865(name))};
+  return change::PlaceCell{sim.console.cursorPosition(), loadCellRecord(fileNameFromCp865(name))};
 }
 
 std::optional<OperatorAction> askMapToLoad(Simulator& sim) {
@@ -48,7 +48,7 @@ std::optional<OperatorAction> askMapToLoad(Simulator& sim) {
     return std::nullopt;
   }
   // The first line becomes the map as it is: its length and characters are not checked.
-  return action::LoadTerrain{loadMapLine(fileNameFromCp865(name))};
+  return change::SetTerrain{loadMapLine(fileNameFromCp865(name))};
 }
 
 void toggleGeneView(Simulator& sim) {
@@ -75,7 +75,7 @@ OperatorAction askMutationFrequency(Simulator& sim) {
   screen.write("Mutasjonsfrekvens 1-1000 (" + digits + ")");
   const std::string answer = lineInput(screen, sim.keyboard, ": ");
   // The range in the prompt is advice only; a value beyond 16 bits is Failure 6.
-  return action::SetMutationFrequency{toInt16(readLeadingNumber(answer))};
+  return change::SetMutation{toInt16(readLeadingNumber(answer))};
 }
 
 }  // namespace tavo

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "shared/failures.h"
-#include "simulator/core/operations.h"
 #include "simulator/interactive/console/statuscommands.h"
 #include "simulator/interactive/display.h"
 
@@ -19,25 +18,25 @@ void returnToCursor(Simulator& sim) {
 struct Applier {
   Simulator& sim;
 
-  void operator()(const action::PlaceCell& place) const {
-    placeCell(sim.world, place.position, place.genes);
+  void operator()(const change::PlaceCell& place) const {
+    applyChange(sim.world, place);
     drawCell(sim, place.position);
     sim.screen.setColours(15, 0);
     returnToCursor(sim);
   }
-  void operator()(const action::LoadTerrain& load) const {
-    setTerrain(sim.world, load.map);
+  void operator()(const change::SetTerrain& terrain) const {
+    applyChange(sim.world, terrain);
     drawMap(sim);
     returnToCursor(sim);
   }
-  void operator()(const action::SetMutationFrequency& set) const {
-    setMutationFrequency(sim.world, set.frequency);
+  void operator()(const change::SetMutation& set) const {
+    applyChange(sim.world, set);
     drawTopRow(sim);
     returnToCursor(sim);
   }
   // The cursor starts again at the top left of the loaded map.
-  void operator()(const action::LoadStatus& load) const {
-    applySavedWorld(sim.world, load.saved);
+  void operator()(const change::LoadWorld& load) const {
+    applyChange(sim.world, load);
     drawMap(sim);
     sim.screen.locate(1, 1);
     sim.console.cursorRow = 1;

@@ -11,28 +11,15 @@
 #include "shared/basictypes.h"
 #include "shared/posixfile.h"
 #include "shared/replacelock.h"
-#include "simulator/core/statusimage.h"
+#include "simulator/core/worldchange.h"
 
 namespace tavo {
 
 struct Simulator;
 
+// C, K, M and H change the world: change::PlaceCell, SetTerrain, SetMutation and LoadWorld.
 namespace action {
 
-struct PlaceCell {  // C
-  int position = 1;
-  GeneRecord genes{};
-};
-struct LoadTerrain {  // K
-  std::string map;
-};
-struct SetMutationFrequency {  // M
-  std::int16_t frequency = 0;
-};
-struct LoadStatus {  // H
-  SavedWorld saved;
-  std::string path;  // the file it came from
-};
 struct SaveStatus {  // L: the world saved under `path`
   std::string path;
   // The file there now, open for reading: its bytes beyond the layout are kept.
@@ -53,9 +40,9 @@ struct End {};            // Esc
 }  // namespace action
 
 using OperatorAction =
-    std::variant<action::PlaceCell, action::LoadTerrain, action::SetMutationFrequency,
-                 action::LoadStatus, action::SaveStatus, action::StatisticsOn,
-                 action::StatisticsOff, action::OneStep, action::Continue, action::End>;
+    std::variant<change::PlaceCell, change::SetTerrain, change::SetMutation, change::LoadWorld,
+                 action::SaveStatus, action::StatisticsOn, action::StatisticsOff, action::OneStep,
+                 action::Continue, action::End>;
 
 // Changes the world through the engine's operations and shows the change; the cursor is left
 // where the command leaves it.

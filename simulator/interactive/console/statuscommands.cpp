@@ -194,7 +194,7 @@ std::optional<OperatorAction> askStatusToLoad(Simulator& sim) {
     returnToCursor(sim);
     return std::nullopt;
   }
-  return action::LoadStatus{*saved, path};
+  return change::LoadWorld{*saved, {Loader::console, std::nullopt, path}};
 }
 
 }  // namespace tavo
