@@ -1,5 +1,9 @@
 // The plotter on long statistics logs: `tavostat --png` and `tavostat --csv` against `wc -l` on
-// the same file, and the plotter's peak memory for a log ten times as long.
+// the same file, and the plotter's peak memory for a log ten times as long. The table is written
+// to a file, as users write it (`tavostat --csv logg.csv logg.txt`): whole, through a temporary
+// file flushed to disk and renamed. The target is held on the same table to standard output
+// (`--csv -`, thrown away), which leaves out the disk's waits: on a shared disk they vary far
+// more than the reading and writing of the values that the target is about.
 //
 // Peak memory is the child's own: a process started by posix_spawn (or vfork) shares the
 // spawning process's memory until it execs, and the kernel carries that size over into the
@@ -137,6 +141,7 @@ struct Logs {
   std::string shortPath = folder.file("short.log");
   std::string longPath = folder.file("long.log");
   std::string picture = folder.file("plot.png");
+  std::string table = folder.file("table.csv");
   Logs() {
     writeLog(shortPath, shortLog);
     writeLog(longPath, longLog);
@@ -165,10 +170,9 @@ void registerBenchmarks(const Logs& logs) {
   add("wcLongLog", {"/usr/bin/wc", "-l", logs.longPath});
   add("plotterLongLog", {tavostat, "--png", logs.picture, logs.longPath});
   add("plotterShortLog", {tavostat, "--png", logs.picture, logs.shortPath});
-  // The table to standard output, which runProgram sends to /dev/null: the reading and
-  // writing of the values, not the disk the table would be written to.
-  add("csvLongLog", {tavostat, "--csv", "-", logs.longPath});
-  add("csvShortLog", {tavostat, "--csv", "-", logs.shortPath});
+  add("csvLongLog", {tavostat, "--csv", logs.table, logs.longPath});
+  add("csvShortLog", {tavostat, "--csv", logs.table, logs.shortPath});
+  add("csvOutLongLog", {tavostat, "--csv", "-", logs.longPath});
   add("fittedPlotLongLog", {tavostat, "--fit", "--png", logs.picture, logs.longPath});
 }
 
@@ -177,14 +181,19 @@ bool summarise(const KeepingReporter& results) {
   const double plotter = results.secondsPerIteration("plotterLongLog");
   if (wc <= 0 || plotter <= 0) return true;  // filtered out
   const double csv = results.secondsPerIteration("csvLongLog");
+  const double csvOut = results.secondsPerIteration("csvOutLongLog");
   const double fitted = results.secondsPerIteration("fittedPlotLongLog");
   printHeading("plotter on 1,000,000 records (medians of 3 runs)");
   printFigure("wc -l", wc * 1e3, "ms");
   printFigure("tavostat --png", plotter * 1e3, "ms");
   printFigure("tavostat --png / wc -l", plotter / wc, "x");
   if (csv > 0) {
-    printFigure("tavostat --csv - (to /dev/null)", csv * 1e3, "ms");
-    printFigure("tavostat --csv / wc -l", csv / wc, "x");
+    printFigure("tavostat --csv FILE (flushed to disk)", csv * 1e3, "ms");
+    printFigure("tavostat --csv FILE / wc -l", csv / wc, "x");
+  }
+  if (csvOut > 0) {
+    printFigure("tavostat --csv - (to /dev/null)", csvOut * 1e3, "ms");
+    printFigure("tavostat --csv - / wc -l", csvOut / wc, "x");
   }
   if (fitted > 0) printFigure("tavostat --fit --png (every record drawn)", fitted * 1e3, "ms");
   printFigure("peak memory of wc -l", results.counter("wcLongLog", "peak KiB"), "KiB");
@@ -202,10 +211,10 @@ bool summarise(const KeepingReporter& results) {
   std::snprintf(what, sizeof what, "tavostat --png at most %.0f x wc -l (%.2f x)", plotterCostLimit,
                 plotter / wc);
   bool holds = printTarget(what, plotter / wc <= plotterCostLimit);
-  if (csv > 0) {
-    std::snprintf(what, sizeof what, "tavostat --csv at most %.0f x wc -l (%.2f x)", csvCostLimit,
-                  csv / wc);
-    holds = printTarget(what, csv / wc <= csvCostLimit) && holds;
+  if (csvOut > 0) {
+    std::snprintf(what, sizeof what, "tavostat --csv - at most %.0f x wc -l (%.2f x)", csvCostLimit,
+                  csvOut / wc);
+    holds = printTarget(what, csvOut / wc <= csvCostLimit) && holds;
   }
   if (shortPeak <= 0 || longPeak <= 0) {
     std::printf("  peak memory not measured: tracing a child is not allowed here\n");
