@@ -1,17 +1,22 @@
-// A checkpoint's save as `tavo batch --save --every` makes it: the saved full world as a status
-// file, written whole (temporary file, flush, rename, folder flush) into a folder that holds
-// nothing else, and into one that holds 100,000 other files. A save looks in its folder for what
-// killed saves left there only at a run's first save, so a save among 100,000 files costs what
-// one alone does.
-// Timed is the processor time of each save, the system's included: the waits for the disk do
-// not grow with the folder, and on a shared disk they vary far more than what is measured.
+// What a checkpoint costs:
+//   - as a user gets it: the wall time `tavo batch --save --every 10` takes on the saved full
+//     world beyond the same run with its save at the end alone, shared out over its
+//     checkpoints, each written whole (temporary file, flush to disk, rename, folder flush);
+//   - the save alone, in the benchmark: the saved full world written as a checkpoint is, into a
+//     folder that holds nothing else and into one that holds 100,000 other files, in processor
+//     time (the system's included) and in wall time. A save looks in its folder for what killed
+//     saves left there only at a run's first save, so a save among 100,000 files costs what one
+//     alone does. That target is held in processor time: the waits for the disk do not grow
+//     with the folder, and on a shared disk they vary far more than what is measured.
 
 #include <time.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bench/batchprocess.h"
 #include "bench/benchsupport.h"
 #include "shared/wholefile.h"
 
@@ -22,6 +27,12 @@ constexpr int crowdedFolderFiles = 100000;
 // Reading a folder of that size takes some 30 ms of processor time, so a save that read it would
 // miss by far; what a save costs otherwise varies by a millisecond or two on a busy machine.
 constexpr double crowdedExtraLimitMs = 5;
+constexpr int runCycles = 2000;
+constexpr int checkpointEvery = 10;
+constexpr int checkpointsARun = runCycles / checkpointEvery;
+constexpr int runRepetitions = 7;
+
+using Clock = std::chrono::steady_clock;
 
 double processorSeconds() {
   timespec now{};
@@ -44,11 +55,15 @@ void checkpointSave(benchmark::State& state) {
   const std::string checkpoint = folder.file("checkpoint.sav");
   // The run's first save, untimed: the one that looks through the folder.
   writeWholeFile(checkpoint, image, WritePolicy::strict);
+  double wallSeconds = 0;
   for (auto _ : state) {
     const double before = processorSeconds();
+    const auto start = Clock::now();
     writeWholeFile(checkpoint, image, WritePolicy::strict);
+    wallSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(processorSeconds() - before);
   }
+  state.counters["wall us"] = wallSeconds * 1e6 / double(state.iterations());
 }
 BENCHMARK(checkpointSave)
     ->Arg(0)
@@ -58,14 +73,54 @@ BENCHMARK(checkpointSave)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The real program on the saved full world, one run an iteration, with a checkpoint every 10
+// cycles (range 1) or none; both save the world at the end, after the run's timed cycles.
+void batchCheckpoints(benchmark::State& state) {
+  TempFolder folder;
+  std::vector<std::string> options = {"--save", folder.file("run.sav")};
+  if (state.range(0) != 0)
+    options.insert(options.end(), {"--every", std::to_string(checkpointEvery)});
+  const std::vector<std::string> arguments = batchArguments(runCycles, options);
+  for (auto _ : state) {
+    if (!timedBatchRun(state, arguments, folder)) return;
+  }
+}
+BENCHMARK(batchCheckpoints)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(runRepetitions)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The wall time a checkpoint adds to a run, from the medians: the disk's waits are part of what
+// a user gets, and the fastest runs would leave them out.
+void summariseBatch(const KeepingReporter& results) {
+  const double without = results.secondsPerIteration("batchCheckpoints/0");
+  const double with = results.secondsPerIteration("batchCheckpoints/1");
+  if (without <= 0 || with <= 0) return;
+  char heading[160];
+  std::snprintf(heading, sizeof heading,
+                "tavo batch --every %d on the saved full world, wall time (medians of %d "
+                "interleaved runs of %d cycles)",
+                checkpointEvery, runRepetitions, runCycles);
+  printHeading(heading);
+  printFigure("without checkpoints", runCycles / without, "cycles/s");
+  printFigure("with a checkpoint every 10 cycles", runCycles / with, "cycles/s");
+  printFigure("wall time a checkpoint adds", (with - without) * 1e6 / checkpointsARun, "us");
+}
+
 bool summarise(const KeepingReporter& results) {
+  summariseBatch(results);
   const double empty = results.fastestSecondsPerIteration("checkpointSave/0");
   const double crowded =
       results.fastestSecondsPerIteration("checkpointSave/" + std::to_string(crowdedFolderFiles));
   if (empty <= 0 || crowded <= 0) return true;  // filtered out
-  printHeading("a checkpoint's save, processor time (the fastest of 3 interleaved runs)");
-  printFigure("into a folder of its own", empty * 1e6, "us");
-  printFigure("into a folder of 100,000 files", crowded * 1e6, "us");
+  printHeading("a checkpoint's save in the benchmark (the fastest of 3 interleaved runs)");
+  printFigure("alone in its folder, processor time", empty * 1e6, "us");
+  printFigure("among 100,000 files, processor time", crowded * 1e6, "us");
+  printFigure("alone in its folder, wall time (a run's mean)",
+              results.counter("checkpointSave/0", "wall us"), "us");
   const double extraMs = (crowded - empty) * 1e3;
   char what[112];
   std::snprintf(what, sizeof what,
