@@ -173,6 +173,12 @@ class KeepingReporter : public benchmark::ConsoleReporter {
     if (found == seconds_.end()) return 0;
     return *std::min_element(found->second.begin(), found->second.end());
   }
+  // The slowest of the repetitions; 0 when the benchmark did not run.
+  double slowestSecondsPerIteration(const std::string& key) const {
+    const auto found = seconds_.find(key);
+    if (found == seconds_.end()) return 0;
+    return *std::max_element(found->second.begin(), found->second.end());
+  }
   double counter(const std::string& key, const std::string& name) const {
     const auto found = counters_.find(key);
     if (found == counters_.end()) return 0;

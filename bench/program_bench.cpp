@@ -2,6 +2,9 @@
 // saved full world of bench/data/ loaded with H, the statistics log on, the cycles running at
 // their own pace with draws seeded from the clock, and every frame a whole cycle. Its cycles a
 // second, counted from the records of its log, against the reference cycle with the same draws.
+// The program's runs and the reference's are interleaved, so that a machine whose load comes and
+// goes weighs on both alike; the figure is the median, and the slowest and fastest runs give
+// the range a loaded machine moves it in.
 
 #include <poll.h>
 #include <pty.h>
@@ -27,6 +30,7 @@ namespace {
 constexpr double programTarget = 0.6;
 constexpr auto warmUpTime = std::chrono::milliseconds(500);
 constexpr auto measuredTime = std::chrono::seconds(3);
+constexpr int repetitions = 5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -163,12 +167,12 @@ void referenceTimeSeeded(benchmark::State& state) {
 
 BENCHMARK(programInTerminal)
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(repetitions)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(referenceTimeSeeded)
     ->Iterations(2000)
-    ->Repetitions(3)
+    ->Repetitions(repetitions)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -177,11 +181,30 @@ bool summarise(const KeepingReporter& results) {
   const double reference = results.secondsPerIteration("referenceTimeSeeded");
   if (perCycle <= 0 || reference <= 0) return true;  // filtered out
   const double program = 1 / perCycle;
-  printHeading("tavo in a pseudo-terminal on the saved full world (median of 3 runs of 3 s)");
+  char heading[112];
+  std::snprintf(heading, sizeof heading,
+                "tavo in a pseudo-terminal on the saved full world (median of %d interleaved runs "
+                "of 3 s)",
+                repetitions);
+  printHeading(heading);
   printFigure("tavo, loaded with H, log on, clock draws", program, "cycles/s");
+  printFigure("  its slowest run", 1 / results.slowestSecondsPerIteration("programInTerminal"),
+              "cycles/s");
+  printFigure("  its fastest run", 1 / results.fastestSecondsPerIteration("programInTerminal"),
+              "cycles/s");
   printFigure("reference cycle, draws seeded from the clock", 1 / reference, "cycles/s");
   const double ratio = program * reference;
   printFigure("as a ratio to the reference", ratio, "x");
+  // The slowest program run against the fastest reference run and the other way round: how far
+  // the ratio of any one pair of runs strays.
+  printFigure("  at least",
+              results.fastestSecondsPerIteration("referenceTimeSeeded") /
+                  results.slowestSecondsPerIteration("programInTerminal"),
+              "x");
+  printFigure("  at most",
+              results.slowestSecondsPerIteration("referenceTimeSeeded") /
+                  results.fastestSecondsPerIteration("programInTerminal"),
+              "x");
   char what[96];
   std::snprintf(what, sizeof what, "tavo in a terminal at least %.1f x the reference (%.2f x)",
                 programTarget, ratio);
@@ -192,5 +215,5 @@ bool summarise(const KeepingReporter& results) {
 }  // namespace tavo::bench
 
 int main(int argc, char** argv) {
-  return tavo::bench::runBenchmarks(argc, argv, tavo::bench::summarise);
+  return tavo::bench::runInterleavedBenchmarks(argc, argv, tavo::bench::summarise);
 }
