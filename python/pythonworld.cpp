@@ -52,13 +52,8 @@ void PythonWorld::save(const std::string& path) const {
 }
 
 void PythonWorld::requireCountable(std::uint64_t cycles) const {
-  // The counter ends at the largest cycle number, which every reader of a saved world takes.
   const auto counter = static_cast<std::uint64_t>(world_.cycleNumber);
-  const std::uint64_t room = largestCycle - std::min(counter, largestCycle);
-  if (cycles > room) {
-    throw BadArgument{"n: from cycle " + std::to_string(counter) + " at most " +
-                      std::to_string(room) + " cycles can be counted"};
-  }
+  if (cycles > cyclesLeftFrom(counter)) throw BadArgument{"n: " + tooManyCycles(counter)};
 }
 
 void PythonWorld::place(int row, int column, const GeneRecord& genes) {

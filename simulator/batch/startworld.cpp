@@ -80,17 +80,6 @@ LoadedGenerator prepareWorld(World& world, const BatchOptions& options, const In
   return loaded;
 }
 
-// The cycles a world at `counter` may still run: the counter ends at the largest cycle number,
-// which every reader of a saved world takes.
-std::uint64_t cyclesLeftFrom(std::uint64_t counter) {
-  return largestCycle - std::min(firstCycleAt(counter), largestCycle);
-}
-
-std::string tooManyCycles(std::uint64_t counter) {
-  return "from cycle " + std::to_string(firstCycleAt(counter)) + " at most " +
-         std::to_string(cyclesLeftFrom(counter)) + " cycles can be counted";
-}
-
 // The cycle number must be able to count every cycle asked for.
 void requireCountableCycles(const World& world, const BatchOptions& options) {
   const auto counter = static_cast<std::uint64_t>(world.cycleNumber);

@@ -41,8 +41,6 @@ std::vector<Event> readEvents(const BatchOptions& options, std::optional<Sha256>
 LoadedGenerator prepareWorld(World& world, const BatchOptions& options, const Inputs& inputs,
                              bool lineage);
 
-std::uint64_t cyclesLeftFrom(std::uint64_t counter);
-std::string tooManyCycles(std::uint64_t counter);
 void requireCountableCycles(const World& world, const BatchOptions& options);
 void refuseLoadsBack(const std::vector<Event>& events, const BatchOptions& options,
                      std::uint64_t begin);

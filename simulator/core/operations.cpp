@@ -42,6 +42,11 @@ void clearWorld(World& world) {
   recount(world);
 }
 
+std::string tooManyCycles(std::uint64_t counter) {
+  return "from cycle " + std::to_string(firstCycleAt(counter)) + " at most " +
+         std::to_string(cyclesLeftFrom(counter)) + " cycles can be counted";
+}
+
 bool startRun(World& world) {
   if (world.cycleNumber != 0) return false;
   world.cycleNumber = 1;

@@ -37,6 +37,14 @@ constexpr std::uint64_t firstCycleAt(std::uint64_t counter) {
   return std::max<std::uint64_t>(counter, 1);
 }
 
+// The cycles a world at `counter` may still run: the counter ends at the largest cycle number,
+// which every reader of a saved world takes.
+constexpr std::uint64_t cyclesLeftFrom(std::uint64_t counter) {
+  return largestCycle - std::min(firstCycleAt(counter), largestCycle);
+}
+// "from cycle C at most N cycles can be counted": why a run of more cycles is refused.
+std::string tooManyCycles(std::uint64_t counter);
+
 // A run begins: a world at cycle 0 now stands at cycle 1, the number of its first cycle. True
 // when it stood at 0, so that a front end acts the events of cycle 1 after those of cycle 0.
 bool startRun(World& world);

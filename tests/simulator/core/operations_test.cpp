@@ -212,5 +212,18 @@ TEST(Operations, EveryOperationLeavesTheCountOfIndividualsRight) {
   }
 }
 
+// A run may ask for the cycles the counter can still count, from its first cycle on.
+TEST(Operations, TheCyclesLeftEndAtTheLargestCycleNumber) {
+  const struct {
+    std::uint64_t counter;
+    std::uint64_t left;
+  } cases[] = {
+      {0, largestCycle - 1}, {1, largestCycle - 1}, {100, largestCycle - 100}, {largestCycle, 0}};
+  for (const auto& c : cases) EXPECT_EQ(cyclesLeftFrom(c.counter), c.left) << c.counter;
+  EXPECT_EQ(tooManyCycles(largestCycle - 2),
+            "from cycle 9007199254740989 at most 2 cycles can be counted");
+  EXPECT_EQ(tooManyCycles(0), "from cycle 1 at most 9007199254740990 cycles can be counted");
+}
+
 }  // namespace
 }  // namespace tavo
