@@ -33,4 +33,8 @@ constexpr bool isCycleNumber(double value) {
          static_cast<double>(static_cast<std::uint64_t>(value)) == value;
 }
 
+// The number of the first cycle a run of a world at `counter` runs: the counter, or 1 for a
+// world that has run none (a new one, or one saved before its first cycle).
+constexpr std::uint64_t firstCycleAt(std::uint64_t counter) { return counter == 0 ? 1 : counter; }
+
 }  // namespace tavo

@@ -31,12 +31,6 @@ void setMutationFrequency(World& world, std::int16_t frequency);
 // terrain, energies, cycle number and mutation frequency stay.
 void clearWorld(World& world);
 
-// The number of the first cycle a run of a world at `counter` runs: the counter, or 1 for a
-// world that has run none (a new one, or one saved before its first cycle).
-constexpr std::uint64_t firstCycleAt(std::uint64_t counter) {
-  return std::max<std::uint64_t>(counter, 1);
-}
-
 // The cycles a world at `counter` may still run: the counter ends at the largest cycle number,
 // which every reader of a saved world takes.
 constexpr std::uint64_t cyclesLeftFrom(std::uint64_t counter) {

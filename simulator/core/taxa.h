@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shared/basictypes.h"
 #include "shared/bytes.h"
 #include "simulator/core/genestore.h"
 
@@ -130,8 +131,10 @@ void rootLineage(Lineage& lineage, const GeneStore& current, double world);
 // The taxa must stand in `taxa` in increasing id, each ancestor before its descendants.
 void rebuildLineage(Lineage& lineage);
 
-// The time a cell placed between cycles starts at: the next cycle's number, 1 before the first.
-inline double placementTime(double cycleNumber) { return cycleNumber == 0 ? 1 : cycleNumber; }
+// The time a cell placed between cycles starts at: the number of the cycle the world runs next.
+inline double placementTime(double cycleNumber) {
+  return static_cast<double>(firstCycleAt(static_cast<std::uint64_t>(cycleNumber)));
+}
 
 struct TreeFigures {
   std::int64_t taxa = 0;                       // living taxa
