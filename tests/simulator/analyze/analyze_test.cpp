@@ -45,6 +45,11 @@ struct AnalyzeTest : ::testing::Test {
   TempFolder folder;
 };
 
+// A scan of every mutant small enough to run many times (a fifth of the map filled, 20 cycles):
+// under the sanitizers a scan of the full map takes minutes.
+const std::string smallScan =
+    "mutants --cell gress.cel --cycles 20 --window 10 --replicates 2 --density 0.2";
+
 // The small runs of each assay whose bytes the determinism tests compare.
 struct Small {
   const char* name;
@@ -56,8 +61,8 @@ std::vector<Small> smallRuns() {
        "growth --genes " + gress + " --founders 3 --cycles 60 --replicates 12 --every 10"},
       {"compete", "compete --cell gress.cel --against " + fasterGress +
                       " --cycles 60 --replicates 12 --every 20 --density 0.7"},
-      {"mutants", "mutants --cell gress.cel --cycles 30 --window 10 --replicates 2"},
-      {"knockouts", "mutants --cell gress.cel --cycles 30 --window 10 --replicates 2 --knockouts"},
+      {"mutants", smallScan},
+      {"knockouts", smallScan + " --knockouts"},
       {"pairs", "mutants --cell gress.cel --cycles 20 --window 10 --replicates 2 --pairs 12,2"},
   };
 }
@@ -100,8 +105,7 @@ TEST_F(AnalyzeTest, GnuParallelsShardsMergeIntoTheWholeTable) {
   if (runCommand("command -v parallel >/dev/null").status != 0)
     GTEST_SKIP() << "GNU parallel is not installed";
   const std::string seedText = std::to_string(seed);
-  const std::string scan =
-      "mutants --cell gress.cel --cycles 30 --window 10 --replicates 2 --seed " + seedText;
+  const std::string scan = smallScan + " --seed " + seedText;
   ASSERT_EQ(analyze(scan + " --csv whole.csv"), 0) << folder.read("stderr.txt");
   const CommandResult merged = runCommand(
       "cd " + shellQuoted(folder.path().string()) + " && parallel --will-cite --halt now,fail=1 " +
@@ -119,9 +123,7 @@ TEST_F(AnalyzeTest, ASlurmArraysShardsMergeIntoTheWholeTable) {
   if (!missing.empty()) GTEST_SKIP() << "no scan on Slurm: " << missing;
   const Daemons cluster(supportFolder + "slurm-cluster", folder.file("slurm"));
   ASSERT_TRUE(cluster.failure().empty()) << cluster.failure();
-  const std::string scan =
-      "mutants --cell gress.cel --cycles 30 --window 10 --replicates 2 --seed " +
-      std::to_string(seed);
+  const std::string scan = smallScan + " --seed " + std::to_string(seed);
   ASSERT_EQ(analyze(scan + " --csv whole.csv"), 0) << folder.read("stderr.txt");
   folder.make("scan.sh", "#!/bin/bash\n#SBATCH --array=1-4\n#SBATCH --output=task-%a.out\n" +
                              std::string(TAVO_BIN_DIR) + "/tavo analyze " + scan +
