@@ -9,6 +9,7 @@
 
 #include "shared/basictypes.h"
 #include "shared/version.h"
+#include "simulator/optionvalues.h"
 
 namespace tavo {
 
@@ -17,22 +18,6 @@ namespace {
 // A run ends at the largest cycle number at the latest; from cycle 1 it has one cycle fewer to
 // go. An interval may reach that far.
 constexpr std::uint64_t largestCycleCount = largestCycle - 1;
-
-// A bad value names its option; CLI11 reports it like its own errors.
-struct UsageError : CLI::ParseError {
-  explicit UsageError(const std::string& message) : CLI::ParseError("UsageError", message, 2) {}
-};
-struct BadValue : UsageError {
-  BadValue(const std::string& option, const std::string& value)
-      : UsageError("invalid value for " + option + ": '" + value + "'") {}
-};
-
-std::uint64_t numberFor(const std::string& option, const std::string& text, std::uint64_t smallest,
-                        std::uint64_t largest) {
-  const std::optional<std::uint64_t> value = decimalNumber(text, largest);
-  if (!value || *value < smallest) throw BadValue(option, text);
-  return *value;
-}
 
 std::int16_t mutationFor(const std::string& text) {
   const std::optional<std::int16_t> frequency = mutationFrequencyIn(text);

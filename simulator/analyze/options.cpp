@@ -10,25 +10,11 @@
 #include "simulator/analyze/genometext.h"
 #include "simulator/commandline.h"
 #include "simulator/core/genetics.h"
+#include "simulator/optionvalues.h"
 
 namespace tavo {
 
 namespace {
-
-struct UsageError : CLI::ParseError {
-  explicit UsageError(const std::string& message) : CLI::ParseError("UsageError", message, 2) {}
-};
-struct BadValue : UsageError {
-  BadValue(const std::string& option, const std::string& value)
-      : UsageError("invalid value for " + option + ": '" + value + "'") {}
-};
-
-std::uint64_t numberFor(const std::string& option, const std::string& text, std::uint64_t smallest,
-                        std::uint64_t largest) {
-  const std::optional<std::uint64_t> value = decimalNumber(text, largest);
-  if (!value || *value < smallest) throw BadValue(option, text);
-  return *value;
-}
 
 GenomeSource genomeFrom(const std::string& option, const std::string& text, bool hexOnly) {
   if (const auto genes = genesFromHex(text)) {
