@@ -20,22 +20,28 @@ const std::string header =
     "mutations\n";
 const std::string grass = "0002020000000000012803020f05080f0f0f0f0f";
 
-TEST(InteractiveLineage, EveryLAndEscWriteTheLineageFiles) {
-  TempFolder scratch;
-  TmuxPane pane(scratch.path(), "exec sleep 600");
+// A session of tavo with `options` in `scratch`, one grass cell placed on row 6, column 1,
+// below the row that the prompts cover.
+void startWithGrass(const TempFolder& scratch, TmuxPane& pane, const std::string& options) {
   pane.allowWaitsOf(longDeadline);
   writeFile(scratch / "gress.cel", std::string("\x00\x02\x02\x00\x00\x00\x00\x00\x01\x28\x03\x02"
                                                "\x0f\x05\x08\x0f\x0f\x0f\x0f\x0f",
                                                20));
   pane.respawn("cd " + shellQuoted(scratch.path().string()) +
                " && export LC_ALL=C.UTF-8 TERM=xterm-256color && " +
-               finishedScript(shellQuoted(program("tavo")) +
-                              " --seed 1 --phylogeny p.csv --population pop.csv"));
+               finishedScript(shellQuoted(program("tavo")) + " " + options));
   ASSERT_TRUE(pane.waitForRow(24, tavoMenuLine)) << pane.dump();
-  // A cell on row 6, column 1, below the row that the prompts cover; then L.
   for (int row = 1; row < 6; ++row) pane.sendKeys({"Down"});
   ASSERT_NO_FATAL_FAILURE(answer(pane, "c", "Filnavn:", "gress.cel"));
   ASSERT_TRUE(pane.waitForRow(1, "")) << pane.dump();
+}
+
+TEST(InteractiveLineage, EveryLAndEscWriteTheLineageFiles) {
+  TempFolder scratch;
+  TmuxPane pane(scratch.path(), "exec sleep 600");
+  ASSERT_NO_FATAL_FAILURE(
+      startWithGrass(scratch, pane, "--seed 1 --phylogeny p.csv --population pop.csv"));
+  // Then L.
   ASSERT_NO_FATAL_FAILURE(answer(pane, "l", "Filnavn:", "status.sav"));
   // The phylogeny is written first, the population last.
   ASSERT_TRUE(eventually([&] { return !fileText(scratch / "pop.csv").empty(); }, longDeadline))
@@ -73,18 +79,8 @@ std::vector<std::string> loggedCycles(const std::string& log) {
 TEST(InteractiveLineage, TheAbundanceRowsFollowTheCyclesTheLogRecords) {
   TempFolder scratch;
   TmuxPane pane(scratch.path(), "exec sleep 600");
-  pane.allowWaitsOf(longDeadline);
-  writeFile(scratch / "gress.cel", std::string("\x00\x02\x02\x00\x00\x00\x00\x00\x01\x28\x03\x02"
-                                               "\x0f\x05\x08\x0f\x0f\x0f\x0f\x0f",
-                                               20));
-  pane.respawn("cd " + shellQuoted(scratch.path().string()) +
-               " && export LC_ALL=C.UTF-8 TERM=xterm-256color && " +
-               finishedScript(shellQuoted(program("tavo")) +
-                              " --seed 3 --pace 50 --abundance ab.csv --population pop.csv"));
-  ASSERT_TRUE(pane.waitForRow(24, tavoMenuLine)) << pane.dump();
-  for (int row = 1; row < 6; ++row) pane.sendKeys({"Down"});
-  ASSERT_NO_FATAL_FAILURE(answer(pane, "c", "Filnavn:", "gress.cel"));
-  ASSERT_TRUE(pane.waitForRow(1, "")) << pane.dump();
+  ASSERT_NO_FATAL_FAILURE(
+      startWithGrass(scratch, pane, "--seed 3 --pace 50 --abundance ab.csv --population pop.csv"));
   pane.sendText("f");
   // Some cycles without the log, then some with it, then Esc.
   ASSERT_TRUE(pane.waitForRowStart(24, "Syklus nr.")) << pane.dump();
