@@ -96,10 +96,10 @@ AssayReport mutants(const AnalyzeOptions& options, const AssayInputs& inputs) {
     replicates[item] =
         runCompetition(mine, trialSeed(inputs.seed, block.first + row, item % perRow));
   });
-  std::vector<ScanFigures> figures;
+  std::vector<CompeteSummary> figures;
   for (std::size_t row = 0; row < rows.size(); ++row) {
     const auto first = replicates.begin() + std::ptrdiff_t(row * perRow);
-    figures.push_back(scanFigures({first, first + std::ptrdiff_t(perRow)}));
+    figures.push_back(summariseCompetition({first, first + std::ptrdiff_t(perRow)}));
   }
   return {mutantsCsv(rows, figures, options.pairs.has_value()),
           mutantsJson(factsOf(options, inputs), inputs.genome, rows, figures)};

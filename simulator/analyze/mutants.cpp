@@ -65,9 +65,4 @@ std::vector<ScanRow> pairRows(const GeneRecord& genome, int first, int second) {
   return rows;
 }
 
-ScanFigures scanFigures(const std::vector<CompeteReplicate>& replicates) {
-  const CompeteSummary summary = summariseCompetition(replicates);
-  return {summary.s, summary.share, summary.pFix, summary.censored, summary.survival};
-}
-
 }  // namespace tavo::analyze

@@ -37,15 +37,4 @@ std::vector<ScanRow> mutantRows(const GeneRecord& genome, Knockouts knockouts);
 // own, `first`'s values outermost.
 std::vector<ScanRow> pairRows(const GeneRecord& genome, int first, int second);
 
-// The figures of a row over its replicates.
-struct ScanFigures {
-  std::optional<Mean> s;
-  std::optional<Mean> share;
-  std::optional<Proportion> pFix;
-  std::size_t censored = 0;
-  std::optional<Proportion> survival;
-};
-
-ScanFigures scanFigures(const std::vector<CompeteReplicate>& replicates);
-
 }  // namespace tavo::analyze

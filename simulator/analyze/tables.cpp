@@ -101,13 +101,13 @@ std::string competeCsv(const std::vector<CompeteReplicate>& replicates, std::siz
   return csv;
 }
 
-std::string mutantsCsv(const std::vector<ScanRow>& rows, const std::vector<ScanFigures>& figures,
+std::string mutantsCsv(const std::vector<ScanRow>& rows, const std::vector<CompeteSummary>& figures,
                        bool pairs) {
   std::string csv = pairs ? "gene,value,gene2,value2," : "gene,value,";
   csv += "genome,reachable,s,s_low,s_high,share,p_fix,censored,survival\n";
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const ScanRow& row = rows[k];
-    const ScanFigures& figure = figures[k];
+    const CompeteSummary& figure = figures[k];
     const bool interval = figure.s && figure.s->interval;
     csv += std::to_string(row.gene) + "," + std::to_string(row.value) + ",";
     if (pairs) csv += std::to_string(row.gene2) + "," + std::to_string(row.value2) + ",";
@@ -173,7 +173,7 @@ Json competeJson(const RunFacts& run, const CompeteSetup& setup,
 }
 
 Json mutantsJson(const RunFacts& run, const GeneRecord& genome, const std::vector<ScanRow>& rows,
-                 const std::vector<ScanFigures>& figures) {
+                 const std::vector<CompeteSummary>& figures) {
   Json json = facts(run, "mutants");
   json["genome"] = hexOfGenes(genome);
   json["corrected_at_birth"] = changedAtBirth(genome);
@@ -183,7 +183,7 @@ Json mutantsJson(const RunFacts& run, const GeneRecord& genome, const std::vecto
   std::size_t neutral = 0;
   std::size_t unmeasured = 0;
   for (std::size_t k = 0; k < rows.size(); ++k) {
-    const ScanFigures& figure = figures[k];
+    const CompeteSummary& figure = figures[k];
     if (rows[k].gene == 0) {
       Json control;
       addMean(control, "s", figure.s);

@@ -27,7 +27,7 @@ struct RunFacts {
 // `first` is the number of the first replicate (or row) the table holds, counted from 1.
 std::string growthCsv(const std::vector<GrowthReplicate>& replicates, std::size_t first);
 std::string competeCsv(const std::vector<CompeteReplicate>& replicates, std::size_t first);
-std::string mutantsCsv(const std::vector<ScanRow>& rows, const std::vector<ScanFigures>& figures,
+std::string mutantsCsv(const std::vector<ScanRow>& rows, const std::vector<CompeteSummary>& figures,
                        bool pairs);
 
 nlohmann::ordered_json growthJson(const RunFacts& facts, const GrowthSetup& setup,
@@ -36,7 +36,7 @@ nlohmann::ordered_json competeJson(const RunFacts& facts, const CompeteSetup& se
                                    const std::vector<CompeteReplicate>& replicates);
 nlohmann::ordered_json mutantsJson(const RunFacts& facts, const GeneRecord& genome,
                                    const std::vector<ScanRow>& rows,
-                                   const std::vector<ScanFigures>& figures);
+                                   const std::vector<CompeteSummary>& figures);
 
 // The summary on stdout: the JSON's figures, one "name=value" for each, on lines of a few.
 std::string summaryText(const nlohmann::ordered_json& summary);
