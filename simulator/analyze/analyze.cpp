@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "shared/bytes.h"
 #include "shared/cellfile.h"
 #include "shared/failures.h"
 #include "shared/filefailure.h"
@@ -34,9 +35,8 @@ unsigned jobsOf(const AnalyzeOptions& options) {
 
 void writeText(const std::optional<std::string>& path, const std::string& text) {
   if (!path) return;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   withFile(*path, [&] {
-    writeWholeFile(*path, std::span(bytes, text.size()), WritePolicy::strict);
+    writeWholeFile(*path, bytesOf(text), WritePolicy::strict);
     return 0;
   });
 }

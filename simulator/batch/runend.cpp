@@ -15,6 +15,7 @@
 
 #include "shared/appendlock.h"
 #include "shared/basictypes.h"
+#include "shared/bytes.h"
 #include "shared/cellfile.h"
 #include "shared/failures.h"
 #include "shared/filefailure.h"
@@ -143,9 +144,7 @@ void writeManifest(Run& run, bool finished) {
   manifest.ended = std::chrono::system_clock::now();
   manifest.finished = finished;
   const std::string text = manifestText(manifest);
-  writeWholeFile(*run.options.manifest,
-                 {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
-                 WritePolicy::strict);
+  writeWholeFile(*run.options.manifest, bytesOf(text), WritePolicy::strict);
 }
 
 // How the run ended, as a viewer shows it.

@@ -15,6 +15,7 @@
 
 #include "shared/appendlock.h"
 #include "shared/basictypes.h"
+#include "shared/bytes.h"
 #include "shared/cellfile.h"
 #include "shared/failures.h"
 #include "shared/filefailure.h"
@@ -92,7 +93,7 @@ std::vector<Event> readEvents(const BatchOptions& options, std::optional<Sha256>
   if (!options.events) return {};
   const std::string& path = *options.events;
   const std::string text = withFile(path, [&] { return readEventsText(path); });
-  digest = sha256Of({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  digest = sha256Of(bytesOf(text));
   try {
     return parseEvents(text, EventsReader::batch);
   } catch (const EventsError& error) {

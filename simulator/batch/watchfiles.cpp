@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "shared/bytes.h"
 #include "shared/failures.h"
 #include "shared/filefailure.h"
 #include "shared/signals.h"
@@ -27,8 +28,7 @@ std::int64_t wallTimeMs() {
 }
 
 void writeText(const std::string& path, const std::string& text) {
-  writeWholeFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
-                 WritePolicy::live);
+  writeWholeFile(path, bytesOf(text), WritePolicy::live);
 }
 
 // The watch's own census leaves the species tally as it found it: a tally it brought up to date

@@ -5,6 +5,7 @@
 
 #include "shared/appendlock.h"
 #include "shared/basictypes.h"
+#include "shared/bytes.h"
 #include "shared/refusal.h"
 #include "shared/sha256.h"
 #include "shared/version.h"
@@ -64,7 +65,7 @@ Journal::Journal(const std::string& path, const std::optional<std::uint64_t>& se
   if (file_.isRegularFile() && file_.length() > 0)
     throw std::runtime_error(path + ": the journal is not empty; give a new name");
   const std::string header = journalHeader(seed);
-  file_.append({reinterpret_cast<const std::uint8_t*>(header.data()), header.size()});
+  file_.append(bytesOf(header));
   lines_ = 1;
 }
 
@@ -73,7 +74,7 @@ void Journal::write(const Event& event) {
   const std::uint64_t cycle = std::get<AtCycle>(event.time).cycle;
   const std::string line =
       pause ? "# " + std::to_string(cycle) + " pause\n" : eventLine(event) + "\n";
-  file_.append({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
+  file_.append(bytesOf(line));
   ++lines_;
   if (pause) return;
   ++events_;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "shared/bytes.h"
 #include "shared/wholefile.h"
 #include "simulator/core/lineagetext.h"
 #include "simulator/runfiles/cyclename.h"
@@ -30,9 +31,7 @@ std::vector<std::pair<std::string, std::string>> lineageFileTexts(const World& w
 }
 
 void writeLineageFile(const std::string& path, const std::string& text) {
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                            text.size());
-  writeWholeFile(path, bytes, WritePolicy::strict);
+  writeWholeFile(path, bytesOf(text), WritePolicy::strict);
 }
 
 void writeLineageFiles(const World& world, const LineageFiles& files) {
