@@ -85,9 +85,10 @@ inline GeneRecord speciesGenes(int k) {
 
 // Terrain digits 0 to 7 in patches of 10 x 4 positions.
 inline std::string patchedMap() {
-  std::string map(positionCount, '0');
-  for (int position = 1; position <= positionCount; ++position) {
-    const int patch = (rowOf(position) - 1) / 4 + (columnOf(position) - 1) / 10;
+  std::string map(classicPositions, '0');
+  for (int position = 1; position <= classicPositions; ++position) {
+    const int patch =
+        (classicSize.rowOf(position) - 1) / 4 + (classicSize.columnOf(position) - 1) / 10;
     map[std::size_t(position - 1)] = char('0' + patch % 8);
   }
   return map;
@@ -115,12 +116,12 @@ inline void makeFullWorld(Simulator& sim, Storage storage, const TempFolder& fol
   useGenerations(world, std::move(current),
                  openStore(storage, folder, nextGenerationFile, FileLock::none));
   clearGeneDatabase(world);
-  for (int position = 1; position <= positionCount; ++position)
+  for (int position = 1; position <= classicPositions; ++position)
     placeCell(world, position, speciesGenes((position - 1) / 51 % speciesInFullWorld));
   world.map = patchedMap();
   // Energies as a long run leaves them, spread out: the same energy everywhere would make the
   // whole world starve in the same cycle.
-  for (int position = 1; position <= positionCount; ++position)
+  for (int position = 1; position <= classicPositions; ++position)
     world.energy[std::size_t(position - 1)] = std::uint8_t(1 + position * 97 % 255);
   world.cycleNumber = 1;
   sim.statistics.on = true;
@@ -138,7 +139,7 @@ inline void warmUp(Simulator& sim) {
 
 inline int livingCells(const World& world) {
   int count = 0;
-  for (int position = 1; position <= positionCount; ++position)
+  for (int position = 1; position <= classicPositions; ++position)
     count += geneSumOf(world.currentGeneration.genes(position)) != 0;
   return count;
 }

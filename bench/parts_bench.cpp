@@ -51,7 +51,7 @@ void turnsOfAllPositions(benchmark::State& state) {
     state.PauseTiming();
     world.nextMap = world.map;
     state.ResumeTiming();
-    for (int position = 1; position <= positionCount; ++position)
+    for (int position = 1; position <= classicPositions; ++position)
       processPosition(steady.sim.world, position);
     state.PauseTiming();
     commitGeneration(world);

@@ -67,7 +67,7 @@ MirrorRun runCycles(Simulator& sim, const TerminalSession& session) {
 }
 
 void emptyTheWorld(World& world) {
-  for (int position = 1; position <= positionCount; ++position)
+  for (int position = 1; position <= classicPositions; ++position)
     placeCell(world, position, GeneRecord{});
 }
 

@@ -15,7 +15,7 @@ constexpr std::string_view savePrompt = "Navn p\x86 fil som skal lagres: ";
 constexpr std::string_view loadPrompt = "Navn p\x86 fil som skal hentes: ";
 
 void locateCursor(const Editor& editor, TextScreen& screen) {
-  screen.locate(rowOf(editor.editPosition), columnOf(editor.editPosition));
+  screen.locate(classicSize.rowOf(editor.editPosition), classicSize.columnOf(editor.editPosition));
 }
 
 // Writing the 1840th character leaves the cursor below the map; rows 24 and 25 are not touched.

@@ -164,7 +164,7 @@ py::object growth(const py::object& genome, const py::object& founders, const Co
   options.assay = Assay::growth;
   analyze::AssayInputs inputs;
   inputs.genome = genomeOf(genome, "genome");
-  options.founders = int(wholeNumber(founders, "founders", 1, positionCount));
+  options.founders = int(wholeNumber(founders, "founders", 1, classicPositions));
   readCommon(common, options, inputs);
   return tableOf(runUnlocked(options, inputs), {});
 }

@@ -121,8 +121,8 @@ std::string terrainOfText(const std::string& text) {
     }
     map += c;
   }
-  if (map.size() != std::size_t(positionCount)) {
-    throw BadArgument{"terrain must hold " + std::to_string(positionCount) + " digits, not " +
+  if (map.size() != std::size_t(classicPositions)) {
+    throw BadArgument{"terrain must hold " + std::to_string(classicPositions) + " digits, not " +
                       std::to_string(map.size())};
   }
   return map;
@@ -136,13 +136,13 @@ std::string terrainOfArray(py::handle value) {
     throw py::type_error("terrain must be an array of whole numbers, not of " +
                          std::string(py::str(array.dtype())));
   }
-  if (array.ndim() != 2 || array.shape(0) != mapRows || array.shape(1) != mapColumns) {
+  if (array.ndim() != 2 || array.shape(0) != classicRows || array.shape(1) != classicColumns) {
     throw BadArgument{"terrain must be 23 x 80, not " +
                       std::string(py::str(py::getattr(array, "shape")))};
   }
   const auto values = py::array_t<long long, py::array::c_style | py::array::forcecast>(array);
   const long long* data = values.data();
-  std::string map(std::size_t(positionCount), '0');
+  std::string map(std::size_t(classicPositions), '0');
   for (std::size_t n = 0; n < map.size(); ++n) {
     if (data[n] < 0 || data[n] > 9) {
       throw BadArgument{"terrain values must be from 0 to 9, not " + std::to_string(data[n])};

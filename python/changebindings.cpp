@@ -12,8 +12,8 @@ void bindChanges(py::module_& module) {
       [](Self self, const py::object& row, const py::object& column, const py::object& genes) {
         PythonWorld& w = *self;
         const PythonWorld::Call call(w);
-        w.place(int(wholeNumber(row, "row", 0, mapRows - 1)),
-                int(wholeNumber(column, "column", 0, mapColumns - 1)), genesOf(genes));
+        w.place(int(wholeNumber(row, "row", 0, classicRows - 1)),
+                int(wholeNumber(column, "column", 0, classicColumns - 1)), genesOf(genes));
       },
       py::arg("row"), py::arg("column"), py::arg("genes"),
       R"(Puts a cell with these 20 genes (each 0 to 255) at row 0 to 22, column 0 to 79.
@@ -24,8 +24,9 @@ A cell there before is replaced; 20 zeros leave the position empty.)");
       [](Self self, const py::object& row, const py::object& column, const py::object& path) {
         PythonWorld& w = *self;
         const PythonWorld::Call call(w);
-        w.placeFile(int(wholeNumber(row, "row", 0, mapRows - 1)),
-                    int(wholeNumber(column, "column", 0, mapColumns - 1)), pathOf(path, "path"));
+        w.placeFile(int(wholeNumber(row, "row", 0, classicRows - 1)),
+                    int(wholeNumber(column, "column", 0, classicColumns - 1)),
+                    pathOf(path, "path"));
       },
       py::arg("row"), py::arg("column"), py::arg("path"),
       "Puts the cell of a cell file (tavodyr's) at row 0 to 22, column 0 to 79, as `tavo batch "

@@ -17,9 +17,9 @@ namespace {
 
 py::array_t<std::int64_t> taxonArray(PythonWorld& w) {
   const Lineage& lineage = w.lineage();
-  py::array_t<std::int64_t> array({mapRows, mapColumns});
+  py::array_t<std::int64_t> array({classicRows, classicColumns});
   std::int64_t* data = array.mutable_data();
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     const std::int32_t slot = lineage.taxonAt[std::size_t(position)];
     data[position - 1] =
         slot == noTaxon ? 0 : static_cast<std::int64_t>(lineage.taxa[std::size_t(slot)].id);

@@ -33,8 +33,8 @@ PYBIND11_MODULE(tavo, module) {
   using namespace tavo::python;
   module.doc() = moduleDoc;
   module.attr("__version__") = TAVO_VERSION;
-  module.attr("ROWS") = tavo::mapRows;
-  module.attr("COLUMNS") = tavo::mapColumns;
+  module.attr("ROWS") = tavo::classicRows;
+  module.attr("COLUMNS") = tavo::classicColumns;
   module.attr("GENES") = tavo::geneCount;
   bindErrors(module);
   bindWorld(module);

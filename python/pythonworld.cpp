@@ -119,15 +119,15 @@ PythonWorld::Call::Call(PythonWorld& world) : busy_(world.busy_) {
 PythonWorld::Call::~Call() { busy_.store(false); }
 
 int positionOf(int row, int column) {
-  if (row < 0 || row >= mapRows) {
-    throw BadArgument{"row must be from 0 to " + std::to_string(mapRows - 1) + ", not " +
+  if (row < 0 || row >= classicRows) {
+    throw BadArgument{"row must be from 0 to " + std::to_string(classicRows - 1) + ", not " +
                       std::to_string(row)};
   }
-  if (column < 0 || column >= mapColumns) {
-    throw BadArgument{"column must be from 0 to " + std::to_string(mapColumns - 1) + ", not " +
+  if (column < 0 || column >= classicColumns) {
+    throw BadArgument{"column must be from 0 to " + std::to_string(classicColumns - 1) + ", not " +
                       std::to_string(column)};
   }
-  return positionAt(row + 1, column + 1);
+  return classicSize.positionAt(row + 1, column + 1);
 }
 
 }  // namespace tavo::python

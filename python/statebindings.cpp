@@ -16,9 +16,9 @@ namespace tavo::python {
 namespace {
 
 py::array_t<std::uint8_t> mapArray(const World& world, auto valueAt) {
-  py::array_t<std::uint8_t> array({mapRows, mapColumns});
+  py::array_t<std::uint8_t> array({classicRows, classicColumns});
   std::uint8_t* data = array.mutable_data();
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     data[position - 1] = static_cast<std::uint8_t>(valueAt(world, position));
   }
   return readOnly(std::move(array));
@@ -33,18 +33,18 @@ py::array_t<std::uint8_t> energyArray(PythonWorld& w) {
 }
 
 py::array_t<bool> occupiedArray(PythonWorld& w) {
-  py::array_t<bool> array({mapRows, mapColumns});
+  py::array_t<bool> array({classicRows, classicColumns});
   bool* data = array.mutable_data();
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     data[position - 1] = occupied(w.world(), position);
   }
   return readOnly(std::move(array));
 }
 
 py::array_t<std::uint8_t> genesArray(PythonWorld& w) {
-  py::array_t<std::uint8_t> array({mapRows, mapColumns, geneCount});
+  py::array_t<std::uint8_t> array({classicRows, classicColumns, geneCount});
   std::uint8_t* data = array.mutable_data();
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     const GeneRecord genes = w.world().currentGeneration.read(position);
     std::memcpy(data + std::size_t(position - 1) * geneCount, genes.data(), geneCount);
   }
@@ -55,8 +55,8 @@ py::array_t<std::uint8_t> genesArray(PythonWorld& w) {
 py::str terrainText(PythonWorld& w) {
   const std::string& map = w.world().map;
   std::string lines;
-  for (std::size_t start = 0; start < map.size(); start += mapColumns) {
-    lines += map.substr(start, mapColumns);
+  for (std::size_t start = 0; start < map.size(); start += classicColumns) {
+    lines += map.substr(start, classicColumns);
     lines += '\n';
   }
   return py::bytes(lines).attr("decode")("cp865");

@@ -1,25 +1,17 @@
 #pragma once
-// The types every part of the suite shares: a cell's 20 genes, the map's 23 x 80 geometry and
-// the largest cycle number. Header only, so that the engine, the editors and the file formats can
+// The types every part of the suite shares: a cell's 20 genes, the world's size and the largest
+// cycle number. Header only, so that the engine, the editors and the file formats can
 // all use them without linking anything.
 
 #include <array>
 #include <cstdint>
 
+#include "shared/worldsize.h"
+
 namespace tavo {
 
 inline constexpr int geneCount = 20;
 using GeneRecord = std::array<std::uint8_t, geneCount>;
-
-// The map fills the screen's first 23 rows of 80 columns; positions run 1 to 1840, row by row.
-inline constexpr int mapRows = 23;
-inline constexpr int mapColumns = 80;
-inline constexpr int positionCount = mapRows * mapColumns;
-
-// Position n (1 to 1840) lies on row (n - 1) div 80 + 1, column (n - 1) mod 80 + 1.
-constexpr int rowOf(int position) { return (position - 1) / mapColumns + 1; }
-constexpr int columnOf(int position) { return (position - 1) % mapColumns + 1; }
-constexpr int positionAt(int row, int column) { return (row - 1) * mapColumns + column; }
 
 // The largest number the cycle counter (a double: the number of the cycle that starts next) may
 // hold, the same for running, saving and loading. From 2^53 on a double has gaps between its

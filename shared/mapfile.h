@@ -14,7 +14,7 @@
 
 namespace tavo {
 
-inline constexpr int mapLength = positionCount;
+inline constexpr int mapLength = classicPositions;
 
 // A map line keeps at most the characters a status file can store of a map (15 pieces of 126),
 // and reading stops at the line end or after 1 MiB of bytes, whichever comes first: a device

@@ -184,14 +184,15 @@ std::optional<std::int16_t> mutationFrequencyIn(std::string_view text) {
 std::optional<MapPlace> mapPlaceIn(std::string_view text) {
   const std::size_t comma = text.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
-  const std::optional<std::uint64_t> row = decimalNumber(text.substr(0, comma), mapRows);
-  const std::optional<std::uint64_t> column = decimalNumber(text.substr(comma + 1), mapColumns);
+  const std::optional<std::uint64_t> row = decimalNumber(text.substr(0, comma), classicRows);
+  const std::optional<std::uint64_t> column = decimalNumber(text.substr(comma + 1), classicColumns);
   if (!row || !column || *row == 0 || *column == 0) return std::nullopt;
   return MapPlace{static_cast<int>(*row), static_cast<int>(*column)};
 }
 
 std::string mapPlaceBounds() {
-  return "ROW 1 to " + std::to_string(mapRows) + " and COL 1 to " + std::to_string(mapColumns);
+  return "ROW 1 to " + std::to_string(classicRows) + " and COL 1 to " +
+         std::to_string(classicColumns);
 }
 
 }  // namespace tavo

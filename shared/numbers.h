@@ -45,7 +45,7 @@ std::optional<std::uint64_t> decimalNumber(std::string_view text, std::uint64_t 
 std::optional<std::int16_t> mutationFrequencyIn(std::string_view text);
 
 // A map position as the command line and events files write it, "ROW,COL", with ROW 1 to
-// mapRows and COL 1 to mapColumns in decimalNumber's digits.
+// classicRows and COL 1 to classicColumns in decimalNumber's digits.
 struct MapPlace {
   int row = 0;
   int column = 0;

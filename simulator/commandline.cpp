@@ -114,8 +114,8 @@ CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
   run->add_option("--load", raw.load, "start from this status file")->type_name("STATUS");
   run->add_option("--map", raw.map, "then load this map file")->type_name("MAP");
   run->add_option("--cell", raw.cells,
-                  "then place a cell file at row 1-" + std::to_string(mapRows) + ", column 1-" +
-                      std::to_string(mapColumns))
+                  "then place a cell file at row 1-" + std::to_string(classicRows) + ", column 1-" +
+                      std::to_string(classicColumns))
       ->type_name("ROW,COL=CELL");
   run->add_option("--mutation", raw.mutation, "then set the mutation frequency")->type_name("M");
   run->add_option("--seed", raw.seed, "draw from PCG32 seeded with S (0 to 2^64-1)")
@@ -302,7 +302,7 @@ std::optional<CellPlacement> cellPlacement(std::string_view text) {
 CommandLine parseCommandLine(int argc, char** argv) {
   CommandLine result;
   CLI::App app("tavo: cells with 20 genes live, starve, die and reproduce with mutation on an\n" +
-                   std::to_string(mapColumns) + " x " + std::to_string(mapRows) +
+                   std::to_string(classicColumns) + " x " + std::to_string(classicRows) +
                    " terrain map. Without arguments: the simulator with its operator console.",
                "tavo");
   // Inherited by the batch subcommand's options; refuseRepeats says what is wrong.

@@ -25,7 +25,7 @@ inline constexpr unsigned mostJobs = 4096;
 struct AssayInputs {
   GeneRecord genome{};
   GeneRecord against{};  // compete's B
-  std::string map = std::string(positionCount, '1');
+  std::string map = std::string(classicPositions, '1');
   std::uint64_t seed = 0;
   unsigned jobs = 1;
   const std::atomic<bool>* stop = nullptr;  // set: the run ends with Stopped at the next cycle

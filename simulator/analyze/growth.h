@@ -22,8 +22,8 @@ struct GrowthSetup {
 };
 
 // The cells a lineage must hold to hold a tenth and a half of the positions.
-inline constexpr int tenthOfPositions = (positionCount + 9) / 10;
-inline constexpr int halfOfPositions = (positionCount + 1) / 2;
+inline constexpr int tenthOfPositions = (classicPositions + 9) / 10;
+inline constexpr int halfOfPositions = (classicPositions + 1) / 2;
 // The first cycles, over which the mean log growth is taken.
 inline constexpr std::uint64_t earlyCycles = 10;
 

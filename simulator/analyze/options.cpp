@@ -149,7 +149,7 @@ AnalyzeOptions AnalyzeCommandLine::check() const {
     options.seed = numberFor("--seed", seed_, 0, std::numeric_limits<std::uint64_t>::max());
   if (!every_.empty()) options.every = numberFor("--every", every_, 1, analyze::largestCycles);
   if (!founders_.empty())
-    options.founders = static_cast<int>(numberFor("--founders", founders_, 1, positionCount));
+    options.founders = static_cast<int>(numberFor("--founders", founders_, 1, classicPositions));
   if (!density_.empty()) options.density = densityFor(density_);
   if (!window_.empty()) options.window = numberFor("--window", window_, 1, analyze::largestCycles);
   options.knockouts = knockouts_;

@@ -37,10 +37,10 @@ World trialWorld(const TrialWorld& setup, std::uint64_t seed) {
 }
 
 std::vector<int> shuffledPositions(World& world) {
-  std::vector<int> positions(positionCount);
-  for (int position = 1; position <= positionCount; ++position)
+  std::vector<int> positions(classicPositions);
+  for (int position = 1; position <= classicPositions; ++position)
     positions[std::size_t(position - 1)] = position;
-  for (int last = positionCount - 1; last > 0; --last) {
+  for (int last = classicPositions - 1; last > 0; --last) {
     const int other = world.random.draw(0, last);
     std::swap(positions[std::size_t(last)], positions[std::size_t(other)]);
   }

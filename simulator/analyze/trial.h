@@ -19,7 +19,7 @@ std::uint64_t trialSeed(std::uint64_t runSeed, std::uint64_t trial, std::uint64_
 
 // What every trial of a run starts from.
 struct TrialWorld {
-  std::string map = std::string(positionCount, '1');  // the start-up world's terrain
+  std::string map = std::string(classicPositions, '1');  // the start-up world's terrain
   std::int16_t mutation = 1;
   // Set from outside while the run goes on (Ctrl-C in Python) to end every trial at its next
   // cycle; none for a run that always ends whole.

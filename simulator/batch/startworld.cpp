@@ -74,7 +74,7 @@ LoadedGenerator prepareWorld(World& world, const BatchOptions& options, const In
                 })});
   }
   for (const CellPlacement& cell : options.cells)
-    applyChange(world, change::PlaceCell{positionAt(cell.row, cell.column),
+    applyChange(world, change::PlaceCell{classicSize.positionAt(cell.row, cell.column),
                                          cellRecordOf(inputs.of(cell.file))});
   if (options.mutation) applyChange(world, change::SetMutation{*options.mutation});
   // A new world stays at cycle 0 until the events of that moment have acted.

@@ -68,15 +68,15 @@ template <typename Draws>
 // mispredicted branch costs more than all four tests. The occupancy must be current.
 [[gnu::always_inline]] inline std::array<int, 4> freeNeighbours(const World& world, int position) {
   const auto& occupancy = world.occupancy;
-  const int column = columnOf(position);
+  const int column = classicSize.columnOf(position);
   const auto freeAt = [&](bool exists, int neighbour) {
     // A missing neighbour's index is clamped into the table; `exists` then says it is no place.
     const std::size_t index = std::size_t(exists ? neighbour : 0);
     return (exists && occupancy[index] == 0) ? neighbour : 0;
   };
-  return {freeAt(column > 1, position - 1), freeAt(column < mapColumns, position + 1),
-          freeAt(position > mapColumns, position - mapColumns),
-          freeAt(position <= positionCount - mapColumns, position + mapColumns)};
+  return {freeAt(column > 1, position - 1), freeAt(column < classicColumns, position + 1),
+          freeAt(position > classicColumns, position - classicColumns),
+          freeAt(position <= classicPositions - classicColumns, position + classicColumns)};
 }
 
 }  // namespace

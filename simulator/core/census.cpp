@@ -14,12 +14,12 @@ namespace {
 // number of characters a count, few enough for a byte, which the compiler compares and adds
 // many at a time.
 void countRowDigits(const char* row, std::array<int, 10>& digits) {
-  static_assert(mapColumns < 256);
+  static_assert(classicColumns < 256);
   for (int digit = 1; digit <= 9; ++digit) {
     // Compared as characters: a comparison of widened integers takes four times the work.
     const char wanted = static_cast<char>('0' + digit);
     std::uint8_t count = 0;
-    for (int k = 0; k < mapColumns; ++k)
+    for (int k = 0; k < classicColumns; ++k)
       count = static_cast<std::uint8_t>(count + (row[k] == wanted));
     digits[std::size_t(digit)] += count;
   }
@@ -31,13 +31,14 @@ std::array<float, terrainClasses> terrainCounts(const World& world) {
   const char* terrain = world.map.data();
   // Positions past the end of a shorter map count in class 0, as "0" does.
   std::string padded;
-  if (world.map.size() < std::size_t{positionCount}) {
+  if (world.map.size() < std::size_t{classicPositions}) {
     padded = world.map;
-    padded.resize(positionCount, '0');
+    padded.resize(classicPositions, '0');
     terrain = padded.data();
   }
   std::array<int, 10> digits{};
-  for (int row = 1; row <= mapRows; ++row) countRowDigits(terrain + positionAt(row, 1) - 1, digits);
+  for (int row = 1; row <= classicRows; ++row)
+    countRowDigits(terrain + classicSize.positionAt(row, 1) - 1, digits);
   // Class 0 takes the digit 0 and every character that is no digit: what the other classes and
   // the digits 8 and 9, which have no class, leave.
   std::array<float, terrainClasses> counts{};
@@ -46,7 +47,7 @@ std::array<float, terrainClasses> terrainCounts(const World& world) {
     counts[std::size_t(k)] = float(digits[std::size_t(k)]);
     others += digits[std::size_t(k)];
   }
-  counts[0] = float(positionCount - others);
+  counts[0] = float(classicPositions - others);
   return counts;
 }
 
@@ -54,7 +55,7 @@ void refreshSpecies(World& world) {
   // The genes are read in place below, which a closed database does not have.
   if (!world.currentGeneration.isOpen()) throw Failure(failure::badFileNameOrNumber);
   world.speciesTally.clear();
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     // Every record the program writes holds 20 genes, and the count of individuals before the
     // census has checked each length word, so the genes are compared where they lie.
     const RecordWords words = wordsOf(world.currentGeneration.genes(position));

@@ -18,9 +18,9 @@ void noticeBetweenSteps(const World& world) {
 // Turns read the terrain in force and write terrain changes to the next map only, so that they
 // take effect together in the next cycle.
 void processAllPositions(World& world) {
-  for (int row = 1; row <= mapRows; ++row) {
-    const int first = positionAt(row, 1);
-    processPositions(world, first, positionAt(row, mapColumns));
+  for (int row = 1; row <= classicRows; ++row) {
+    const int first = classicSize.positionAt(row, 1);
+    processPositions(world, first, classicSize.positionAt(row, classicColumns));
     noticeBetweenSteps(world);
   }
 }

@@ -58,7 +58,7 @@ void GeneStore::copyRecordsFrom(const GeneStore& source) {
   // Only the length word and the genes: the rest of each record is never written.
   constexpr std::size_t copied = lengthWordBytes + geneCount;
   if (source.bytes_ == nullptr) throw Failure(failure::badFileNameOrNumber);
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     const std::size_t offset = recordOffset(bytes_, position);
     std::memcpy(bytes_ + offset, source.bytes_ + offset, copied);
   }

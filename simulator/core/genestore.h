@@ -20,7 +20,7 @@
 
 namespace tavo {
 
-inline constexpr int databaseRecords = positionCount + 1;
+inline constexpr int databaseRecords = classicPositions + 1;
 inline constexpr int recordBytes = 128;
 inline constexpr int lengthWordBytes = 2;
 inline constexpr std::size_t databaseBytes = std::size_t{databaseRecords} * recordBytes;

@@ -182,11 +182,11 @@ namespace {
 // c ln c for the abundances a world can hold, worked out once.
 double abundanceTerm(std::int64_t count) {
   static const std::vector<double> terms = [] {
-    std::vector<double> table(positionCount + 1);
-    for (int c = 1; c <= positionCount; ++c) table[std::size_t(c)] = c * std::log(double(c));
+    std::vector<double> table(classicPositions + 1);
+    for (int c = 1; c <= classicPositions; ++c) table[std::size_t(c)] = c * std::log(double(c));
     return table;
   }();
-  if (count <= positionCount) return terms[std::size_t(count)];
+  if (count <= classicPositions) return terms[std::size_t(count)];
   return double(count) * std::log(double(count));
 }
 
@@ -232,7 +232,7 @@ SpeciesFigures speciesFigures(const Lineage& lineage) {
   figures.species = std::int64_t(lineage.speciesOf.size());
   const std::int64_t total = lineage.individuals;
   if (total == 0) return figures;
-  std::int64_t largest = std::min<std::int64_t>(total, positionCount);
+  std::int64_t largest = std::min<std::int64_t>(total, classicPositions);
   while (lineage.speciesWithCells[std::size_t(largest)] == 0) --largest;
   figures.dominantCount = largest;
   for (const Species& species : lineage.species) {
@@ -279,17 +279,17 @@ void appendDiversityRow(std::string& text, const Lineage& lineage, double cycle)
 }
 
 std::string populationText(const Lineage& lineage, const std::string& map,
-                           const std::array<std::uint8_t, positionCount>& energy) {
+                           const std::array<std::uint8_t, classicPositions>& energy) {
   std::string text = "row,column,terrain,energy,taxon,genome,root\n";
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     const std::int32_t slot = lineage.taxonAt[std::size_t(position)];
     if (slot == noTaxon) continue;
     const Taxon& taxon = taxonOf(lineage, slot);
     // A character that is no digit, or a position past a shorter map, is terrain 0.
     const char terrain = std::size_t(position) <= map.size() ? map[std::size_t(position - 1)] : '0';
-    appendInteger(text, rowOf(position));
+    appendInteger(text, classicSize.rowOf(position));
     text += ',';
-    appendInteger(text, columnOf(position));
+    appendInteger(text, classicSize.columnOf(position));
     text += ',';
     appendInteger(text, terrain >= '0' && terrain <= '9' ? terrain - '0' : 0);
     text += ',';

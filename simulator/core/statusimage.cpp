@@ -161,7 +161,7 @@ std::size_t scheduleOffset(const std::vector<std::uint8_t>& lineage) {
 
 SavedWorld savedWorldOf(const World& world) {
   SavedWorld saved;
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     saved.genes[position - 1] = world.currentGeneration.read(position);
   }
   saved.map = world.map;
@@ -175,7 +175,7 @@ SavedWorld savedWorldOf(const World& world) {
 
 void encodeStatus(const SavedWorld& saved, std::vector<std::uint8_t>& image) {
   if (image.size() < statusFileLength) image.resize(statusFileLength, 0);
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     const GeneRecord& genes = saved.genes[position - 1];
     putText(image, position,
             std::string_view(reinterpret_cast<const char*>(genes.data()), genes.size()));
@@ -200,7 +200,7 @@ void encodeStatus(const SavedWorld& saved, std::vector<std::uint8_t>& image) {
 std::optional<SavedWorld> decodeStatus(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < statusFileLength) return std::nullopt;
   SavedWorld saved;
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     const std::size_t offset = offsetOf(position);
     if (wordAt(bytes, offset) != geneCount) return std::nullopt;
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset + 2), geneCount,

@@ -46,7 +46,7 @@ inline constexpr int statusImageLength = 1873 * 128 + 8;
 
 // What a status file holds.
 struct SavedWorld {
-  std::vector<GeneRecord> genes = std::vector<GeneRecord>(positionCount);  // position n at n - 1
+  std::vector<GeneRecord> genes = std::vector<GeneRecord>(classicPositions);  // position n at n - 1
   std::string map;
   EnergyMap energy{};
   double cycleNumber = 0;

@@ -259,7 +259,7 @@ void rootLineage(Lineage& lineage, const GeneStore& current, double world) {
   // A world whose generations are not open yet (before start-up) holds no cell.
   if (!current.isOpen()) return;
   std::map<GeneRecord, std::int32_t> roots;
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     if (!current.anyGene(position)) continue;
     const GeneRecord genes = genesAt(current, position);
     auto found = roots.find(genes);

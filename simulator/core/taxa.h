@@ -79,13 +79,13 @@ struct Lineage {
   std::unordered_map<GeneRecord, std::int32_t, GenomeHash> speciesOf;
   // How many species have c cells (at c), and the sum of their squared cell counts: what the
   // diversity indices take, in increasing order of abundance, without sorting the species.
-  std::vector<std::int32_t> speciesWithCells = std::vector<std::int32_t>(positionCount + 1);
+  std::vector<std::int32_t> speciesWithCells = std::vector<std::int32_t>(classicPositions + 1);
   std::int64_t squaredCells = 0;
   std::uint64_t nextId = 1;
   // Each position's taxon (noTaxon for an empty one), position n at n.
-  std::array<std::int32_t, positionCount + 1> taxonAt = emptyPositions();
+  std::array<std::int32_t, classicPositions + 1> taxonAt = emptyPositions();
   // The parent position of the last child written to a position in this cycle.
-  std::array<std::int16_t, positionCount + 1> parentOf{};
+  std::array<std::int16_t, classicPositions + 1> parentOf{};
   std::vector<int> births;  // the commit's working list, kept to save its allocation
   std::int64_t individuals = 0;
   // The diversity sums: trees with a living taxon, the depths of their common ancestors, and
@@ -96,8 +96,8 @@ struct Lineage {
   std::int64_t sumK = 0;
   std::int64_t sumKSquared = 0;
 
-  static std::array<std::int32_t, positionCount + 1> emptyPositions() {
-    std::array<std::int32_t, positionCount + 1> at;
+  static std::array<std::int32_t, classicPositions + 1> emptyPositions() {
+    std::array<std::int32_t, classicPositions + 1> at;
     at.fill(noTaxon);
     return at;
   }

@@ -39,7 +39,7 @@ int geneSum(World& world, int position) {
 
 void refreshOccupancy(World& world) {
   int count = 0;
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     const bool holds = holdsCell(world, position);
     world.occupancy[std::size_t(position)] = holds ? 1 : 0;
     std::memcpy(world.currentGenes[std::size_t(position)].data(),
@@ -54,13 +54,13 @@ namespace {
 
 // Whether each position of a row is free (1) or not (0), with a position beyond either end that
 // is never free; a row beyond the map has no free position.
-using VacantRow = std::array<std::uint8_t, mapColumns + 2>;
+using VacantRow = std::array<std::uint8_t, classicColumns + 2>;
 
 VacantRow vacantRow(const World& world, int row) {
   VacantRow vacant{};
-  if (row < 1 || row > mapRows) return vacant;
-  const std::uint8_t* here = world.occupancy.data() + positionAt(row, 1);
-  for (int k = 0; k < mapColumns; ++k) vacant[std::size_t(k + 1)] = here[k] == 0;
+  if (row < 1 || row > classicRows) return vacant;
+  const std::uint8_t* here = world.occupancy.data() + classicSize.positionAt(row, 1);
+  for (int k = 0; k < classicColumns; ++k) vacant[std::size_t(k + 1)] = here[k] == 0;
   return vacant;
 }
 
@@ -71,12 +71,13 @@ VacantRow vacantRow(const World& world, int row) {
 void refreshFreeNeighbours(World& world) {
   VacantRow above{};
   VacantRow here = vacantRow(world, 1);
-  for (int row = 1; row <= mapRows; ++row) {
+  for (int row = 1; row <= classicRows; ++row) {
     const VacantRow below = vacantRow(world, row + 1);
-    std::array<std::uint8_t, mapColumns> free{};
+    std::array<std::uint8_t, classicColumns> free{};
     for (std::size_t k = 0; k < free.size(); ++k)
       free[k] = here[k] | here[k + 2] | above[k + 1] | below[k + 1];
-    std::memcpy(world.hasFreeNeighbour.data() + positionAt(row, 1), free.data(), free.size());
+    std::memcpy(world.hasFreeNeighbour.data() + classicSize.positionAt(row, 1), free.data(),
+                free.size());
     above = here;
     here = below;
   }

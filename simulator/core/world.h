@@ -17,7 +17,7 @@
 
 namespace tavo {
 
-using EnergyMap = std::array<std::uint8_t, positionCount>;
+using EnergyMap = std::array<std::uint8_t, classicPositions>;
 
 // What the world's owner may hear of while a cycle runs. The interactive program notices F1
 // between steps and shows which byte of a short gene record is missing; batch runs need neither.
@@ -34,8 +34,8 @@ struct WorldSeam {
 };
 
 struct World {
-  std::string map = std::string(positionCount, '1');  // TerrainMap in force, drawn
-  std::string nextMap;                                // terrain being built during a cycle
+  std::string map = std::string(classicPositions, '1');  // TerrainMap in force, drawn
+  std::string nextMap;                                   // terrain being built during a cycle
   EnergyMap energy = filledEnergy();
   // Replaced only through useGenerations, which forgets what was derived from the old ones.
   GeneStore currentGeneration;
@@ -52,17 +52,17 @@ struct World {
   // Which positions of the current generation hold a cell, one byte each: what the turns ask of
   // every position and its neighbours, without reaching into the records. Valid while the
   // current generation's version is `occupancyVersion`.
-  std::array<std::uint8_t, positionCount + 1> occupancy{};
+  std::array<std::uint8_t, classicPositions + 1> occupancy{};
   std::uint64_t occupancyVersion = 0;
   int occupiedPositions = 0;  // the ones set in `occupancy`
   // The current generation's genes, side by side (position n at n): what the turns read, in
   // 37 KB that stay in the processor's cache instead of one cache line for each record of the
   // database. Kept with `occupancy`, valid under the same version.
-  std::vector<GeneRecord> currentGenes = std::vector<GeneRecord>(positionCount + 1);
+  std::vector<GeneRecord> currentGenes = std::vector<GeneRecord>(classicPositions + 1);
   // Whether position n has a free neighbour in the current generation (1) or not (0): what a
   // turn asks before it places a child, known once a cycle for every position. Made from
   // `occupancy` when that stood at version `freeNeighbourVersion`.
-  std::array<std::uint8_t, positionCount + 1> hasFreeNeighbour{};
+  std::array<std::uint8_t, classicPositions + 1> hasFreeNeighbour{};
   std::uint64_t freeNeighbourVersion = 0;
   // The species of the current generation, valid while its version is `speciesVersion`. The
   // commit keeps it only for a cycle whose census is taken or after a cycle whose species were

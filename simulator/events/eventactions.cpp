@@ -59,7 +59,7 @@ struct ChangeOf {
     return change::SetMutation{set.frequency};
   }
   std::optional<WorldChange> operator()(const PlaceCell& cell) const {
-    return change::PlaceCell{positionAt(cell.row, cell.column), genesOf(cell, digest)};
+    return change::PlaceCell{classicSize.positionAt(cell.row, cell.column), genesOf(cell, digest)};
   }
   std::optional<WorldChange> operator()(const SetTerrain& terrain) const {
     if (!terrain.file) return change::SetTerrain{terrain.terrain};

@@ -21,8 +21,8 @@ struct EventOf {
   Event at(EventAction action) const { return {AtCycle{cycle}, std::move(action), 0}; }
 
   std::optional<Event> operator()(const change::PlaceCell& place) const {
-    return at(
-        PlaceCell{rowOf(place.position), columnOf(place.position), std::nullopt, place.genes});
+    return at(PlaceCell{classicSize.rowOf(place.position), classicSize.columnOf(place.position),
+                        std::nullopt, place.genes});
   }
   std::optional<Event> operator()(const change::SetTerrain& terrain) const {
     return at(SetTerrain{std::nullopt, terrain.map});

@@ -59,7 +59,7 @@ void startUp(Simulator& sim) {
   world.mutationFrequency = 10;
   // F1 is noticed from here on, but does nothing until the start-up console has been left.
   sim.keyboard.onF1 = nullptr;
-  world.map = std::string(positionCount, '1');
+  world.map = std::string(classicPositions, '1');
   world.energy = World::filledEnergy();
   openGeneDatabase(world);
   writeTitle(sim.screen);

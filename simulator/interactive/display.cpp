@@ -20,7 +20,7 @@ void drawMap(Simulator& sim) {
   if (!world.currentGeneration.isOpen()) throw Failure(failure::badFileNameOrNumber);
   sim.screen.locate(1, 1);
   int drawn = 0;
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     const int stored = world.currentGeneration.lengthWord(position);
     if (stored < geneCount) reportShortRecord(world, stored);
     const int sum = geneSumOf(world.currentGeneration.genes(position));
@@ -38,7 +38,7 @@ void drawTopRow(Simulator& sim) {
 }
 
 void drawCell(Simulator& sim, int position) {
-  sim.screen.locate(rowOf(position), columnOf(position));
+  sim.screen.locate(classicSize.rowOf(position), classicSize.columnOf(position));
   drawPosition(sim, position, geneSum(sim, position));
 }
 

@@ -12,8 +12,8 @@
 
 namespace tavo {
 
-inline constexpr int statusRow = mapRows + 1;
-inline constexpr int progressRow = mapRows + 2;
+inline constexpr int statusRow = classicRows + 1;
+inline constexpr int progressRow = classicRows + 2;
 
 // "Syklus nr." with the cycle number and "Antall individer:" with the count on row 24, then
 // "Arter:" with the species count when there is one (the log is on), in 15 on 0.

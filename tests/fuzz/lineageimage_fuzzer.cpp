@@ -38,7 +38,7 @@ std::vector<std::uint8_t> lineageBytes(const std::uint8_t* data, std::size_t siz
   constexpr std::size_t cellWords = std::size(cellPositions) * 8;
   const std::size_t head = size > cellWords ? size - cellWords : 0;
   std::vector<std::uint8_t> bytes(data, data + head);
-  std::vector<std::uint8_t> positions(tavo::positionCount * 8, 0);
+  std::vector<std::uint8_t> positions(tavo::classicPositions * 8, 0);
   for (std::size_t k = 0; k < std::size(cellPositions); ++k) {
     const std::size_t from = head + k * 8;
     if (from >= size) break;

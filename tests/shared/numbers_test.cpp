@@ -201,7 +201,7 @@ TEST(Numbers, AMutationFrequencyIsASixteenBitDecimal) {
   }
 }
 
-// ROW,COL on the map of mapRows rows and mapColumns columns.
+// ROW,COL on the map of classicRows rows and classicColumns columns.
 TEST(Numbers, AMapPlaceIsRowCommaColumnOnTheMap) {
   const struct {
     const char* text;

@@ -71,8 +71,8 @@ TEST_F(CycleTest, EmptyWorldCycleAdvancesTheNumberAndShowsNobody) {
 TEST_F(CycleTest, CycleCommitsTheNextGenerationAndDrawsIt) {
   putCell(sim.world, 100, starvingCell);
   sim.world.energy[99] = 150;
-  putCell(sim.world, positionAt(5, 1), parentCell);
-  putCell(sim.world, positionAt(5, 3), parentCell);
+  putCell(sim.world, classicSize.positionAt(5, 1), parentCell);
+  putCell(sim.world, classicSize.positionAt(5, 3), parentCell);
   sim.drawnIndividuals = 3;  // as the map draw before the cycle counted them
   // Parent at row 5 column 1: lives (draw 1 is not below 0), reproduces, no mutation, goes
   // right. Parent at column 3: the same, goes left onto the same free position.
@@ -94,7 +94,7 @@ TEST_F(CycleTest, CycleCommitsTheNextGenerationAndDrawsIt) {
         << "position " << position;
   }
   EXPECT_EQ(sim.world.currentGeneration.read(100), GeneRecord{});
-  EXPECT_EQ(sim.world.currentGeneration.read(positionAt(5, 2)), parentCell);
+  EXPECT_EQ(sim.world.currentGeneration.read(classicSize.positionAt(5, 2)), parentCell);
   EXPECT_EQ(sim.world.map[99], '4');
   EXPECT_EQ(sim.world.energy[99], 255);
   EXPECT_EQ(sim.world.individualCount, 3);

@@ -49,7 +49,7 @@ TEST_F(DisplayTest, EmptyWorldIsBlanksOnBlueAndCountsNobody) {
 }
 
 TEST_F(DisplayTest, CellsShowTheirLetterAndColourOnTheirTerrain) {
-  sim.world.map = std::string(positionCount, '3');
+  sim.world.map = std::string(classicPositions, '3');
   sim.world.map.replace(0, 6, "0x8967");
   putCell(sim.world, 1, genesOf({1}));        // Q on 8
   putCell(sim.world, 2, genesOf({25}));       // Q on 8
@@ -58,7 +58,7 @@ TEST_F(DisplayTest, CellsShowTheirLetterAndColourOnTheirTerrain) {
   putCell(sim.world, 5, genesOf({32}));       // R on 9
   putCell(sim.world, 6, genesOf({200, 55}));  // Z on 15
   putCell(sim.world, 80, genesOf({20, 5}));   // same sum as position 2, other genes
-  putCell(sim.world, positionCount,
+  putCell(sim.world, classicPositions,
           genesOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 104}));
   drawMap(sim);
 
@@ -96,9 +96,9 @@ TEST_F(DisplayTest, TopRowRedrawLeavesTheCountAndTheRowsBelow) {
 }
 
 TEST_F(DisplayTest, SingleCellRedrawLeavesTheCursorBehindIt) {
-  sim.world.map[positionAt(5, 10) - 1] = '6';
-  putCell(sim.world, positionAt(5, 10), genesOf({130}));
-  drawCell(sim, positionAt(5, 10));
+  sim.world.map[classicSize.positionAt(5, 10) - 1] = '6';
+  putCell(sim.world, classicSize.positionAt(5, 10), genesOf({130}));
+  drawCell(sim, classicSize.positionAt(5, 10));
   EXPECT_EQ(sim.screen.cell(5, 10).character, 'V');
   EXPECT_EQ(sim.screen.cell(5, 10).foreground, 12);
   EXPECT_EQ(sim.screen.cell(5, 10).background, 6);

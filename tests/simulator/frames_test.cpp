@@ -41,7 +41,7 @@ TEST(Frames, EveryPictureOfTheFirstGrowthIsOneWholeCycle) {
   Simulator sim;
   testing::useMemoryDatabase(sim);
   const GeneRecord grass = loadCellRecord(std::string(TAVO_SOURCE_DIR) + "/examples/gress.cel");
-  testing::putCell(sim.world, positionAt(12, 40), grass);
+  testing::putCell(sim.world, classicSize.positionAt(12, 40), grass);
   sim.world.random = RandomSource::seeded(12);
   sim.world.cycleNumber = 1;
   std::vector<Picture> pictures;

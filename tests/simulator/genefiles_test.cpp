@@ -109,9 +109,9 @@ TEST(GeneStore, FileAndMemoryStoresHoldTheSameBytes) {
   GeneStore memory = GeneStore::inMemory();
   for (GeneStore* store : {&file, &memory}) {
     store->write(1, distinctGenes);
-    store->write(positionCount, genesOf({9}));
+    store->write(classicPositions, genesOf({9}));
   }
-  for (const int position : {1, 2, positionCount, databaseRecords}) {
+  for (const int position : {1, 2, classicPositions, databaseRecords}) {
     EXPECT_EQ(file.storedLength(position), memory.storedLength(position)) << "record " << position;
     EXPECT_EQ(file.read(position), memory.read(position)) << "record " << position;
   }
@@ -140,11 +140,11 @@ TEST(GeneStore, EachOfManyFilesCutShortReadsAsZerosAndSaysSo) {
   std::vector<GeneStore> stores;
   for (int k = 0; k < 12; ++k) {
     stores.push_back(openGeneFile(folder.file("genes" + std::to_string(k)), FileLock::none));
-    stores.back().write(positionCount, genesOf({9, 9}));
+    stores.back().write(classicPositions, genesOf({9, 9}));
   }
   for (int k = 0; k < 12; ++k) {
     ASSERT_EQ(::truncate(folder.file("genes" + std::to_string(k)).c_str(), 1000), 0);
-    EXPECT_EQ(stores[std::size_t(k)].read(positionCount), GeneRecord{}) << "file " << k;
+    EXPECT_EQ(stores[std::size_t(k)].read(classicPositions), GeneRecord{}) << "file " << k;
     EXPECT_TRUE(stores[std::size_t(k)].shortened()) << "file " << k;
   }
 }

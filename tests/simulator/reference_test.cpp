@@ -48,11 +48,11 @@ SavedWorld savedFullWorld() {
 // The start-up world with gress.cel alone at row 12, column 40: a population still growing.
 SavedWorld growingWorld() {
   SavedWorld world;
-  world.map = std::string(positionCount, '1');
+  world.map = std::string(classicPositions, '1');
   world.energy.fill(255);
   world.cycleNumber = 1;
   world.mutationFrequency = 10;
-  world.genes[std::size_t(positionAt(12, 40) - 1)] =
+  world.genes[std::size_t(classicSize.positionAt(12, 40) - 1)] =
       loadCellRecord(sourceFile("examples/gress.cel"));
   return world;
 }
@@ -63,10 +63,10 @@ SavedWorld growingWorld() {
 SavedWorld mixedWorld() {
   SavedWorld world;
   world.map = loadMapLine(sourceFile("examples/variert.kart"));
-  for (int position = 7; position <= positionCount; position += 97) {
+  for (int position = 7; position <= classicPositions; position += 97) {
     world.map[std::size_t(position - 1)] = "89x?"[position % 4];
   }
-  world.map.resize(positionCount - 40);
+  world.map.resize(classicPositions - 40);
   world.energy.fill(255);
   world.cycleNumber = 1;
   world.mutationFrequency = 200;
@@ -78,7 +78,7 @@ SavedWorld mixedWorld() {
                {20, 70, "examples/seiglivet.cel"},
                {23, 80, "examples/gress.cel"}};
   for (const auto& cell : cells) {
-    world.genes[std::size_t(positionAt(cell.row, cell.column) - 1)] =
+    world.genes[std::size_t(classicSize.positionAt(cell.row, cell.column) - 1)] =
         loadCellRecord(sourceFile(cell.file));
   }
   return world;
@@ -103,7 +103,8 @@ void operatorChanges(int cyclesDone, World& world, ReferenceWorld& reference) {
   if (cyclesDone == 150 || cyclesDone == 151) {
     // Cells over living ones and on empty places, as C writes them.
     const GeneRecord genes = loadCellRecord(sourceFile("examples/vandrer.cel"));
-    for (const int position : {1, 2, 81, 1840, positionAt(12, 40), positionAt(5, 5) + cyclesDone}) {
+    for (const int position : {1, 2, 81, 1840, classicSize.positionAt(12, 40),
+                               classicSize.positionAt(5, 5) + cyclesDone}) {
       placeCell(world, position, genes);
       reference.nextGeneration[std::size_t(position - 1)] = genes;
       reference.currentGeneration[std::size_t(position - 1)] = genes;
@@ -135,8 +136,9 @@ struct Case {
 };
 
 std::string positionText(int position) {
-  return "position " + std::to_string(position) + " (row " + std::to_string(rowOf(position)) +
-         ", column " + std::to_string(columnOf(position)) + ")";
+  return "position " + std::to_string(position) + " (row " +
+         std::to_string(classicSize.rowOf(position)) + ", column " +
+         std::to_string(classicSize.columnOf(position)) + ")";
 }
 
 std::string bytesText(const std::uint8_t* bytes, std::size_t count) {
@@ -147,7 +149,7 @@ std::string bytesText(const std::uint8_t* bytes, std::size_t count) {
 
 std::string recordDifference(const GeneStore& store, const char* generation,
                              const ReferenceWorld& reference) {
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     const GeneRecord& expected = reference.currentGeneration[std::size_t(position - 1)];
     if (store.storedLength(position) != geneCount ||
         std::memcmp(store.genes(position), expected.data(), geneCount) != 0) {
@@ -173,7 +175,7 @@ std::string differenceOf(const World& world, const ReferenceWorld& reference) {
     return "map at " + positionText(int(n) + 1) + " (lengths " + std::to_string(world.map.size()) +
            " and " + std::to_string(reference.map.size()) + ")";
   }
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     const auto index = std::size_t(position - 1);
     if (world.energy[index] != reference.energy[index]) {
       return "energy at " + positionText(position) + ": " + std::to_string(world.energy[index]) +
@@ -191,7 +193,7 @@ std::string differenceOf(const World& world, const ReferenceWorld& reference) {
 
 std::int16_t individualsOf(const ReferenceWorld& reference) {
   std::int16_t count = 0;
-  for (int position = 1; position <= positionCount; ++position)
+  for (int position = 1; position <= classicPositions; ++position)
     count += reference::geneSum(reference, position) != 0;
   return count;
 }
@@ -202,7 +204,7 @@ StatisticsRecord statisticsOf(const ReferenceWorld& reference) {
   record.cycleNumber = reference.cycleNumber;
   record.individuals = individualsOf(reference);
   record.mutationFrequency = reference.mutationFrequency;
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     const int value = terrainValue(reference.map, position);
     if (value <= 7) record.terrainCounts[std::size_t(value)] += 1;
   }

@@ -50,7 +50,7 @@ TEST(StartUp, NewDatabaseFilesHoldEveryRecord) {
   Simulator sim;
   startUntilTheConsole(sim);
   for (const char* name : {currentGenerationFile, nextGenerationFile}) {
-    EXPECT_GE(std::filesystem::file_size(name), std::size_t{positionCount} * recordBytes + 22)
+    EXPECT_GE(std::filesystem::file_size(name), std::size_t{classicPositions} * recordBytes + 22)
         << name;
   }
   EXPECT_EQ(sim.world.currentGeneration.storedLength(databaseRecords), 20);

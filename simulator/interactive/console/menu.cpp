@@ -63,14 +63,14 @@ void saveCursorPlace(Simulator& sim) {
 
 CursorPlace moveCursor(CursorPlace place, Key key) {
   if (key == keys::up && place.row > 1) return {place.row - 1, place.column};
-  if (key == keys::down && place.row < mapRows) return {place.row + 1, place.column};
+  if (key == keys::down && place.row < classicRows) return {place.row + 1, place.column};
   if (key == keys::left) {
     if (place.column > 1) return {place.row, place.column - 1};
     if (place.row > 1) return {place.row - 1, screenColumns};
   }
   if (key == keys::right) {
     if (place.column < screenColumns) return {place.row, place.column + 1};
-    if (place.row < mapRows) return {place.row + 1, 1};
+    if (place.row < classicRows) return {place.row + 1, 1};
   }
   return place;
 }

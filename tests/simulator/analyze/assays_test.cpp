@@ -79,8 +79,8 @@ TEST(Assays, AGenomeThatToleratesNoTerrainNeverSurvives) {
     GeneRecord genome;
   };
   const std::vector<Case> cases = {
-      {"no tolerance at all", std::string(positionCount, '1'), with(with(gress(), 2, 0), 3, 0)},
-      {"gress on a map of terrain 5", std::string(positionCount, '5'), gress()},
+      {"no tolerance at all", std::string(classicPositions, '1'), with(with(gress(), 2, 0), 3, 0)},
+      {"gress on a map of terrain 5", std::string(classicPositions, '5'), gress()},
   };
   for (const Case& each : cases) {
     GrowthSetup setup;
@@ -124,7 +124,7 @@ TEST(Assays, CompetitionStartsMixedAtTheDensity) {
     int fewest;
     int most;
   };
-  for (const Case& each : {Case{1.0, positionCount, positionCount}, Case{0.5, 820, 1020}}) {
+  for (const Case& each : {Case{1.0, classicPositions, classicPositions}, Case{0.5, 820, 1020}}) {
     CompeteSetup setup = competition(gress(), gress());
     setup.density = each.density;
     setup.cycles = 25;

@@ -59,7 +59,8 @@ TEST(RunAll, AFailingTrialIsThrownOnce) {
 TEST(TrialWorld, ShuffledPositionsHoldEachPositionOnce) {
   World world = trialWorld(TrialWorld{}, 11);
   const std::vector<int> positions = shuffledPositions(world);
-  EXPECT_EQ(std::set<int>(positions.begin(), positions.end()).size(), std::size_t(positionCount));
+  EXPECT_EQ(std::set<int>(positions.begin(), positions.end()).size(),
+            std::size_t(classicPositions));
   World again = trialWorld(TrialWorld{}, 11);
   EXPECT_EQ(shuffledPositions(again), positions) << "the same seed, the same order";
 }

@@ -93,9 +93,9 @@ TEST_F(BatchTest, TheWatchFilesShowTheRunsLastWorldAsTheMapDrawsIt) {
             std::count_if(saved->genes.begin(), saved->genes.end(),
                           [](const GeneRecord& g) { return geneSumOf(g.data()) > 0; }));
   const std::vector<std::uint8_t> map = fileBytes(folder / "seen/map.bin");
-  ASSERT_EQ(map.size(), std::size_t{positionCount} * 2);
+  ASSERT_EQ(map.size(), std::size_t{classicPositions} * 2);
   int cells = 0;
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     const int sum = geneSumOf(saved->genes[std::size_t(position - 1)].data());
     const int terrain = saved->map[std::size_t(position - 1)] - '0';
     const std::size_t at = std::size_t(position - 1) * 2;

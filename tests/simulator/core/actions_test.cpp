@@ -265,7 +265,7 @@ TEST_F(ActionsTest, ChildGoesOnlyToNeighboursThatExist) {
     world.random.script(concat({noMutation, c.directions}));
     reproduce(world, c.parent, plainCell());
     EXPECT_EQ(world.random.scriptedLeft(), 0u);
-    for (int position = 1; position <= positionCount; ++position) {
+    for (int position = 1; position <= classicPositions; ++position) {
       EXPECT_EQ(next(position), position == c.child ? plainCell() : GeneRecord{})
           << "position " << position;
     }

@@ -53,16 +53,16 @@ TEST_F(CensusTest, SpeciesAreDistinctNonEmptyRecordsOnAllTwentyBytes) {
 
 TEST_F(CensusTest, FullWorldsCountExactly) {
   // Every position holds a cell of one of two records.
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     putCell(world, position, genesOf({position % 2 ? 7 : 8}));
   }
   EXPECT_EQ(CountSpecies(world), 2);
 
   // Every position its own record, many of them sharing a gene sum.
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     putCell(world, position, genesOf({position % 256, position / 256, 1}));
   }
-  EXPECT_EQ(CountSpecies(world), positionCount);
+  EXPECT_EQ(CountSpecies(world), classicPositions);
 }
 
 TEST_F(CensusTest, TerrainClassesCountDigitsZeroToSeven) {
@@ -71,17 +71,17 @@ TEST_F(CensusTest, TerrainClassesCountDigitsZeroToSeven) {
     std::string map;
     std::array<float, 8> counts;
   };
-  std::string mixed(positionCount, '1');
+  std::string mixed(classicPositions, '1');
   mixed.replace(0, 6, "089x7-");
   std::string everyDigit;
-  while (everyDigit.size() < std::size_t{positionCount}) everyDigit += "0123456789";
+  while (everyDigit.size() < std::size_t{classicPositions}) everyDigit += "0123456789";
   const Case cases[] = {
-      {"start-up map", std::string(positionCount, '1'), {0, 1840, 0, 0, 0, 0, 0, 0}},
+      {"start-up map", std::string(classicPositions, '1'), {0, 1840, 0, 0, 0, 0, 0, 0}},
       {"8, 9 in no class, others in 0", mixed, {3, 1834, 0, 0, 0, 0, 0, 1}},
       {"every digit in turn", everyDigit, {184, 184, 184, 184, 184, 184, 184, 184}},
       {"short map: the rest in class 0", std::string(40, '6'), {1800, 0, 0, 0, 0, 0, 40, 0}},
       {"longer map: the tail is not counted",
-       std::string(positionCount, '2') + "333",
+       std::string(classicPositions, '2') + "333",
        {0, 0, 1840, 0, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
@@ -114,7 +114,7 @@ TEST(SpeciesTally, KeptByTheCommitItAgreesWithAFreshCount) {
 
 int freshSpeciesCount(const World& world) {
   SpeciesTally fresh;
-  for (int position = 1; position <= positionCount; ++position) {
+  for (int position = 1; position <= classicPositions; ++position) {
     const RecordWords words = wordsOf(world.currentGeneration.genes(position));
     if (!words.empty()) fresh.add(words);
   }

@@ -31,9 +31,9 @@ TEST(CycleCounter, StopsAtTheLargestCycleNumber) {
   for (const auto& c : cases) {
     World world;
     useMemoryDatabase(world);
-    putCell(world, positionAt(12, 40), genesOf({10, 10, 10, 10, 10, 10, 10, 10, 200}));
+    putCell(world, classicSize.positionAt(12, 40), genesOf({10, 10, 10, 10, 10, 10, 10, 10, 200}));
     world.cycleNumber = c.start;
-    const GeneRecord before = world.currentGeneration.read(positionAt(12, 40));
+    const GeneRecord before = world.currentGeneration.read(classicSize.positionAt(12, 40));
     if (c.runs) {
       EXPECT_EQ(advanceCycle(world, Census::take).cycleNumber, c.start + 1) << c.name;
     } else {
@@ -44,7 +44,7 @@ TEST(CycleCounter, StopsAtTheLargestCycleNumber) {
         EXPECT_EQ(failure.code(), failure::overflow) << c.name;
       }
       EXPECT_EQ(world.cycleNumber, c.start) << c.name;
-      EXPECT_EQ(world.currentGeneration.read(positionAt(12, 40)), before) << c.name;
+      EXPECT_EQ(world.currentGeneration.read(classicSize.positionAt(12, 40)), before) << c.name;
     }
     std::vector<std::uint8_t> image;
     encodeStatus(savedWorldOf(world), image);

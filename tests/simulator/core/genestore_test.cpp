@@ -19,7 +19,7 @@ TEST(GeneStore, CopyTakesRecordsOneTo1840AndLeavesRecord1841) {
   GeneStore source = GeneStore::inMemory();
   GeneStore target = GeneStore::inMemory();
   source.write(1, distinctGenes);
-  source.write(positionCount, genesOf({0, 0, 77}));
+  source.write(classicPositions, genesOf({0, 0, 77}));
   source.write(databaseRecords, genesOf({5}));
   target.write(2, genesOf({66}));
 
@@ -27,7 +27,7 @@ TEST(GeneStore, CopyTakesRecordsOneTo1840AndLeavesRecord1841) {
   EXPECT_EQ(target.read(1), distinctGenes);
   EXPECT_EQ(target.storedLength(2), 0) << "record 2 is copied as the source holds it";
   EXPECT_EQ(target.read(2), GeneRecord{});
-  EXPECT_EQ(target.read(positionCount), genesOf({0, 0, 77}));
+  EXPECT_EQ(target.read(classicPositions), genesOf({0, 0, 77}));
   EXPECT_EQ(target.storedLength(databaseRecords), 0);
 }
 

@@ -64,7 +64,7 @@ TEST(LineageImage, BytesThatAreNoLineageOfTheWorldAreRefused) {
   World world = grownWorld(7, TaxaKept::ancestry);
   const std::vector<std::uint8_t> good = encodeLineage(*world.lineage);
   ASSERT_TRUE(decodeLineage(good, world.currentGeneration, TaxaKept::ancestry));
-  const std::size_t positions = good.size() - positionCount * 8;
+  const std::size_t positions = good.size() - classicPositions * 8;
   const auto withWord = [&](std::size_t offset, std::uint64_t value) {
     std::vector<std::uint8_t> bytes = good;
     putLittleEndian(bytes.data() + offset, value);
@@ -102,7 +102,7 @@ TEST(LineageImage, BytesThatAreNoLineageOfTheWorldAreRefused) {
     EXPECT_FALSE(decodeLineage(c.bytes, world.currentGeneration, TaxaKept::ancestry)) << c.name;
 
   GeneStore other = GeneStore::inMemory();
-  for (int position = 1; position <= positionCount; ++position)
+  for (int position = 1; position <= classicPositions; ++position)
     other.write(position, world.currentGeneration.read(position));
   GeneRecord changed = other.read(occupied);
   changed[19] ^= 1;

@@ -58,12 +58,12 @@ TEST(Operations, APlacedCellStandsInBothGenerations) {
 TEST(Operations, ClearingRemovesEveryCellAndKeepsTheRestOfTheWorld) {
   World world;
   useMemoryDatabase(world);
-  world.map = std::string(positionCount, '4');
+  world.map = std::string(classicPositions, '4');
   world.energy.fill(9);
   world.cycleNumber = 12;
   world.mutationFrequency = 33;
   startLineage(world, TaxaKept::all);
-  for (const int position : {1, 900, positionCount}) {
+  for (const int position : {1, 900, classicPositions}) {
     placeCell(world, position, testing::genesOf({1, 2, position % 7}));
   }
   clearWorld(world);
@@ -72,7 +72,7 @@ TEST(Operations, ClearingRemovesEveryCellAndKeepsTheRestOfTheWorld) {
   EXPECT_EQ(world.lineage->individuals, 0) << "every cell left its taxon";
   EXPECT_EQ(world.lineage->taxa.size(), 3u) << "all taxa are kept, none living";
   EXPECT_EQ(phylogenyCsv(*world.lineage).find(",inf,"), std::string::npos);
-  EXPECT_EQ(world.map, std::string(positionCount, '4'));
+  EXPECT_EQ(world.map, std::string(classicPositions, '4'));
   EXPECT_EQ(world.energy[900], 9);
   EXPECT_EQ(world.cycleNumber, 12);
   EXPECT_EQ(world.mutationFrequency, 33);
@@ -80,7 +80,7 @@ TEST(Operations, ClearingRemovesEveryCellAndKeepsTheRestOfTheWorld) {
 
 TEST(Operations, ASeededRunTakesTheSavedGeneratorAndAClockRunDoesNot) {
   SavedWorld saved;
-  saved.map = std::string(positionCount, '3');
+  saved.map = std::string(classicPositions, '3');
   saved.cycleNumber = 77;
   saved.generator = RandomSource::seeded(5).generator();
   for (const bool seededRun : {true, false}) {
@@ -131,7 +131,7 @@ TEST(Operations, ALoadSetsTheDrawsAndWarnsOfADamagedGenerator) {
   const GeneratorState savedState = *RandomSource::seeded(5).generator();
   for (const Case& c : cases) {
     SavedWorld saved;
-    saved.map = std::string(positionCount, '3');
+    saved.map = std::string(classicPositions, '3');
     saved.cycleNumber = 77;
     if (c.record == Record::whole) saved.generator = savedState;
     saved.generatorDamaged = c.record == Record::damaged;
@@ -187,7 +187,7 @@ TEST(Operations, ARunStartsAtCycleOneOrWhereItsWorldStands) {
 // Every operation leaves the world's count of individuals right, without a front end's recount.
 TEST(Operations, EveryOperationLeavesTheCountOfIndividualsRight) {
   SavedWorld saved;
-  saved.map = std::string(positionCount, '1');
+  saved.map = std::string(classicPositions, '1');
   for (const int position : {3, 30, 300, 1800}) saved.genes[position - 1] = testing::genesOf({7});
   struct Case {
     const char* name;
@@ -200,7 +200,7 @@ TEST(Operations, EveryOperationLeavesTheCountOfIndividualsRight) {
       {"a cell removed", [](World& w) { placeCell(w, 900, GeneRecord{}); }, 1},
       {"the world cleared", [](World& w) { clearWorld(w); }, 0},
       {"a saved world applied", [&](World& w) { applySavedWorld(w, saved); }, 4},
-      {"the terrain set", [](World& w) { setTerrain(w, std::string(positionCount, '0')); }, 2},
+      {"the terrain set", [](World& w) { setTerrain(w, std::string(classicPositions, '0')); }, 2},
   };
   for (const Case& c : cases) {
     World world;

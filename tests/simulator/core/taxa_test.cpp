@@ -57,7 +57,7 @@ void expectSameFigures(const TreeFigures& kept, const TreeFigures& counted, cons
 // The species figures the lineage keeps, against the world's records counted afresh.
 void expectSpeciesOfWorld(const SpeciesFigures& kept, const World& world) {
   std::map<GeneRecord, std::int64_t> cells;
-  for (int position = 1; position <= positionCount; ++position)
+  for (int position = 1; position <= classicPositions; ++position)
     if (world.currentGeneration.anyGene(position))
       cells[testing::currentGenesAt(world, position)] += 1;
   std::vector<std::int64_t> counts;
@@ -281,9 +281,9 @@ TEST(Taxa, TheFilesOfASmallTree) {
             "mean_pairwise_distance,mrca_depth,dominant_genome,dominant_count\n"
             "10,3,3,1.098612,0.666667,3,3,1.333333,1,"
             "01000000000000000000000000000000000000ff,1\n");
-  std::string map(positionCount, '1');
+  std::string map(classicPositions, '1');
   map[180] = 'x';
-  std::array<std::uint8_t, positionCount> energy{};
+  std::array<std::uint8_t, classicPositions> energy{};
   energy[100] = 200;
   EXPECT_EQ(populationText(hand.lineage, map, energy),
             "row,column,terrain,energy,taxon,genome,root\n"

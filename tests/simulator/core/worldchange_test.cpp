@@ -13,7 +13,7 @@ namespace {
 // Every front end's change comes to one of these, and one function applies them all.
 TEST(WorldChange, EachChangeActsThroughItsOperation) {
   SavedWorld saved;
-  saved.map = std::string(positionCount, '5');
+  saved.map = std::string(classicPositions, '5');
   saved.cycleNumber = 40;
   saved.mutationFrequency = -7;
   saved.genes[99] = testing::genesOf({9});
@@ -30,8 +30,8 @@ TEST(WorldChange, EachChangeActsThroughItsOperation) {
          return w.currentGeneration.read(7) == testing::genesOf({1, 2}) && w.individualCount == 1;
        },
        DrawsAfterLoad::asBefore},
-      {"a terrain", change::SetTerrain{std::string(positionCount, '2')},
-       [](const World& w) { return w.map == std::string(positionCount, '2'); },
+      {"a terrain", change::SetTerrain{std::string(classicPositions, '2')},
+       [](const World& w) { return w.map == std::string(classicPositions, '2'); },
        DrawsAfterLoad::asBefore},
       {"a mutation frequency", change::SetMutation{-300},
        [](const World& w) { return w.mutationFrequency == -300; }, DrawsAfterLoad::asBefore},

@@ -29,7 +29,7 @@ class CommandsTest : public ConsoleTest {
   }
   void expectBackAt(int r, int c) {
     EXPECT_EQ(cursor(), std::make_pair(r, c));
-    EXPECT_EQ(sim.console.cursorPosition(), positionAt(r, c));
+    EXPECT_EQ(sim.console.cursorPosition(), classicSize.positionAt(r, c));
   }
   // Row 1 of an empty world on the start-up map: blanks on blue, the prompt gone.
   void expectTopRowRedrawn() {
@@ -144,7 +144,7 @@ TEST_F(CommandsTest, GeneViewOfAnEmptyPositionShowsTwentyZeros) {
   for (int k = 0; k < 20; ++k) zeros += " 0 ";
   EXPECT_EQ(fullRow(24), zeros + std::string(20, ' '));
   EXPECT_EQ(fullRow(25), std::string(80, ' '));
-  EXPECT_EQ(sim.console.geneViewPosition, positionAt(12, 40));
+  EXPECT_EQ(sim.console.geneViewPosition, classicSize.positionAt(12, 40));
   expectBackAt(12, 40);
 }
 
