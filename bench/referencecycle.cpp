@@ -141,7 +141,7 @@ ReferenceWorld referenceWorldOf(const SavedWorld& saved, RandomSource random) {
     world.nextGeneration[std::size_t(n - 1)] = saved.genes[std::size_t(n - 1)];
   }
   world.map = saved.map;
-  world.energy = saved.energy;
+  std::copy_n(saved.energy.begin(), world.energy.size(), world.energy.begin());
   world.mutationFrequency = saved.mutationFrequency;
   world.cycleNumber = saved.cycleNumber == 0 ? 1 : saved.cycleNumber;
   world.random = std::move(random);

@@ -21,7 +21,7 @@
 namespace tavo::python {
 
 PythonWorld::PythonWorld(std::optional<std::uint64_t> seed) {
-  useMemoryDatabase(world_);
+  useCompactGenerations(world_);
   seed_ = seedRun(world_, seed);
   startRun(world_);
 }
@@ -97,7 +97,7 @@ const Lineage& PythonWorld::lineage() const {
 std::string PythonWorld::phylogenyText() const { return phylogenyCsv(lineage()); }
 
 std::string PythonWorld::populationText() const {
-  return tavo::populationText(lineage(), world_.map, world_.energy);
+  return tavo::populationText(lineage(), world_.size, world_.map, world_.energy);
 }
 
 std::string PythonWorld::diversityText() const {

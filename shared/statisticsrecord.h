@@ -7,8 +7,11 @@
 //   1      cycle number (the cycle that starts next)       double
 //   2      living individuals                              int16
 //   3      mutation frequency                              int16
-//   4-11   map positions with terrain digit 0 to 7         float, whole numbers 0 to 1840
+//   4-11   map positions with terrain digit 0 to 7         float, whole numbers
 //   12     species                                         int16
+//
+// A world of more positions than 16 bits can count writes no log; its records go to the CSV
+// table, so the record holds the counts 32 bits wide.
 //
 // A line is the value's number text (sign character, digits, one blank) and CR LF:
 // " 12 \r\n", "-3 \r\n", " 0 \r\n".
@@ -26,10 +29,10 @@ inline constexpr int terrainClasses = 8;
 
 struct StatisticsRecord {
   double cycleNumber = 0;
-  std::int16_t individuals = 0;
+  std::int32_t individuals = 0;
   std::int16_t mutationFrequency = 0;
   std::array<float, terrainClasses> terrainCounts{};  // digit k at index k
-  std::int16_t species = 0;
+  std::int32_t species = 0;
 
   bool operator==(const StatisticsRecord&) const = default;
 };

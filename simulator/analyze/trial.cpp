@@ -28,7 +28,7 @@ std::uint64_t trialSeed(std::uint64_t runSeed, std::uint64_t trial, std::uint64_
 
 World trialWorld(const TrialWorld& setup, std::uint64_t seed) {
   World world;
-  useMemoryDatabase(world);
+  useCompactGenerations(world);
   setTerrain(world, setup.map);
   setMutationFrequency(world, setup.mutation);
   world.random = RandomSource::seeded(seed);

@@ -96,7 +96,7 @@ void LineageOutputs::afterCycle(const World& world) {
 // A snapshot's own name is locked while it is written: another run may write snapshots of the
 // same names. A name without "{cycle}" is locked for the whole run already.
 void LineageOutputs::writePopulation(const World& world) {
-  const std::string text = populationText(*world.lineage, world.map, world.energy);
+  const std::string text = populationText(*world.lineage, world.size, world.map, world.energy);
   const std::string path = snapshotName(*files_.population, world.cycleNumber);
   std::optional<ReplaceLock> lock;
   if (path != *files_.population) {

@@ -54,7 +54,7 @@ namespace tavo::batch {
 // asks for it.
 LoadedGenerator prepareWorld(World& world, const BatchOptions& options, const Inputs& inputs,
                              bool lineage) {
-  useMemoryDatabase(world);
+  useCompactGenerations(world);
   LoadedGenerator loaded;
   std::vector<std::uint8_t> savedLineage;
   if (options.load) {

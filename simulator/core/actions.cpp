@@ -1,5 +1,6 @@
 #include "simulator/core/actions.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -63,20 +64,33 @@ template <typename Draws>
   return child;
 }
 
+// The first and the last position of a row.
+struct RowSpan {
+  int first = 0;
+  int last = 0;
+};
+
+RowSpan rowSpanOf(WorldSize size, int position) {
+  const int first = size.positionAt(size.rowOf(position), 1);
+  return {first, first + size.columns - 1};
+}
+
 // Direction codes 0 to 3: left, right, up, down. 0 marks a neighbour that is missing or taken.
 // Reckoned without branches: whether a neighbour is free is as random as the world, and a
-// mispredicted branch costs more than all four tests. The occupancy must be current.
-[[gnu::always_inline]] inline std::array<int, 4> freeNeighbours(const World& world, int position) {
+// mispredicted branch costs more than all four tests. The row is given, since working out a
+// position's column takes a division. The occupancy must be current.
+[[gnu::always_inline]] inline std::array<int, 4> freeNeighbours(const World& world, int position,
+                                                                RowSpan row) {
   const auto& occupancy = world.occupancy;
-  const int column = classicSize.columnOf(position);
+  const WorldSize size = world.size;
   const auto freeAt = [&](bool exists, int neighbour) {
     // A missing neighbour's index is clamped into the table; `exists` then says it is no place.
     const std::size_t index = std::size_t(exists ? neighbour : 0);
     return (exists && occupancy[index] == 0) ? neighbour : 0;
   };
-  return {freeAt(column > 1, position - 1), freeAt(column < classicColumns, position + 1),
-          freeAt(position > classicColumns, position - classicColumns),
-          freeAt(position <= classicPositions - classicColumns, position + classicColumns)};
+  return {freeAt(position > row.first, position - 1), freeAt(position < row.last, position + 1),
+          freeAt(position > size.columns, position - size.columns),
+          freeAt(position <= size.positions() - size.columns, position + size.columns)};
 }
 
 }  // namespace
@@ -116,7 +130,7 @@ template <typename Draws>
 void reproduce(World& world, int position, const GeneRecord& parent) {
   if (world.occupancyVersion != world.currentGeneration.version()) refreshOccupancy(world);
   // A child without a free neighbour would be discarded: its draws could change nothing.
-  const auto free = freeNeighbours(world, position);
+  const auto free = freeNeighbours(world, position, rowSpanOf(world.size, position));
   if (anyFree(free)) placeChild(world, world.random, position, free, parent);
 }
 
@@ -129,15 +143,33 @@ void prepareTurns(World& world) {
   if (world.freeNeighbourVersion != world.occupancyVersion) refreshFreeNeighbours(world);
 }
 
-// One position's turn; inlined into the loop over a row, which runs 1840 times a cycle. The
+// What the turns of a row read, where they lie for the whole row: held by the loop, these stay
+// in registers, where the world's own would be read again after every byte the turns store.
+struct TurnView {
+  TurnView(World& world, RowSpan span)
+      : occupancy(world.occupancy.data()),
+        hasFreeNeighbour(world.hasFreeNeighbour.data()),
+        energy(world.energy.data()),
+        genes(world.currentGenes),
+        row(span) {}
+
+  const std::uint8_t* occupancy;
+  const std::uint8_t* hasFreeNeighbour;
+  std::uint8_t* energy;  // position n at n - 1
+  const GeneRecord* genes;
+  RowSpan row;
+};
+
+// One position's turn; inlined into the loop over a row, which runs for every position. The
 // occupancy and the free-neighbour table are current (prepareTurns).
 template <typename Draws>
-[[gnu::always_inline]] inline void turnOf(World& world, Draws& draws, int position) {
-  if (world.occupancy[std::size_t(position)] == 0) return;
+[[gnu::always_inline]] inline void turnOf(World& world, const TurnView& view, Draws& draws,
+                                          int position) {
+  if (view.occupancy[position] == 0) return;
   const char terrain = terrainAt(world.map, position);
   const int digit = isTerrainDigit(terrain) ? terrain - '0' : 0;
   // The genes as the occupancy saw them (its version is that of the current generation).
-  const GeneRecord& genes = world.currentGenes[std::size_t(position)];
+  const GeneRecord& genes = view.genes[position];
 
   if (!toleratesTerrain(genes, terrain)) {
     removeCell(world, position);
@@ -145,11 +177,11 @@ template <typename Draws>
   }
 
   // Hand-made genes can make the product large; a wide integer keeps the comparison exact.
-  const std::int64_t energy = world.energy[std::size_t(position - 1)];
+  const std::int64_t energy = view.energy[position - 1];
   const std::int64_t cost =
       std::int64_t{geneOf(genes, metabolismGene)} * geneOf(genes, firstCostGene + digit);
   if (energy - cost > 0) {
-    world.energy[std::size_t(position - 1)] = static_cast<std::uint8_t>(energy - cost);
+    view.energy[position - 1] = static_cast<std::uint8_t>(energy - cost);
   } else {
     starve(world, position, genes);
     return;
@@ -163,29 +195,48 @@ template <typename Draws>
   // out only where a child is placed. Without a free neighbour the chance counts as 0: one
   // comparison and one branch that is rarely taken, where a test of each would give a branch
   // that goes either way as the draws fall. The draw is made either way.
-  const int chance =
-      geneOf(genes, reproductionGene) * world.hasFreeNeighbour[std::size_t(position)];
+  const int chance = geneOf(genes, reproductionGene) * view.hasFreeNeighbour[position];
   if (draws.draw(1, 100) < chance)
-    placeChild(world, draws, position, freeNeighbours(world, position), genes);
+    placeChild(world, draws, position, freeNeighbours(world, position, view.row), genes);
 }
 
 }  // namespace
 
 void processPosition(World& world, int position) {
   prepareTurns(world);
-  turnOf(world, world.random, position);
+  turnOf(world, TurnView(world, rowSpanOf(world.size, position)), world.random, position);
 }
+
+namespace {
+
+// The turns of positions first to last, all of one row.
+template <typename Draws>
+void turnsInRow(World& world, Draws& draws, int first, int last) {
+  const TurnView view(world, rowSpanOf(world.size, first));
+  for (int position = first; position <= last; ++position) turnOf(world, view, draws, position);
+}
+
+template <typename Draws>
+void turnsOf(World& world, Draws& draws, int first, int last) {
+  while (first <= last) {
+    const int rowEnd = std::min(last, rowSpanOf(world.size, first).last);
+    turnsInRow(world, draws, first, rowEnd);
+    first = rowEnd + 1;
+  }
+}
+
+}  // namespace
 
 void processPositions(World& world, int first, int last) {
   prepareTurns(world);
   if (world.random.source() != DrawSource::seeded) {
-    for (int position = first; position <= last; ++position) turnOf(world, world.random, position);
+    turnsOf(world, world.random, first, last);
     return;
   }
   // Seeded draws of the loop's own, given back however the turns end.
   SeededDraws draws = world.random.seededDraws();
   try {
-    for (int position = first; position <= last; ++position) turnOf(world, draws, position);
+    turnsOf(world, draws, first, last);
   } catch (...) {
     world.random.resumeFrom(draws);
     throw;

@@ -18,9 +18,9 @@ void noticeBetweenSteps(const World& world) {
 // Turns read the terrain in force and write terrain changes to the next map only, so that they
 // take effect together in the next cycle.
 void processAllPositions(World& world) {
-  for (int row = 1; row <= classicRows; ++row) {
-    const int first = classicSize.positionAt(row, 1);
-    processPositions(world, first, classicSize.positionAt(row, classicColumns));
+  const WorldSize size = world.size;
+  for (int row = 1; row <= size.rows; ++row) {
+    processPositions(world, size.positionAt(row, 1), size.positionAt(row, size.columns));
     noticeBetweenSteps(world);
   }
 }
@@ -52,13 +52,15 @@ void commitChanges(World& world, Census census) {
       world.speciesVersion == before && (census == Census::take || world.speciesAsked);
   world.speciesAsked = false;
   // While the occupancy is current, the compact copy of the genes is what the current records
-  // hold, and it is in the cache: the turns read it.
-  const bool genesMirrored = world.occupancyVersion == before;
+  // hold, and it is in the cache: the turns read it. Compact records are that copy.
+  const bool occupancyCurrent = world.occupancyVersion == before;
+  const bool compact = world.currentGeneration.isCompact();
+  const bool genesCurrent = occupancyCurrent || compact;
   for (const int position : world.changedPositions) {
     if (speciesWereValid) {
       const RecordWords old =
-          wordsOf(genesMirrored ? world.currentGenes[std::size_t(position)].data()
-                                : world.currentGeneration.genes(position));
+          wordsOf(genesCurrent ? world.currentGenes[std::size_t(position)].data()
+                               : world.currentGeneration.genes(position));
       const RecordWords fresh = wordsOf(world.nextGeneration.genes(position));
       if (!old.empty()) world.speciesTally.remove(old);
       if (!fresh.empty()) world.speciesTally.add(fresh);
@@ -67,10 +69,12 @@ void commitChanges(World& world, Census census) {
     const std::uint8_t holds = world.nextGeneration.anyGene(position) ? 1 : 0;
     world.occupiedPositions += holds - world.occupancy[std::size_t(position)];
     world.occupancy[std::size_t(position)] = holds;
-    std::memcpy(world.currentGenes[std::size_t(position)].data(),
-                world.nextGeneration.genes(position), geneCount);
+    if (!compact) {
+      std::memcpy(world.mirroredGenes[std::size_t(position)].data(),
+                  world.nextGeneration.genes(position), geneCount);
+    }
   }
-  if (genesMirrored) world.occupancyVersion = world.currentGeneration.version();
+  if (occupancyCurrent) world.occupancyVersion = world.currentGeneration.version();
   if (speciesWereValid) world.speciesVersion = world.currentGeneration.version();
   world.changedPositions.clear();
 }

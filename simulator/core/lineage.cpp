@@ -7,7 +7,7 @@
 namespace tavo {
 
 void startLineage(World& world, TaxaKept kept) {
-  world.lineage = emptyLineage(kept);
+  world.lineage = emptyLineage(kept, world.size.positions());
   noteWorldReplaced(world);
 }
 

@@ -92,7 +92,7 @@ bool readTaxon(Reader& reader, Lineage& lineage,
 // Each position's taxon, which must carry the genome the position holds.
 bool readPositions(Reader& reader, Lineage& lineage, const GeneStore& current,
                    const std::unordered_map<std::uint64_t, std::int32_t>& slotOf) {
-  for (int position = 1; position <= classicPositions; ++position) {
+  for (int position = 1; position <= lineage.positions(); ++position) {
     const std::uint64_t id = reader.word();
     if (!reader.whole) return false;
     if (id == 0) {
@@ -115,7 +115,7 @@ bool readPositions(Reader& reader, Lineage& lineage, const GeneStore& current,
 std::vector<std::uint8_t> encodeLineage(const Lineage& lineage) {
   const std::vector<std::int32_t> order = taxaInOrder(lineage);
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(16 + order.size() * taxonBytes + classicPositions * 8);
+  bytes.reserve(16 + order.size() * taxonBytes + std::size_t(lineage.positions()) * 8);
   putWord(bytes, lineage.nextId);
   putWord(bytes, order.size());
   for (const std::int32_t slot : order) {
@@ -129,7 +129,7 @@ std::vector<std::uint8_t> encodeLineage(const Lineage& lineage) {
     putWord(bytes, 0);
     bytes.insert(bytes.end(), taxon.genome.begin(), taxon.genome.end());
   }
-  for (int position = 1; position <= classicPositions; ++position) {
+  for (int position = 1; position <= lineage.positions(); ++position) {
     const std::int32_t slot = lineage.taxonAt[std::size_t(position)];
     putWord(bytes, slot == noTaxon ? 0 : lineage.taxa[std::size_t(slot)].id);
   }
@@ -139,7 +139,7 @@ std::vector<std::uint8_t> encodeLineage(const Lineage& lineage) {
 std::optional<Lineage> decodeLineage(std::span<const std::uint8_t> bytes, const GeneStore& current,
                                      TaxaKept kept) {
   Reader reader{bytes};
-  Lineage lineage = emptyLineage(kept);
+  Lineage lineage = emptyLineage(kept, current.records() - 1);
   lineage.nextId = reader.word();
   const std::uint64_t count = reader.word();
   // A count the bytes cannot hold is refused before anything is made for it; ids are printed as

@@ -179,7 +179,7 @@ std::string newickText(const Lineage& lineage) {
 
 namespace {
 
-// c ln c for the abundances a world can hold, worked out once.
+// c ln c, worked out once for the abundances a classic world can hold.
 double abundanceTerm(std::int64_t count) {
   static const std::vector<double> terms = [] {
     std::vector<double> table(classicPositions + 1);
@@ -232,7 +232,7 @@ SpeciesFigures speciesFigures(const Lineage& lineage) {
   figures.species = std::int64_t(lineage.speciesOf.size());
   const std::int64_t total = lineage.individuals;
   if (total == 0) return figures;
-  std::int64_t largest = std::min<std::int64_t>(total, classicPositions);
+  std::int64_t largest = std::min<std::int64_t>(total, lineage.positions());
   while (lineage.speciesWithCells[std::size_t(largest)] == 0) --largest;
   figures.dominantCount = largest;
   for (const Species& species : lineage.species) {
@@ -278,18 +278,18 @@ void appendDiversityRow(std::string& text, const Lineage& lineage, double cycle)
   text += '\n';
 }
 
-std::string populationText(const Lineage& lineage, const std::string& map,
-                           const std::array<std::uint8_t, classicPositions>& energy) {
+std::string populationText(const Lineage& lineage, WorldSize size, const std::string& map,
+                           const std::vector<std::uint8_t>& energy) {
   std::string text = "row,column,terrain,energy,taxon,genome,root\n";
-  for (int position = 1; position <= classicPositions; ++position) {
+  for (int position = 1; position <= size.positions(); ++position) {
     const std::int32_t slot = lineage.taxonAt[std::size_t(position)];
     if (slot == noTaxon) continue;
     const Taxon& taxon = taxonOf(lineage, slot);
     // A character that is no digit, or a position past a shorter map, is terrain 0.
     const char terrain = std::size_t(position) <= map.size() ? map[std::size_t(position - 1)] : '0';
-    appendInteger(text, classicSize.rowOf(position));
+    appendInteger(text, size.rowOf(position));
     text += ',';
-    appendInteger(text, classicSize.columnOf(position));
+    appendInteger(text, size.columnOf(position));
     text += ',';
     appendInteger(text, terrain >= '0' && terrain <= '9' ? terrain - '0' : 0);
     text += ',';

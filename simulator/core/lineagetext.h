@@ -46,9 +46,9 @@ std::string diversityHeaderLine();
 void appendDiversityRow(std::string& text, const Lineage& lineage, double cycle);
 
 // The population snapshot, whole, as every front end writes it: its header, then the living
-// cells in position order; the energies of positions 1 to 1840 at 0 to 1839.
-std::string populationText(const Lineage& lineage, const std::string& map,
-                           const std::array<std::uint8_t, classicPositions>& energy);
+// cells in position order; the energy of position n at n - 1.
+std::string populationText(const Lineage& lineage, WorldSize size, const std::string& map,
+                           const std::vector<std::uint8_t>& energy);
 
 // "g10:30>90 g12:3>5": the genes (from 1) in which `own` differs from `ancestor`, with the
 // ancestor's value and its own, in increasing gene; nothing when they are equal.

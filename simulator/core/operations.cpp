@@ -35,7 +35,7 @@ void setMutationFrequency(World& world, std::int16_t frequency) {
 void clearWorld(World& world) {
   // The cells are listed before any is removed: each write makes the occupancy read anew.
   std::vector<int> cells;
-  for (int position = 1; position <= classicPositions; ++position) {
+  for (int position = 1; position <= world.size.positions(); ++position) {
     if (occupied(world, position)) cells.push_back(position);
   }
   for (const int position : cells) writeCell(world, position, GeneRecord{});
@@ -71,7 +71,7 @@ std::uint64_t seedRun(World& world, std::optional<std::uint64_t> seed, ClockSeed
 namespace {
 
 void applyWorldOf(World& world, const SavedWorld& saved) {
-  for (int position = 1; position <= classicPositions; ++position) {
+  for (int position = 1; position <= world.size.positions(); ++position) {
     world.currentGeneration.write(position, saved.genes[position - 1]);
     world.nextGeneration.write(position, saved.genes[position - 1]);
   }

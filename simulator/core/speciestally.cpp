@@ -5,29 +5,28 @@
 
 namespace tavo {
 
-SpeciesTally::SpeciesTally() : slots_(slotCount) {}
+SpeciesTally::SpeciesTally() : slots_(mask_ + 1) {}
 
 void SpeciesTally::clear() {
-  slots_.assign(slotCount, Slot{});
+  slots_.assign(slots_.size(), Slot{});
   species_ = 0;
   used_ = 0;
 }
 
 // Three multiplications instead of twenty dependent steps: every living cell is hashed when
 // the tally is built.
-std::size_t SpeciesTally::slotOf(const RecordWords& record) {
+std::size_t SpeciesTally::slotOf(const RecordWords& record) const {
   std::uint64_t hash = record.low * 0x9E3779B97F4A7C15u ^ record.middle * 0xC2B2AE3D27D4EB4Fu ^
                        record.high * 0x165667B19E3779F9u;
   hash ^= hash >> 29;
-  return std::size_t(hash * 0xBF58476D1CE4E5B9u >> (64 - slotBits));
+  return std::size_t(hash * 0xBF58476D1CE4E5B9u >> (64 - slotBits_));
 }
 
 // The slot that holds `record`, or the free slot where it belongs. Records are compared on all
 // 20 bytes; the hash only picks where the search starts.
 SpeciesTally::Slot& SpeciesTally::find(const RecordWords& record) {
-  // The table always holds slotCount slots, a power of two: the next slot wraps with a mask,
-  // not a division.
-  for (std::size_t slot = slotOf(record);; slot = (slot + 1) & (slotCount - 1)) {
+  // The table holds a power of two slots: the next slot wraps with a mask, not a division.
+  for (std::size_t slot = slotOf(record);; slot = (slot + 1) & mask_) {
     Slot& candidate = slots_[slot];
     if (!candidate.used || candidate.record == record) return candidate;
   }
@@ -40,7 +39,7 @@ void SpeciesTally::add(const RecordWords& record) {
     ++used_;
   }
   if (slot.cells++ == 0) ++species_;
-  if (used_ > usedLimit) rebuild();
+  if (used_ > usedLimit()) rebuild();
 }
 
 void SpeciesTally::remove(const RecordWords& record) {
@@ -50,7 +49,11 @@ void SpeciesTally::remove(const RecordWords& record) {
 }
 
 void SpeciesTally::rebuild() {
-  std::vector<Slot> old(slotCount);
+  if (species_ > int(slots_.size() / 2)) {
+    ++slotBits_;
+    mask_ = (std::size_t{1} << slotBits_) - 1;
+  }
+  std::vector<Slot> old(mask_ + 1);
   std::swap(old, slots_);
   species_ = 0;
   used_ = 0;

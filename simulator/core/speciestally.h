@@ -51,14 +51,18 @@ class SpeciesTally {
     std::int32_t cells = 0;
     bool used = false;
   };
-  static constexpr int slotBits = 12;  // 4096 slots for at most 1840 living records
-  static constexpr int slotCount = 1 << slotBits;
-  static constexpr int usedLimit = slotCount * 3 / 4;
+  // The table always holds a power of two slots, from 4096 on (room for a classic world's
+  // records); it doubles when the records that live fill half of it, so that a larger world's
+  // stay a quarter to three quarters of it.
+  static constexpr int firstSlotBits = 12;
 
-  static std::size_t slotOf(const RecordWords& record);
+  std::size_t slotOf(const RecordWords& record) const;
   Slot& find(const RecordWords& record);
   void rebuild();
+  int usedLimit() const { return int(slots_.size() * 3 / 4); }
 
+  int slotBits_ = firstSlotBits;
+  std::size_t mask_ = (std::size_t{1} << firstSlotBits) - 1;
   std::vector<Slot> slots_;
   int species_ = 0;
   int used_ = 0;

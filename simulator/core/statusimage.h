@@ -48,7 +48,7 @@ inline constexpr int statusImageLength = 1873 * 128 + 8;
 struct SavedWorld {
   std::vector<GeneRecord> genes = std::vector<GeneRecord>(classicPositions);  // position n at n - 1
   std::string map;
-  EnergyMap energy{};
+  EnergyMap energy = EnergyMap(classicPositions);
   double cycleNumber = 0;
   std::int16_t mutationFrequency = 0;
   std::optional<GeneratorState> generator;  // only from a seeded run

@@ -8,9 +8,13 @@
 
 namespace tavo {
 
-Lineage emptyLineage(TaxaKept kept) {
+Lineage emptyLineage(TaxaKept kept, int positions) {
   Lineage lineage;
   lineage.kept = kept;
+  const std::size_t slots = std::size_t(positions) + 1;
+  lineage.speciesWithCells.assign(slots, 0);
+  lineage.taxonAt.assign(slots, noTaxon);
+  lineage.parentOf.assign(slots, 0);
   return lineage;
 }
 
@@ -228,15 +232,15 @@ void commitLineage(Lineage& lineage, const std::vector<int>& changedPositions,
   std::vector<int>& births = lineage.births;
   births.clear();
   for (const int position : changedPositions) {
-    std::int16_t& parent = lineage.parentOf[std::size_t(position)];
+    std::int32_t& parent = lineage.parentOf[std::size_t(position)];
     if (parent <= 0) continue;
     births.push_back(position);
-    parent = static_cast<std::int16_t>(-parent);
+    parent = -parent;
   }
   std::sort(births.begin(), births.end());
   // Births first: a parent that dies in the same cycle still holds its taxon for its child.
   for (const int position : births) {
-    std::int16_t& parent = lineage.parentOf[std::size_t(position)];
+    std::int32_t& parent = lineage.parentOf[std::size_t(position)];
     const int parentPosition = -parent;
     parent = 0;
     if (lineage.taxonAt[std::size_t(position)] == noTaxon && next.anyGene(position))
@@ -255,11 +259,11 @@ void placeInLineage(Lineage& lineage, int position, const GeneRecord& genes, dou
 }
 
 void rootLineage(Lineage& lineage, const GeneStore& current, double world) {
-  lineage = emptyLineage(lineage.kept);
+  lineage = emptyLineage(lineage.kept, lineage.positions());
   // A world whose generations are not open yet (before start-up) holds no cell.
   if (!current.isOpen()) return;
   std::map<GeneRecord, std::int32_t> roots;
-  for (int position = 1; position <= classicPositions; ++position) {
+  for (int position = 1; position <= lineage.positions(); ++position) {
     if (!current.anyGene(position)) continue;
     const GeneRecord genes = genesAt(current, position);
     auto found = roots.find(genes);

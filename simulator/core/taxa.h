@@ -11,7 +11,6 @@
 // the tree knows how many living taxa lie below it (k); above a tree's most recent common
 // ancestor every edge has all N of them, so only the edges below it are counted one by one.
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -79,13 +78,13 @@ struct Lineage {
   std::unordered_map<GeneRecord, std::int32_t, GenomeHash> speciesOf;
   // How many species have c cells (at c), and the sum of their squared cell counts: what the
   // diversity indices take, in increasing order of abundance, without sorting the species.
-  std::vector<std::int32_t> speciesWithCells = std::vector<std::int32_t>(classicPositions + 1);
+  std::vector<std::int32_t> speciesWithCells;
   std::int64_t squaredCells = 0;
   std::uint64_t nextId = 1;
   // Each position's taxon (noTaxon for an empty one), position n at n.
-  std::array<std::int32_t, classicPositions + 1> taxonAt = emptyPositions();
+  std::vector<std::int32_t> taxonAt;
   // The parent position of the last child written to a position in this cycle.
-  std::array<std::int16_t, classicPositions + 1> parentOf{};
+  std::vector<std::int32_t> parentOf;
   std::vector<int> births;  // the commit's working list, kept to save its allocation
   std::int64_t individuals = 0;
   // The diversity sums: trees with a living taxon, the depths of their common ancestors, and
@@ -96,19 +95,16 @@ struct Lineage {
   std::int64_t sumK = 0;
   std::int64_t sumKSquared = 0;
 
-  static std::array<std::int32_t, classicPositions + 1> emptyPositions() {
-    std::array<std::int32_t, classicPositions + 1> at;
-    at.fill(noTaxon);
-    return at;
-  }
+  // The positions of the world the lineage follows.
+  int positions() const { return int(taxonAt.size()) - 1; }
 };
 
-// A lineage without taxa, keeping what `kept` says.
-Lineage emptyLineage(TaxaKept kept);
+// A lineage without taxa of a world of `positions` positions, keeping what `kept` says.
+Lineage emptyLineage(TaxaKept kept, int positions);
 
 // During a cycle: the child written at `child` came from the cell at `parent`.
 inline void noteBirth(Lineage& lineage, int child, int parent) {
-  lineage.parentOf[std::size_t(child)] = static_cast<std::int16_t>(parent);
+  lineage.parentOf[std::size_t(child)] = parent;
 }
 
 // At the commit, before the current generation takes the next one's records: the children

@@ -2,11 +2,19 @@
 
 #include <array>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "shared/failures.h"
 
 namespace tavo {
+
+World::World(WorldSize worldSize)
+    : size(worldSize),
+      map(std::size_t(size.positions()), '1'),
+      energy(filledEnergy(size)),
+      occupancy(std::size_t(size.positions()) + 1 + tablePadding),
+      hasFreeNeighbour(std::size_t(size.positions()) + 1 + tablePadding) {}
 
 int terrainValue(const std::string& map, int position) {
   if (position < 1 || std::size_t(position) > map.size()) return 0;
@@ -39,11 +47,14 @@ int geneSum(World& world, int position) {
 
 void refreshOccupancy(World& world) {
   int count = 0;
-  for (int position = 1; position <= classicPositions; ++position) {
+  const bool mirrored = !world.currentGeneration.isCompact();
+  for (int position = 1; position <= world.size.positions(); ++position) {
     const bool holds = holdsCell(world, position);
     world.occupancy[std::size_t(position)] = holds ? 1 : 0;
-    std::memcpy(world.currentGenes[std::size_t(position)].data(),
-                world.currentGeneration.genes(position), geneCount);
+    if (mirrored) {
+      std::memcpy(world.mirroredGenes[std::size_t(position)].data(),
+                  world.currentGeneration.genes(position), geneCount);
+    }
     count += holds;
   }
   world.occupiedPositions = count;
@@ -52,50 +63,85 @@ void refreshOccupancy(World& world) {
 
 namespace {
 
-// Whether each position of a row is free (1) or not (0), with a position beyond either end that
-// is never free; a row beyond the map has no free position.
-using VacantRow = std::array<std::uint8_t, classicColumns + 2>;
+std::uint64_t wordAt(const std::uint8_t* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
 
-VacantRow vacantRow(const World& world, int row) {
-  VacantRow vacant{};
-  if (row < 1 || row > classicRows) return vacant;
-  const std::uint8_t* here = world.occupancy.data() + classicSize.positionAt(row, 1);
-  for (int k = 0; k < classicColumns; ++k) vacant[std::size_t(k + 1)] = here[k] == 0;
-  return vacant;
+// A row beyond the map: every position taken, so that it offers no free neighbour.
+const std::array<std::uint8_t, largestSide + tablePadding>& rowBeyondTheMap() {
+  static const auto taken = [] {
+    std::array<std::uint8_t, largestSide + tablePadding> row{};
+    row.fill(1);
+    return row;
+  }();
+  return taken;
+}
+
+// A row eight positions at a time: each byte of the occupancy is 0 or 1, so a position has a
+// free neighbour unless all four hold a cell. The positions at either end, whose neighbours in
+// the words lie on other rows, are worked out alone afterwards. The words may write past the
+// row's end, into positions that later rows work out (or the padding after the last). A row
+// beyond the map holds a cell everywhere.
+void rowFreeNeighbours(World& world, int row) {
+  const WorldSize size = world.size;
+  const int columns = size.columns;
+  const std::uint8_t* here = world.occupancy.data() + size.positionAt(row, 1);
+  const std::uint8_t* above = row > 1 ? here - columns : rowBeyondTheMap().data();
+  const std::uint8_t* below = row < size.rows ? here + columns : rowBeyondTheMap().data();
+  std::uint8_t* free = world.hasFreeNeighbour.data() + size.positionAt(row, 1);
+  for (int k = 0; k < columns; k += 8) {
+    const std::uint64_t taken =
+        wordAt(here + k - 1) & wordAt(here + k + 1) & wordAt(above + k) & wordAt(below + k);
+    const std::uint64_t word = taken ^ 0x0101010101010101u;
+    std::memcpy(free + k, &word, sizeof word);
+  }
+  const int last = columns - 1;
+  free[0] = (last > 0 && here[1] == 0) || above[0] == 0 || below[0] == 0;
+  free[last] = (last > 0 && here[last - 1] == 0) || above[last] == 0 || below[last] == 0;
 }
 
 }  // namespace
 
-// Row after row, from the row above, the row itself and the row below: loops of a fixed length
-// over arrays of their own, which the compiler does many positions at a time.
+// Row after row, so that what a row's words write past its end is worked out again after.
 void refreshFreeNeighbours(World& world) {
-  VacantRow above{};
-  VacantRow here = vacantRow(world, 1);
-  for (int row = 1; row <= classicRows; ++row) {
-    const VacantRow below = vacantRow(world, row + 1);
-    std::array<std::uint8_t, classicColumns> free{};
-    for (std::size_t k = 0; k < free.size(); ++k)
-      free[k] = here[k] | here[k + 2] | above[k + 1] | below[k + 1];
-    std::memcpy(world.hasFreeNeighbour.data() + classicSize.positionAt(row, 1), free.data(),
-                free.size());
-    above = here;
-    here = below;
-  }
+  for (int row = 1; row <= world.size.rows; ++row) rowFreeNeighbours(world, row);
   world.freeNeighbourVersion = world.occupancyVersion;
 }
 
-std::int16_t countIndividuals(World& world) {
+std::int32_t countIndividuals(World& world) {
   if (world.occupancyVersion != world.currentGeneration.version()) refreshOccupancy(world);
-  return static_cast<std::int16_t>(world.occupiedPositions);
+  return world.occupiedPositions;
 }
 
 void useGenerations(World& world, GeneStore current, GeneStore next) {
+  // A store that is not open yet (the interactive program opens its files one by one) fits any
+  // world; an open one holds a record for each position and one more.
+  const int records = world.size.positions() + 1;
+  const auto fits = [&](const GeneStore& store) {
+    return !store.isOpen() || store.records() == records;
+  };
+  if (!fits(current) || !fits(next))
+    throw std::logic_error("generations of another size than the world");
   world.currentGeneration = std::move(current);
   world.nextGeneration = std::move(next);
+  if (world.currentGeneration.isCompact()) {
+    world.mirroredGenes = {};
+    world.currentGenes = world.currentGeneration.compactRecords();
+  } else {
+    world.mirroredGenes.assign(std::size_t(records), GeneRecord{});
+    world.currentGenes = world.mirroredGenes.data();
+  }
   // Version 0 belongs to no open store.
   world.occupancyVersion = 0;
   world.freeNeighbourVersion = 0;
   world.speciesVersion = 0;
+}
+
+void useCompactGenerations(World& world) {
+  useGenerations(world, GeneStore::compact(world.size), GeneStore::compact(world.size));
+  clearGeneDatabase(world);
 }
 
 void useMemoryDatabase(World& world) {
@@ -103,9 +149,10 @@ void useMemoryDatabase(World& world) {
   clearGeneDatabase(world);
 }
 
-// Both files hold the same empty world; record 1841 is written once here and never again.
+// Both generations hold the same empty world; the record after the last position is written
+// once here and never again.
 void clearGeneDatabase(World& world) {
-  for (int record = 1; record <= databaseRecords; ++record) {
+  for (int record = 1; record <= world.currentGeneration.records(); ++record) {
     world.currentGeneration.write(record, GeneRecord{});
     world.nextGeneration.write(record, GeneRecord{});
   }

@@ -2,7 +2,6 @@
 // The simulated world: terrain, energies, the two-generation gene database, the counters and
 // the random source. Nothing here knows a screen, a keyboard or a log.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,7 +16,8 @@
 
 namespace tavo {
 
-using EnergyMap = std::array<std::uint8_t, classicPositions>;
+// Position n's energy at n - 1.
+using EnergyMap = std::vector<std::uint8_t>;
 
 // What the world's owner may hear of while a cycle runs. The interactive program notices F1
 // between steps and shows which byte of a short gene record is missing; batch runs need neither.
@@ -33,36 +33,47 @@ struct WorldSeam {
   std::function<void()> committing;
 };
 
+// The bytes after the last position of `occupancy` and `hasFreeNeighbour`, always 0 in the one
+// and never read in the other: room for the words the free-neighbour table is made of.
+inline constexpr std::size_t tablePadding = 16;
+
 struct World {
-  std::string map = std::string(classicPositions, '1');  // TerrainMap in force, drawn
-  std::string nextMap;                                   // terrain being built during a cycle
-  EnergyMap energy = filledEnergy();
+  // The start-up world of `size`: terrain "1" everywhere, every energy 255, no generations.
+  explicit World(WorldSize size = classicSize);
+
+  // Fixed for the world's life: every store below is sized from it.
+  WorldSize size;
+  std::string map;      // TerrainMap in force, drawn
+  std::string nextMap;  // terrain being built during a cycle
+  EnergyMap energy;
   // Replaced only through useGenerations, which forgets what was derived from the old ones.
   GeneStore currentGeneration;
   GeneStore nextGeneration;
   std::int16_t mutationFrequency = 10;
   double cycleNumber = 0;
-  std::int16_t individualCount = 0;
-  std::int16_t speciesCount = 0;
+  std::int32_t individualCount = 0;
+  std::int32_t speciesCount = 0;
   RandomSource random;
   WorldSeam seam;
   // The positions written to the next generation in this cycle: the commit copies only these,
   // since every other record already stands the same in both generations.
   std::vector<int> changedPositions;
-  // Which positions of the current generation hold a cell, one byte each: what the turns ask of
-  // every position and its neighbours, without reaching into the records. Valid while the
-  // current generation's version is `occupancyVersion`.
-  std::array<std::uint8_t, classicPositions + 1> occupancy{};
+  // Which positions of the current generation hold a cell, one byte each (position n at n):
+  // what the turns ask of every position and its neighbours, without reaching into the
+  // records. Valid while the current generation's version is `occupancyVersion`.
+  std::vector<std::uint8_t> occupancy;
   std::uint64_t occupancyVersion = 0;
   int occupiedPositions = 0;  // the ones set in `occupancy`
-  // The current generation's genes, side by side (position n at n): what the turns read, in
-  // 37 KB that stay in the processor's cache instead of one cache line for each record of the
-  // database. Kept with `occupancy`, valid under the same version.
-  std::vector<GeneRecord> currentGenes = std::vector<GeneRecord>(classicPositions + 1);
+  // The current generation's genes side by side, position n at n: what the turns read. A
+  // compact generation is that already; the database's records are copied to `mirroredGenes`,
+  // a compact copy that stays in the processor's cache instead of one cache line for each
+  // record. Kept with `occupancy`, valid under the same version.
+  const GeneRecord* currentGenes = nullptr;
+  std::vector<GeneRecord> mirroredGenes;
   // Whether position n has a free neighbour in the current generation (1) or not (0): what a
   // turn asks before it places a child, known once a cycle for every position. Made from
   // `occupancy` when that stood at version `freeNeighbourVersion`.
-  std::array<std::uint8_t, classicPositions + 1> hasFreeNeighbour{};
+  std::vector<std::uint8_t> hasFreeNeighbour;
   std::uint64_t freeNeighbourVersion = 0;
   // The species of the current generation, valid while its version is `speciesVersion`. The
   // commit keeps it only for a cycle whose census is taken or after a cycle whose species were
@@ -74,10 +85,8 @@ struct World {
   // cycle does no lineage work at all.
   std::optional<Lineage> lineage;
 
-  static EnergyMap filledEnergy() {
-    EnergyMap e;
-    e.fill(255);
-    return e;
+  static EnergyMap filledEnergy(WorldSize size) {
+    return EnergyMap(std::size_t(size.positions()), 255);
   }
 };
 
@@ -114,14 +123,18 @@ inline bool occupied(World& world, int position) {
 void refreshFreeNeighbours(World& world);
 
 // The number of positions whose current record holds a cell.
-std::int16_t countIndividuals(World& world);
+std::int32_t countIndividuals(World& world);
 
 // The world's generations from now on. The occupancy and the species tally are made anew from
 // them when next asked for.
 void useGenerations(World& world, GeneStore current, GeneStore next);
-// Both generations as records in memory, every record empty (batch runs).
+// Both generations as compact records in memory for the world's size, every record empty
+// (batch runs, Python, analysis).
+void useCompactGenerations(World& world);
+// Both generations as the gene database's records in memory, every record empty: a classic
+// world laid out as the interactive program's files are.
 void useMemoryDatabase(World& world);
-// Writes the empty record as records 1 to 1841 of both generations.
+// Writes the empty record as every record of both generations.
 void clearGeneDatabase(World& world);
 
 }  // namespace tavo

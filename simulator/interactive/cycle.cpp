@@ -60,7 +60,7 @@ void startUp(Simulator& sim) {
   // F1 is noticed from here on, but does nothing until the start-up console has been left.
   sim.keyboard.onF1 = nullptr;
   world.map = std::string(classicPositions, '1');
-  world.energy = World::filledEnergy();
+  world.energy = World::filledEnergy(world.size);
   openGeneDatabase(world);
   writeTitle(sim.screen);
   sim.keyboard.poll();
@@ -68,7 +68,7 @@ void startUp(Simulator& sim) {
   sim.screen.clear();
   sim.screen.setColours(15, 0);
   drawMap(sim);
-  world.energy = World::filledEnergy();
+  world.energy = World::filledEnergy(world.size);
   actBetweenCycles(sim);
   openMenu(sim);
   consoleLeft(sim);

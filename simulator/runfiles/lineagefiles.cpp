@@ -25,7 +25,7 @@ std::vector<std::pair<std::string, std::string>> lineageFileTexts(const World& w
   if (files.newick) texts.emplace_back(*files.newick, newickText(lineage));
   if (files.population) {
     texts.emplace_back(snapshotName(*files.population, world.cycleNumber),
-                       populationText(lineage, world.map, world.energy));
+                       populationText(lineage, world.size, world.map, world.energy));
   }
   return texts;
 }

@@ -13,7 +13,7 @@ namespace tavo {
 bool isStartUpWorld(const World& world) {
   if (world.cycleNumber > 1 || world.mutationFrequency != 10) return false;
   if (world.map != std::string(classicPositions, '1')) return false;
-  if (world.energy != World::filledEnergy()) return false;
+  if (world.energy != World::filledEnergy(world.size)) return false;
   if (!world.currentGeneration.isOpen()) return true;
   for (int position = 1; position <= classicPositions; ++position) {
     const std::uint8_t* genes = world.currentGeneration.genes(position);

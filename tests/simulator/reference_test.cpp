@@ -49,7 +49,7 @@ SavedWorld savedFullWorld() {
 SavedWorld growingWorld() {
   SavedWorld world;
   world.map = std::string(classicPositions, '1');
-  world.energy.fill(255);
+  std::fill(world.energy.begin(), world.energy.end(), 255);
   world.cycleNumber = 1;
   world.mutationFrequency = 10;
   world.genes[std::size_t(classicSize.positionAt(12, 40) - 1)] =
@@ -67,7 +67,7 @@ SavedWorld mixedWorld() {
     world.map[std::size_t(position - 1)] = "89x?"[position % 4];
   }
   world.map.resize(classicPositions - 40);
-  world.energy.fill(255);
+  std::fill(world.energy.begin(), world.energy.end(), 255);
   world.cycleNumber = 1;
   world.mutationFrequency = 200;
   const struct {

@@ -62,7 +62,7 @@ TEST(StartUp, EmptyWorldWaitsInTheStartConsoleWithoutAnF1Handler) {
   Simulator sim;
   sim.world.mutationFrequency = 77;
   sim.world.map = "555";
-  sim.world.energy.fill(3);
+  std::fill(sim.world.energy.begin(), sim.world.energy.end(), 3);
   sim.keyboard.onF1 = [] { FAIL() << "an old handler stayed attached"; };
   startUntilTheConsole(sim);
 
@@ -74,7 +74,7 @@ TEST(StartUp, EmptyWorldWaitsInTheStartConsoleWithoutAnF1Handler) {
             "C - ny Celle     K - nytt Kart   V - Vis gener   M - Mutasjonsfrekvens");
   EXPECT_TRUE(sim.screen.cursorVisible());
   EXPECT_EQ(sim.world.mutationFrequency, 10);
-  EXPECT_EQ(sim.world.energy, World::filledEnergy());
+  EXPECT_EQ(sim.world.energy, World::filledEnergy(classicSize));
   EXPECT_EQ(sim.world.individualCount, 0);
   EXPECT_EQ(sim.world.cycleNumber, 0) << "the number is set only when the console is left";
   EXPECT_FALSE(sim.keyboard.onF1) << "F1 does nothing before the start console is left";

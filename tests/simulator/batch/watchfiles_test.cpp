@@ -202,7 +202,7 @@ TEST_F(BatchTest, AWatchFolderIsOneRunsAndOneThatCannotBeMadeIsAFailure) {
 TEST(WatchFiles, TheWatchCountsSpeciesWithoutKeepingTheTallyForTheRun) {
   TempFolder folder;
   World world;
-  useMemoryDatabase(world);
+  useCompactGenerations(world);
   world.random = RandomSource::seeded(3);
   world.mutationFrequency = 20;
   putCell(world, 500, genesOf({0, 2, 2, 0, 0, 0, 0, 0, 1, 40, 3, 2, 15, 5, 8, 15, 15, 15, 15, 15}));

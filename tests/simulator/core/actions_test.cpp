@@ -38,7 +38,7 @@ const Draws noMutation(20, 1000);
 const Draws livesAndReproduces = {30, 39};
 
 struct ActionsTest : ::testing::Test {
-  ActionsTest() { useMemoryDatabase(world); }
+  ActionsTest() { useCompactGenerations(world); }
 
   void turn(int position, Draws draws) {
     world.random.script(std::move(draws));
@@ -158,7 +158,7 @@ TEST_F(ActionsTest, ChanceDecidesDeathThenReproduction) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    useMemoryDatabase(world);
+    useCompactGenerations(world);
     energyAt(500) = 50;
     putCell(world, 500, plainCell());
     turn(500, c.draws);
@@ -261,7 +261,7 @@ TEST_F(ActionsTest, ChildGoesOnlyToNeighboursThatExist) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    useMemoryDatabase(world);
+    useCompactGenerations(world);
     world.random.script(concat({noMutation, c.directions}));
     reproduce(world, c.parent, plainCell());
     EXPECT_EQ(world.random.scriptedLeft(), 0u);

@@ -26,7 +26,7 @@ inline const GeneRecord grassGenes =
 // A world of records in memory at cycle 1, drawing from PCG32 seeded with `seed`.
 inline World seededWorld(std::uint64_t seed, int mutation) {
   World world;
-  useMemoryDatabase(world);
+  useCompactGenerations(world);
   world.random = RandomSource::seeded(seed);
   world.mutationFrequency = static_cast<std::int16_t>(mutation);
   world.cycleNumber = 1;

@@ -18,7 +18,7 @@ using testing::genesOf;
 using testing::putCell;
 
 struct CensusTest : ::testing::Test {
-  CensusTest() { useMemoryDatabase(world); }
+  CensusTest() { useCompactGenerations(world); }
 
   World world;
 };
@@ -44,7 +44,7 @@ TEST_F(CensusTest, SpeciesAreDistinctNonEmptyRecordsOnAllTwentyBytes) {
       {"records with the same gene sum", {{1, a}, {2, sameSum}}, 2},
   };
   for (const auto& c : cases) {
-    useMemoryDatabase(world);
+    useCompactGenerations(world);
     for (const auto& [position, genes] : c.cells) putCell(world, position, genes);
     EXPECT_EQ(CountSpecies(world), c.species) << c.name;
     EXPECT_EQ(world.speciesCount, c.species) << c.name;
@@ -95,7 +95,7 @@ TEST(SpeciesTally, KeptByTheCommitItAgreesWithAFreshCount) {
   const std::uint64_t seed = testing::testSeed(20261223);
   SCOPED_TRACE(testing::seedText(seed));
   World world;
-  useMemoryDatabase(world);
+  useCompactGenerations(world);
   world.random = RandomSource::seeded(seed);
   world.mutationFrequency = 200;  // many species, born and dying
   const GeneRecord grass =
@@ -143,7 +143,7 @@ TEST(SpeciesTally, SampledAsRunsSampleItAgreesWithAFreshCount) {
       testing::genesOf({0, 2, 2, 0, 0, 0, 0, 0, 1, 40, 3, 2, 15, 5, 8, 15, 15, 15, 15, 15});
   for (const Case& c : cases) {
     World world;
-    useMemoryDatabase(world);
+    useCompactGenerations(world);
     world.random = RandomSource::seeded(seed);
     world.mutationFrequency = 200;
     for (const int position : {500, 920, 1300}) testing::putCell(world, position, grass);

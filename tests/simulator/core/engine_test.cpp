@@ -30,7 +30,7 @@ TEST(CycleCounter, StopsAtTheLargestCycleNumber) {
   };
   for (const auto& c : cases) {
     World world;
-    useMemoryDatabase(world);
+    useCompactGenerations(world);
     putCell(world, classicSize.positionAt(12, 40), genesOf({10, 10, 10, 10, 10, 10, 10, 10, 200}));
     world.cycleNumber = c.start;
     const GeneRecord before = world.currentGeneration.read(classicSize.positionAt(12, 40));

@@ -31,7 +31,7 @@ TEST(LineageCycle, TheEngineKeepsTheTaxaOfEveryCommittedBirth) {
     SCOPED_TRACE(testing::seedText(seed));
     World engine = seededWorld(seed, c.mutation);
     World traced = seededWorld(seed, c.mutation);
-    Lineage lineage = emptyLineage(c.kept);
+    Lineage lineage = emptyLineage(c.kept, classicPositions);
     startLineage(engine, c.kept);
     GeneRecord hardy = grass;
     if (c.mutation > 1000) hardy.fill(2);

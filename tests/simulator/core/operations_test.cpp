@@ -44,7 +44,7 @@ TEST(Operations, WhereTheDrawsComeFromAfterALoad) {
 // The operations keep both generations the same between cycles.
 TEST(Operations, APlacedCellStandsInBothGenerations) {
   World world;
-  useMemoryDatabase(world);
+  useCompactGenerations(world);
   const GeneRecord genes = testing::genesOf({1, 2, 3});
   placeCell(world, 900, genes);
   EXPECT_EQ(world.currentGeneration.read(900), genes);
@@ -57,9 +57,9 @@ TEST(Operations, APlacedCellStandsInBothGenerations) {
 
 TEST(Operations, ClearingRemovesEveryCellAndKeepsTheRestOfTheWorld) {
   World world;
-  useMemoryDatabase(world);
+  useCompactGenerations(world);
   world.map = std::string(classicPositions, '4');
-  world.energy.fill(9);
+  world.energy.assign(world.energy.size(), 9);
   world.cycleNumber = 12;
   world.mutationFrequency = 33;
   startLineage(world, TaxaKept::all);
@@ -85,7 +85,7 @@ TEST(Operations, ASeededRunTakesTheSavedGeneratorAndAClockRunDoesNot) {
   saved.generator = RandomSource::seeded(5).generator();
   for (const bool seededRun : {true, false}) {
     World world;
-    useMemoryDatabase(world);
+    useCompactGenerations(world);
     if (seededRun) world.random = RandomSource::seeded(9);
     applySavedWorld(world, saved);
     EXPECT_EQ(world.cycleNumber, 77);
@@ -136,7 +136,7 @@ TEST(Operations, ALoadSetsTheDrawsAndWarnsOfADamagedGenerator) {
     if (c.record == Record::whole) saved.generator = savedState;
     saved.generatorDamaged = c.record == Record::damaged;
     World world;
-    useMemoryDatabase(world);
+    useCompactGenerations(world);
     if (c.loader == Loader::console && c.seed) world.random = RandomSource::seeded(*c.seed);
     const std::optional<GeneratorState> before = world.random.generator();
 
@@ -204,7 +204,7 @@ TEST(Operations, EveryOperationLeavesTheCountOfIndividualsRight) {
   };
   for (const Case& c : cases) {
     World world;
-    useMemoryDatabase(world);
+    useCompactGenerations(world);
     placeCell(world, 900, testing::genesOf({2}));
     placeCell(world, 901, testing::genesOf({2}));
     c.operation(world);

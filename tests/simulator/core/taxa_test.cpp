@@ -25,8 +25,8 @@ const GeneRecord corrected =
 
 struct TracedRun {
   World world;
-  Lineage ancestry = emptyLineage(TaxaKept::ancestry);
-  Lineage all = emptyLineage(TaxaKept::all);
+  Lineage ancestry = emptyLineage(TaxaKept::ancestry, classicPositions);
+  Lineage all = emptyLineage(TaxaKept::all, classicPositions);
   testing::TaxaModel model;
 
   TracedRun(std::uint64_t seed, int mutation) : world(testing::seededWorld(seed, mutation)) {}
@@ -185,7 +185,7 @@ TEST(Taxa, MutationAboveOneThousandFoundsWithNearlyEveryBirth) {
 
 // A lineage built by hand: cells placed between cycles and one cycle's births and deaths.
 struct HandLineage {
-  Lineage lineage = emptyLineage(TaxaKept::ancestry);
+  Lineage lineage = emptyLineage(TaxaKept::ancestry, classicPositions);
   GeneStore next = GeneStore::inMemory();
   std::vector<int> changed;
 
@@ -210,7 +210,7 @@ const GeneRecord second =
     genesOf({0xab, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff});
 
 TEST(Taxa, PlacedCellsFoundRootsAndReplaceWhatStoodThere) {
-  Lineage lineage = emptyLineage(TaxaKept::all);
+  Lineage lineage = emptyLineage(TaxaKept::all, classicPositions);
   placeInLineage(lineage, 7, first, placementTime(0));
   placeInLineage(lineage, 7, second, placementTime(12));  // replaces the first cell
   placeInLineage(lineage, 8, GeneRecord{}, 12);           // the empty record founds nothing
@@ -225,7 +225,7 @@ TEST(Taxa, PlacedCellsFoundRootsAndReplaceWhatStoodThere) {
 }
 
 TEST(Taxa, ALoadWithoutLineageFoundsARootForEachDistinctRecord) {
-  Lineage lineage = emptyLineage(TaxaKept::ancestry);
+  Lineage lineage = emptyLineage(TaxaKept::ancestry, classicPositions);
   placeInLineage(lineage, 1, first, 1);
   GeneStore current = GeneStore::inMemory();
   for (const int position : {30, 5, 900}) current.write(position, second);
@@ -283,9 +283,9 @@ TEST(Taxa, TheFilesOfASmallTree) {
             "01000000000000000000000000000000000000ff,1\n");
   std::string map(classicPositions, '1');
   map[180] = 'x';
-  std::array<std::uint8_t, classicPositions> energy{};
+  std::vector<std::uint8_t> energy(classicPositions);
   energy[100] = 200;
-  EXPECT_EQ(populationText(hand.lineage, map, energy),
+  EXPECT_EQ(populationText(hand.lineage, classicSize, map, energy),
             "row,column,terrain,energy,taxon,genome,root\n"
             "2,21,1,200,2,ab000000000000000000000000000000000000ff,1\n"
             "2,22,1,0,3,ab000000000600000000000000000000000000ff,1\n"
@@ -312,7 +312,7 @@ TEST(Taxa, TheAncestryLeavesWhatHasNoLivingDescendant) {
 }
 
 TEST(Taxa, SeveralRootsAreSeveralTreesWithoutACommonAncestor) {
-  Lineage lineage = emptyLineage(TaxaKept::ancestry);
+  Lineage lineage = emptyLineage(TaxaKept::ancestry, classicPositions);
   placeInLineage(lineage, 1, first, 1);
   placeInLineage(lineage, 3, second, 1);
   EXPECT_EQ(newickText(lineage), "(t1:0)t1;\n(t2:0)t2;\n");

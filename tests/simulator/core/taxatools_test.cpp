@@ -94,7 +94,7 @@ TEST(TaxaTools, PandasNetworkxAndDendropyReadTheFiles) {
     const std::uint64_t seed = testing::freshTestSeed();
     SCOPED_TRACE(testing::seedText(seed));
     World world = testing::seededWorld(seed, 30);
-    Lineage lineage = emptyLineage(c.kept);
+    Lineage lineage = emptyLineage(c.kept, classicPositions);
     const GeneRecord& grass = testing::grassGenes;
     for (const int position : {300, 700, 1200, 1600}) {
       testing::putCell(world, position, grass);
@@ -115,7 +115,7 @@ TEST(TaxaTools, PandasNetworkxAndDendropyReadTheFiles) {
     folder.make("tree.nwk", newickText(lineage));
     folder.make("diversity.csv", diversity);
     folder.make("log.csv", log);
-    folder.make("population.csv", populationText(lineage, world.map, world.energy));
+    folder.make("population.csv", populationText(lineage, world.size, world.map, world.energy));
     folder.make("checks.py", checks);
     const std::string command =
         "cd '" + folder.path().string() + "' && " + python + " checks.py > out.txt 2>&1";

@@ -49,7 +49,7 @@ TEST(WorldChange, EachChangeActsThroughItsOperation) {
   };
   for (const Case& c : cases) {
     World world;
-    useMemoryDatabase(world);
+    useCompactGenerations(world);
     world.random = RandomSource::seeded(1);
     const LoadedDraws loaded = applyChange(world, c.change);
     EXPECT_TRUE(c.done(world)) << c.name;

@@ -170,7 +170,7 @@ TEST_F(StatusFileTest, LoadRestoresExactlyWhatWasSaved) {
 
   // A different world: other terrain, energies, cells in both generations, counters.
   sim.world.map = std::string(1840, '5');
-  sim.world.energy.fill(3);
+  std::fill(sim.world.energy.begin(), sim.world.energy.end(), 3);
   placeGenes(1, GeneRecord{99});
   placeGenes(500, GeneRecord{1, 2});
   sim.world.nextGeneration.write(700, GeneRecord{4});
@@ -308,7 +308,7 @@ TEST_F(StatusFileTest, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
   auto makeWorld = [this](int k) {
     const auto fill = static_cast<std::uint8_t>(k % 2 == 0 ? 0x11 : 0xEE);
     sim.world.map = std::string(1840, k % 2 == 0 ? '2' : '5');
-    sim.world.energy.fill(fill);
+    std::fill(sim.world.energy.begin(), sim.world.energy.end(), fill);
     GeneRecord genes{};
     genes.fill(fill);
     for (int n = 1; n <= 1840; ++n) sim.world.currentGeneration.write(n, genes);
