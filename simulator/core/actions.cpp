@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "simulator/core/genetics.h"
 
@@ -12,10 +13,6 @@ namespace tavo {
 namespace {
 
 bool isTerrainDigit(char terrain) { return terrain >= '0' && terrain <= '9'; }
-
-char terrainAt(const std::string& map, int position) {
-  return std::size_t(position) <= map.size() ? map[std::size_t(position - 1)] : '\0';
-}
 
 // Only "0" to "7" have a tolerance gene. A cell on a later digit cannot live there at all;
 // any other character is terrain 0 for the costs but never tests a tolerance.
@@ -151,12 +148,18 @@ struct TurnView {
         hasFreeNeighbour(world.hasFreeNeighbour.data()),
         energy(world.energy.data()),
         genes(world.currentGenes),
+        map(world.map),
         row(span) {}
+
+  char terrainAt(int position) const {
+    return std::size_t(position) <= map.size() ? map[std::size_t(position - 1)] : '\0';
+  }
 
   const std::uint8_t* occupancy;
   const std::uint8_t* hasFreeNeighbour;
   std::uint8_t* energy;  // position n at n - 1
   const GeneRecord* genes;
+  std::string_view map;  // the terrain in force, which the turns do not change
   RowSpan row;
 };
 
@@ -166,7 +169,7 @@ template <typename Draws>
 [[gnu::always_inline]] inline void turnOf(World& world, const TurnView& view, Draws& draws,
                                           int position) {
   if (view.occupancy[position] == 0) return;
-  const char terrain = terrainAt(world.map, position);
+  const char terrain = view.terrainAt(position);
   const int digit = isTerrainDigit(terrain) ? terrain - '0' : 0;
   // The genes as the occupancy saw them (its version is that of the current generation).
   const GeneRecord& genes = view.genes[position];
