@@ -1,19 +1,24 @@
 #include "bench/referencecycle.h"
 
+#include <array>
+
 #include "simulator/core/statusimage.h"
 
 namespace tavo::reference {
 
 namespace {
 
-// Gene bytes are numbered 1 to 20, positions 1 to 1840, as the rules number them.
+// Gene bytes are numbered 1 to 20, positions 1 to rows x columns, as the rules number them.
 int gene(const GeneRecord& genes, int number) { return genes[std::size_t(number - 1)]; }
 void setGene(GeneRecord& genes, int number, int value) {
   genes[std::size_t(number - 1)] = std::uint8_t(value);
 }
 
-int rowOf(int position) { return (position - 1) / 80 + 1; }
-int columnOf(int position) { return (position - 1) % 80 + 1; }
+int positionsOf(const ReferenceWorld& world) { return world.rows * world.columns; }
+int rowOf(const ReferenceWorld& world, int position) { return (position - 1) / world.columns + 1; }
+int columnOf(const ReferenceWorld& world, int position) {
+  return (position - 1) % world.columns + 1;
+}
 
 // The terrain character of position n; a position beyond the end of a shorter map has none.
 char terrainCharacter(const std::string& map, int position) {
@@ -53,14 +58,15 @@ void copyOrMutate(ReferenceWorld& world, const GeneRecord& parent, GeneRecord& c
 void reproduce(ReferenceWorld& world, int p, const GeneRecord& parent) {
   // The neighbours left, right, up and down (direction codes 0 to 3), each flagged when it
   // exists and is empty in the current generation.
-  const int r = rowOf(p);
-  const int k = columnOf(p);
-  std::array<int, 4> neighbour = {p - 1, p + 1, p - 80, p + 80};
+  const int r = rowOf(world, p);
+  const int k = columnOf(world, p);
+  const int w = world.columns;
+  std::array<int, 4> neighbour = {p - 1, p + 1, p - w, p + w};
   std::array<bool, 4> flag = {false, false, false, false};
   if (k > 1 && geneSum(world, p - 1) == 0) flag[0] = true;
-  if (k < 80 && geneSum(world, p + 1) == 0) flag[1] = true;
-  if (p > 80 && geneSum(world, p - 80) == 0) flag[2] = true;
-  if (r < 23 && geneSum(world, p + 80) == 0) flag[3] = true;
+  if (k < w && geneSum(world, p + 1) == 0) flag[1] = true;
+  if (r > 1 && geneSum(world, p - w) == 0) flag[2] = true;
+  if (r < world.rows && geneSum(world, p + w) == 0) flag[3] = true;
   // Without a free neighbour the child would be discarded: it is not built, and costs no draws.
   if (!flag[0] && !flag[1] && !flag[2] && !flag[3]) return;
 
@@ -134,14 +140,22 @@ int geneSum(const ReferenceWorld& world, int position) {
   return s;
 }
 
+ReferenceWorld::ReferenceWorld(int rowCount, int columnCount)
+    : rows(rowCount),
+      columns(columnCount),
+      currentGeneration(std::size_t(rowCount * columnCount)),
+      nextGeneration(std::size_t(rowCount * columnCount)),
+      map(std::size_t(rowCount * columnCount), '1'),
+      energy(std::size_t(rowCount * columnCount), 255) {}
+
 ReferenceWorld referenceWorldOf(const SavedWorld& saved, RandomSource random) {
-  ReferenceWorld world;
-  for (int n = 1; n <= positions; ++n) {
+  ReferenceWorld world(classicRows, classicColumns);
+  for (int n = 1; n <= positionsOf(world); ++n) {
     world.currentGeneration[std::size_t(n - 1)] = saved.genes[std::size_t(n - 1)];
     world.nextGeneration[std::size_t(n - 1)] = saved.genes[std::size_t(n - 1)];
   }
   world.map = saved.map;
-  std::copy_n(saved.energy.begin(), world.energy.size(), world.energy.begin());
+  world.energy = saved.energy;
   world.mutationFrequency = saved.mutationFrequency;
   world.cycleNumber = saved.cycleNumber == 0 ? 1 : saved.cycleNumber;
   world.random = std::move(random);
@@ -150,7 +164,7 @@ ReferenceWorld referenceWorldOf(const SavedWorld& saved, RandomSource random) {
 
 void runReferenceCycle(ReferenceWorld& world) {
   world.nextMap = world.map;
-  for (int n = 1; n <= positions; ++n) processPosition(world, n);
+  for (int n = 1; n <= positionsOf(world); ++n) processPosition(world, n);
   world.currentGeneration = world.nextGeneration;
   world.cycleNumber += 1;
   world.map = world.nextMap;

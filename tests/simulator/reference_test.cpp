@@ -103,8 +103,9 @@ void operatorChanges(int cyclesDone, World& world, ReferenceWorld& reference) {
   if (cyclesDone == 150 || cyclesDone == 151) {
     // Cells over living ones and on empty places, as C writes them.
     const GeneRecord genes = loadCellRecord(sourceFile("examples/vandrer.cel"));
-    for (const int position : {1, 2, 81, 1840, classicSize.positionAt(12, 40),
-                               classicSize.positionAt(5, 5) + cyclesDone}) {
+    for (const int position :
+         {1, 2, classicSize.positionAt(2, 1), classicPositions, classicSize.positionAt(12, 40),
+          classicSize.positionAt(5, 5) + cyclesDone}) {
       placeCell(world, position, genes);
       reference.nextGeneration[std::size_t(position - 1)] = genes;
       reference.currentGeneration[std::size_t(position - 1)] = genes;
@@ -135,10 +136,12 @@ struct Case {
   BetweenCycles between = noChanges;
 };
 
-std::string positionText(int position) {
+WorldSize sizeOf(const ReferenceWorld& reference) { return {reference.rows, reference.columns}; }
+
+std::string positionText(const ReferenceWorld& reference, int position) {
   return "position " + std::to_string(position) + " (row " +
-         std::to_string(classicSize.rowOf(position)) + ", column " +
-         std::to_string(classicSize.columnOf(position)) + ")";
+         std::to_string(sizeOf(reference).rowOf(position)) + ", column " +
+         std::to_string(sizeOf(reference).columnOf(position)) + ")";
 }
 
 std::string bytesText(const std::uint8_t* bytes, std::size_t count) {
@@ -149,12 +152,12 @@ std::string bytesText(const std::uint8_t* bytes, std::size_t count) {
 
 std::string recordDifference(const GeneStore& store, const char* generation,
                              const ReferenceWorld& reference) {
-  for (int position = 1; position <= classicPositions; ++position) {
+  for (int position = 1; position <= sizeOf(reference).positions(); ++position) {
     const GeneRecord& expected = reference.currentGeneration[std::size_t(position - 1)];
     if (store.storedLength(position) != geneCount ||
         std::memcmp(store.genes(position), expected.data(), geneCount) != 0) {
-      return std::string(generation) + " record of " + positionText(position) + ": length " +
-             std::to_string(store.storedLength(position)) + ", genes " +
+      return std::string(generation) + " record of " + positionText(reference, position) +
+             ": length " + std::to_string(store.storedLength(position)) + ", genes " +
              bytesText(store.genes(position), geneCount) + "; the reference has " +
              bytesText(expected.data(), geneCount);
     }
@@ -172,14 +175,15 @@ std::string differenceOf(const World& world, const ReferenceWorld& reference) {
     std::size_t n = 0;
     while (n < world.map.size() && n < reference.map.size() && world.map[n] == reference.map[n])
       ++n;
-    return "map at " + positionText(int(n) + 1) + " (lengths " + std::to_string(world.map.size()) +
-           " and " + std::to_string(reference.map.size()) + ")";
+    return "map at " + positionText(reference, int(n) + 1) + " (lengths " +
+           std::to_string(world.map.size()) + " and " + std::to_string(reference.map.size()) + ")";
   }
-  for (int position = 1; position <= classicPositions; ++position) {
+  for (int position = 1; position <= sizeOf(reference).positions(); ++position) {
     const auto index = std::size_t(position - 1);
     if (world.energy[index] != reference.energy[index]) {
-      return "energy at " + positionText(position) + ": " + std::to_string(world.energy[index]) +
-             ", the reference " + std::to_string(reference.energy[index]);
+      return "energy at " + positionText(reference, position) + ": " +
+             std::to_string(world.energy[index]) + ", the reference " +
+             std::to_string(reference.energy[index]);
     }
   }
   // Between cycles both generations hold the same records.
@@ -191,9 +195,9 @@ std::string differenceOf(const World& world, const ReferenceWorld& reference) {
   return {};
 }
 
-std::int16_t individualsOf(const ReferenceWorld& reference) {
-  std::int16_t count = 0;
-  for (int position = 1; position <= classicPositions; ++position)
+int individualsOf(const ReferenceWorld& reference) {
+  int count = 0;
+  for (int position = 1; position <= sizeOf(reference).positions(); ++position)
     count += reference::geneSum(reference, position) != 0;
   return count;
 }
@@ -202,9 +206,9 @@ std::int16_t individualsOf(const ReferenceWorld& reference) {
 StatisticsRecord statisticsOf(const ReferenceWorld& reference) {
   StatisticsRecord record;
   record.cycleNumber = reference.cycleNumber;
-  record.individuals = individualsOf(reference);
+  record.individuals = std::int16_t(individualsOf(reference));
   record.mutationFrequency = reference.mutationFrequency;
-  for (int position = 1; position <= classicPositions; ++position) {
+  for (int position = 1; position <= sizeOf(reference).positions(); ++position) {
     const int value = terrainValue(reference.map, position);
     if (value <= 7) record.terrainCounts[std::size_t(value)] += 1;
   }
