@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,8 +24,8 @@ extern char** environ;
 
 namespace tavo::bench {
 
-// Runs the program with its output in `output`; its exit status.
-inline int runProgram(const std::vector<std::string>& arguments, const std::string& output) {
+// Starts the program with its output in `output` (its errors thrown away); its process.
+inline pid_t startProgram(const std::vector<std::string>& arguments, const std::string& output) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -37,10 +38,27 @@ inline int runProgram(const std::vector<std::string>& arguments, const std::stri
   const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error(arguments[0] + ": " + std::strerror(spawned));
+  return child;
+}
+
+struct FinishedProgram {
+  int status = 0;            // the exit status, or 128 + the signal that ended it
+  double peakMegabytes = 0;  // its largest resident memory
+};
+
+// Waits for a started program to end.
+inline FinishedProgram finishProgram(pid_t child) {
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  struct rusage usage {};
+  while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+          double(usage.ru_maxrss) / 1024};  // kilobytes on Linux
+}
+
+// Runs the program with its output in `output`; its exit status.
+inline int runProgram(const std::vector<std::string>& arguments, const std::string& output) {
+  return finishProgram(startProgram(arguments, output)).status;
 }
 
 // The value of `key=` in the summary line of tavo batch; a negative number when it is missing.
@@ -50,18 +68,16 @@ inline double summaryValue(const std::string& summary, const std::string& key) {
   return std::strtod(summary.c_str() + at + key.size() + 2, nullptr);
 }
 
-// `tavo batch --cycles CYCLES --load SAVED-WORLD --seed 1 --quiet`, then `options`.
-inline std::vector<std::string> batchArguments(int cycles,
-                                               const std::vector<std::string>& options) {
-  std::vector<std::string> arguments = {std::string(TAVO_BIN_DIR) + "/tavo",
-                                        "batch",
-                                        "--cycles",
-                                        std::to_string(cycles),
-                                        "--load",
-                                        savedWorldFile(),
-                                        "--seed",
-                                        "1",
-                                        "--quiet"};
+// This build's tavo.
+inline std::string tavoProgram() { return std::string(TAVO_BIN_DIR) + "/tavo"; }
+
+// `tavo batch --cycles CYCLES --load SAVED-WORLD --seed 1 --quiet`, then `options`; this build's
+// tavo unless another `program` is given.
+inline std::vector<std::string> batchArguments(int cycles, const std::vector<std::string>& options,
+                                               const std::string& program = tavoProgram()) {
+  std::vector<std::string> arguments = {
+      program,  "batch", "--cycles", std::to_string(cycles), "--load", savedWorldFile(),
+      "--seed", "1",     "--quiet"};
   arguments.insert(arguments.end(), options.begin(), options.end());
   return arguments;
 }

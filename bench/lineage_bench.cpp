@@ -7,14 +7,6 @@
 // The saved world has no lineage: its cells start as about 450 roots, which coalesce within a
 // few thousand cycles, so both cycle benchmarks first run past that.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -75,22 +67,8 @@ double peakMegabytes(long cycles) {
   TempFolder folder;
   const std::vector<std::string> arguments =
       batchArguments(static_cast<int>(cycles), {"--phylogeny", folder.file("phylogeny.csv")});
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error(arguments[0] + ": " + std::strerror(spawned));
-  int status = 0;
-  struct rusage usage {};
-  while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return double(usage.ru_maxrss) / 1024;  // kilobytes on Linux
+  const FinishedProgram finished = finishProgram(startProgram(arguments, "/dev/null"));
+  return finished.status == 0 ? finished.peakMegabytes : -1;
 }
 
 void peakMemory(benchmark::State& state) {
