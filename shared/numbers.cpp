@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "shared/basictypes.h"
 #include "shared/failures.h"
 
 namespace tavo {
@@ -166,7 +165,7 @@ std::optional<std::uint64_t> decimalNumber(std::string_view text, std::uint64_t 
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (largest - digit) / 10) return std::nullopt;
+    if (digit > largest || value > (largest - digit) / 10) return std::nullopt;
     value = value * 10 + digit;
   }
   return value;
@@ -181,18 +180,37 @@ std::optional<std::int16_t> mutationFrequencyIn(std::string_view text) {
                                             : static_cast<std::int64_t>(*value));
 }
 
-std::optional<MapPlace> mapPlaceIn(std::string_view text) {
+std::optional<MapPlace> mapPlaceIn(std::string_view text, WorldSize size) {
   const std::size_t comma = text.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
-  const std::optional<std::uint64_t> row = decimalNumber(text.substr(0, comma), classicRows);
-  const std::optional<std::uint64_t> column = decimalNumber(text.substr(comma + 1), classicColumns);
+  const auto rows = static_cast<std::uint64_t>(size.rows);
+  const auto columns = static_cast<std::uint64_t>(size.columns);
+  const std::optional<std::uint64_t> row = decimalNumber(text.substr(0, comma), rows);
+  const std::optional<std::uint64_t> column = decimalNumber(text.substr(comma + 1), columns);
   if (!row || !column || *row == 0 || *column == 0) return std::nullopt;
   return MapPlace{static_cast<int>(*row), static_cast<int>(*column)};
 }
 
-std::string mapPlaceBounds() {
-  return "ROW 1 to " + std::to_string(classicRows) + " and COL 1 to " +
-         std::to_string(classicColumns);
+std::string mapPlaceBounds(WorldSize size) {
+  return "ROW 1 to " + std::to_string(size.rows) + " and COL 1 to " + std::to_string(size.columns);
+}
+
+std::optional<WorldSize> worldSizeIn(std::string_view text) {
+  const std::size_t by = text.find('x');
+  if (by == std::string_view::npos) return std::nullopt;
+  const auto side = static_cast<std::uint64_t>(largestSide);
+  const std::optional<std::uint64_t> rows = decimalNumber(text.substr(0, by), side);
+  const std::optional<std::uint64_t> columns = decimalNumber(text.substr(by + 1), side);
+  if (!rows || !columns) return std::nullopt;
+  const auto r = static_cast<std::int64_t>(*rows);
+  const auto c = static_cast<std::int64_t>(*columns);
+  if (!isWorldSize(r, c)) return std::nullopt;
+  return WorldSize{static_cast<int>(r), static_cast<int>(c)};
+}
+
+std::string worldSizeBounds() {
+  return "ROWSxCOLUMNS with each side 1 to " + std::to_string(largestSide) + " and at most " +
+         std::to_string(largestPositions) + " positions";
 }
 
 }  // namespace tavo

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/worldsize.h"
+
 namespace tavo {
 
 // The number text: sign character (a blank, or "-"), the digits of a whole value, one trailing
@@ -44,15 +46,22 @@ std::optional<std::uint64_t> decimalNumber(std::string_view text, std::uint64_t 
 // optional "-".
 std::optional<std::int16_t> mutationFrequencyIn(std::string_view text);
 
-// A map position as the command line and events files write it, "ROW,COL", with ROW 1 to
-// classicRows and COL 1 to classicColumns in decimalNumber's digits.
+// A map position as the command line and events files write it, "ROW,COL", with ROW 1 to the
+// world's rows and COL 1 to its columns in decimalNumber's digits.
 struct MapPlace {
   int row = 0;
   int column = 0;
 };
-std::optional<MapPlace> mapPlaceIn(std::string_view text);
-// "ROW 1 to 23 and COL 1 to 80": the bounds, as a message says them.
-std::string mapPlaceBounds();
+std::optional<MapPlace> mapPlaceIn(std::string_view text, WorldSize size);
+// "ROW 1 to 5 and COL 1 to 9" for a world of 5 rows of 9 columns: the bounds, as a message
+// says them.
+std::string mapPlaceBounds(WorldSize size);
+
+// A world's size as the command line writes it, "ROWSxCOLUMNS", each side in decimalNumber's
+// digits: a size isWorldSize allows, or none.
+std::optional<WorldSize> worldSizeIn(std::string_view text);
+// What a size may be, as the message that refuses one says it.
+std::string worldSizeBounds();
 
 // The log-line reader: blanks and tabs are ignored wherever they stand; reading stops at the
 // first other character that cannot belong to the number. No number gives 0.

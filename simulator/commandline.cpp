@@ -259,7 +259,7 @@ void checkBatch(const RawOptions& raw, BatchOptions& batch) {
     batch.logEvery = numberFor("--log-every", raw.logEvery, 1, largestCycle);
   if (!raw.every.empty()) batch.every = numberFor("--every", raw.every, 1, largestCycle);
   for (const std::string& text : raw.cells) {
-    const std::optional<CellPlacement> cell = cellPlacement(text);
+    const std::optional<CellPlacement> cell = cellPlacement(text, classicSize);
     if (!cell) throw BadValue("--cell", text);
     batch.cells.push_back(*cell);
   }
@@ -290,10 +290,10 @@ void checkBatch(const RawOptions& raw, BatchOptions& batch) {
 
 }  // namespace
 
-std::optional<CellPlacement> cellPlacement(std::string_view text) {
+std::optional<CellPlacement> cellPlacement(std::string_view text, WorldSize size) {
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  const std::optional<MapPlace> place = mapPlaceIn(text.substr(0, equals));
+  const std::optional<MapPlace> place = mapPlaceIn(text.substr(0, equals), size);
   const std::string_view file = text.substr(equals + 1);
   if (!place || file.empty()) return std::nullopt;
   return CellPlacement{place->row, place->column, std::string(file)};

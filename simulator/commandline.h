@@ -15,8 +15,8 @@
 namespace tavo {
 
 struct CellPlacement {
-  int row = 1;     // 1 to 23
-  int column = 1;  // 1 to 80
+  int row = 1;  // within the world's rows and columns
+  int column = 1;
   std::string file;
 };
 
@@ -67,7 +67,7 @@ struct CommandLine {
 // to stdout, a usage error as one line on stderr), and the result says the program is done.
 CommandLine parseCommandLine(int argc, char** argv);
 
-// "ROW,COL=CELL" with ROW,COL as mapPlaceIn reads it.
-std::optional<CellPlacement> cellPlacement(std::string_view text);
+// "ROW,COL=CELL" with ROW,COL as mapPlaceIn reads it for a world of `size`.
+std::optional<CellPlacement> cellPlacement(std::string_view text, WorldSize size);
 
 }  // namespace tavo

@@ -178,7 +178,7 @@ int runOrFail(const BatchOptions& options) {
   std::optional<Sha256> eventsDigest;
   std::vector<Event> events;
   try {
-    events = readEvents(options, eventsDigest);
+    events = readEvents(options, eventsDigest, classicSize);
   } catch (const Interrupted& interrupted) {
     throw EndedBeforeTheRun{interrupted.status};  // a pipe that had not ended
   }

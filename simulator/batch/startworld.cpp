@@ -49,6 +49,15 @@
 
 namespace tavo::batch {
 
+// The terrain of the --map file for a world of `size`; a map of another shape is refused.
+std::string mapOf(const std::string& file, const Inputs& inputs, WorldSize size) {
+  try {
+    return withFile(file, [&] { return terrainFor(inputs.textOf(file), size); });
+  } catch (const MapShapeError& error) {
+    throw Refusal{file, error.what()};
+  }
+}
+
 // The start-up world and its draws, then the inputs in the order a user would give them in the
 // console. The world keeps its lineage when a lineage file or an event's condition (`lineage`)
 // asks for it.
@@ -68,11 +77,7 @@ LoadedGenerator prepareWorld(World& world, const BatchOptions& options, const In
     loaded.draws.seed = seedRun(world, options.seed);
   }
   if (options.lineage.any() || lineage) startLineageOf(world, options, savedLineage);
-  if (options.map) {
-    applyChange(world, change::SetTerrain{withFile(*options.map, [&] {
-                  return firstMapLine(inputs.textOf(*options.map));
-                })});
-  }
+  if (options.map) applyChange(world, change::SetTerrain{mapOf(*options.map, inputs, classicSize)});
   for (const CellPlacement& cell : options.cells)
     applyChange(world, change::PlaceCell{classicSize.positionAt(cell.row, cell.column),
                                          cellRecordOf(inputs.of(cell.file))});
@@ -89,13 +94,14 @@ void requireCountableCycles(const World& world, const BatchOptions& options) {
 }
 
 // The events file, read and checked whole before anything else: a bad line is a usage error.
-std::vector<Event> readEvents(const BatchOptions& options, std::optional<Sha256>& digest) {
+std::vector<Event> readEvents(const BatchOptions& options, std::optional<Sha256>& digest,
+                              WorldSize size) {
   if (!options.events) return {};
   const std::string& path = *options.events;
   const std::string text = withFile(path, [&] { return readEventsText(path); });
   digest = sha256Of(bytesOf(text));
   try {
-    return parseEvents(text, EventsReader::batch);
+    return parseEvents(text, EventsReader::batch, size);
   } catch (const EventsError& error) {
     throw Refusal{path + ":" + std::to_string(error.line()), error.what(), 2};
   }

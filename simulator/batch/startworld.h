@@ -37,7 +37,8 @@ struct LoadedGenerator {
 };
 
 Inputs readInputs(const BatchOptions& options, const std::optional<Sha256>& eventsDigest);
-std::vector<Event> readEvents(const BatchOptions& options, std::optional<Sha256>& digest);
+std::vector<Event> readEvents(const BatchOptions& options, std::optional<Sha256>& digest,
+                              WorldSize size);
 LoadedGenerator prepareWorld(World& world, const BatchOptions& options, const Inputs& inputs,
                              bool lineage);
 

@@ -23,6 +23,8 @@ auto reading(const std::string& file, Read read) {
     return read();
   } catch (const Failure& failure) {
     throw EventFileError{file, failureLine(failure.code()), failure.code()};
+  } catch (const MapShapeError& error) {
+    throw EventFileError{file, error.what()};
   }
 }
 
@@ -34,6 +36,11 @@ std::vector<std::uint8_t> readOnce(const std::string& file, std::size_t limit,
   return bytes;
 }
 
+// A map file an event names, as the terrain of a world of `size`.
+std::string terrainIn(const std::string& file, WorldSize size, std::optional<Sha256>& digest) {
+  const std::vector<std::uint8_t> bytes = readOnce(file, smallInputFileLimit, digest);
+  return reading(file, [&] { return terrainFor(std::string(bytes.begin(), bytes.end()), size); });
+}
 GeneRecord genesOf(const PlaceCell& cell, std::optional<Sha256>& digest) {
   if (!cell.file) return cell.genes;
   return cellRecordOf(readOnce(*cell.file, smallInputFileLimit, digest));
@@ -54,18 +61,17 @@ SavedWorld savedWorldIn(const LoadStatus& load, std::optional<Sha256>& digest) {
 // end's own actions.
 struct ChangeOf {
   std::optional<Sha256>& digest;
+  WorldSize size;
 
   std::optional<WorldChange> operator()(const SetMutation& set) const {
     return change::SetMutation{set.frequency};
   }
   std::optional<WorldChange> operator()(const PlaceCell& cell) const {
-    return change::PlaceCell{classicSize.positionAt(cell.row, cell.column), genesOf(cell, digest)};
+    return change::PlaceCell{size.positionAt(cell.row, cell.column), genesOf(cell, digest)};
   }
   std::optional<WorldChange> operator()(const SetTerrain& terrain) const {
     if (!terrain.file) return change::SetTerrain{terrain.terrain};
-    const std::vector<std::uint8_t> bytes = readOnce(*terrain.file, smallInputFileLimit, digest);
-    return change::SetTerrain{reading(
-        *terrain.file, [&] { return firstMapLine(std::string(bytes.begin(), bytes.end())); })};
+    return change::SetTerrain{terrainIn(*terrain.file, size, digest)};
   }
   // A load takes the file's generator as H does.
   std::optional<WorldChange> operator()(const LoadStatus& load) const {
@@ -93,16 +99,12 @@ std::string readEventsText(const std::string& path) {
   return text;
 }
 
-EventAction withFilesRead(const EventAction& action) {
+EventAction withFilesRead(const EventAction& action, WorldSize size) {
   std::optional<Sha256> digest;
   if (const auto* cell = std::get_if<PlaceCell>(&action); cell && cell->file)
     return PlaceCell{cell->row, cell->column, std::nullopt, genesOf(*cell, digest)};
-  if (const auto* terrain = std::get_if<SetTerrain>(&action); terrain && terrain->file) {
-    const std::vector<std::uint8_t> bytes = readOnce(*terrain->file, smallInputFileLimit, digest);
-    return SetTerrain{std::nullopt, reading(*terrain->file, [&] {
-                        return firstMapLine(std::string(bytes.begin(), bytes.end()));
-                      })};
-  }
+  if (const auto* terrain = std::get_if<SetTerrain>(&action); terrain && terrain->file)
+    return SetTerrain{std::nullopt, terrainIn(*terrain->file, size, digest)};
   // The load checks the digest, so that what it loads is what the journal names.
   if (const auto* load = std::get_if<LoadStatus>(&action); load && !load->sha256) {
     readOnce(load->file, inputFileLimit, digest);
@@ -113,7 +115,7 @@ EventAction withFilesRead(const EventAction& action) {
 
 bool applyToWorld(World& world, const EventAction& action, std::optional<Sha256>* fileRead) {
   std::optional<Sha256> digest;
-  const std::optional<WorldChange> change = std::visit(ChangeOf{digest}, action);
+  const std::optional<WorldChange> change = std::visit(ChangeOf{digest, classicSize}, action);
   if (!change) return false;
   applyChange(world, *change);
   if (fileRead) *fileRead = digest;

@@ -32,8 +32,8 @@ bool applyToWorld(World& world, const EventAction& action,
 // The action with the files it names read into it, as a journal writes it: a cell's genes and
 // a map's terrain written in the line, a load with its file's SHA-256 (which the load then
 // checks, so that what is loaded is what the line names). EventFileError when a file cannot
-// be read.
-EventAction withFilesRead(const EventAction& action);
+// be read or a map does not fit a world of `size`.
+EventAction withFilesRead(const EventAction& action, WorldSize size);
 
 // What the conditions of `schedule` count at a cycle's end: the species only when one asks for
 // them, the roots and taxa from the world's lineage when it keeps one.

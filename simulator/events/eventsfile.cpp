@@ -267,12 +267,12 @@ std::int16_t mutationIn(Words& words) {
   return *frequency;
 }
 
-EventAction cellAction(Words& words) {
+EventAction cellAction(Words& words, WorldSize size) {
   const std::string where = words.takeWord("ROW,COL");
   if (where.find(',') == std::string::npos) words.fail("a position is written ROW,COL");
-  const std::optional<MapPlace> place = mapPlaceIn(where);
+  const std::optional<MapPlace> place = mapPlaceIn(where, size);
   if (!place)
-    words.fail("a position is ROW,COL with " + mapPlaceBounds() + ", not " + shown(where));
+    words.fail("a position is ROW,COL with " + mapPlaceBounds(size) + ", not " + shown(where));
   PlaceCell cell;
   cell.row = place->row;
   cell.column = place->column;
@@ -285,14 +285,16 @@ EventAction cellAction(Words& words) {
   return cell;
 }
 
-EventAction mapAction(Words& words) {
+EventAction mapAction(Words& words, WorldSize size) {
   SetTerrain terrain;
   if (!words.atEnd() && words.peek() == "hex") {
     words.take("hex");
     const std::optional<std::string> bytes = bytesOfHex(words.takeWord("the terrain"));
-    if (!bytes || bytes->empty() || bytes->size() > mapLineKept)
+    if (size.isClassic() && (!bytes || bytes->empty() || bytes->size() > mapLineKept))
       words.fail("the terrain must be 1 to " + std::to_string(mapLineKept) +
                  " characters written as pairs of hexadecimal digits");
+    if (!bytes) words.fail("the terrain must be written as pairs of hexadecimal digits");
+    if (const std::optional<std::string> fault = terrainFault(*bytes, size)) words.fail(*fault);
     terrain.terrain = *bytes;
   } else {
     terrain.file = words.takeName();
@@ -309,9 +311,10 @@ EventAction loadAction(Words& words) {
   return load;
 }
 
-EventAction logAction(Words& words) {
+EventAction logAction(Words& words, WorldSize size) {
   const Token& first = words.take("a file name or off");
   if (first == "off") return LogOff{};
+  if (!keepsStatisticsLog(size)) words.fail(noStatisticsLog());
   if (first.text.empty()) words.fail("a file name cannot be empty");
   LogOn log{first.text, false};
   if (!words.atEnd() && words.peek() == "append") {
@@ -321,14 +324,14 @@ EventAction logAction(Words& words) {
   return log;
 }
 
-EventAction actionOf(Words& words, EventsReader reader) {
+EventAction actionOf(Words& words, EventsReader reader, WorldSize size) {
   const std::string name = words.takeWord("an action");
   if (name == "mutation") return SetMutation{mutationIn(words)};
-  if (name == "cell") return cellAction(words);
-  if (name == "map") return mapAction(words);
+  if (name == "cell") return cellAction(words, size);
+  if (name == "map") return mapAction(words, size);
   if (name == "load") return loadAction(words);
   if (name == "save") return SaveStatus{words.takeName()};
-  if (name == "log") return logAction(words);
+  if (name == "log") return logAction(words, size);
   if (name == "stop") return Stop{};
   if (name == "pause") {
     if (reader == EventsReader::batch) words.fail("a batch run cannot pause");
@@ -403,7 +406,13 @@ bool needsLineage(const std::vector<Event>& events) {
   });
 }
 
-std::vector<Event> parseEvents(std::string_view text, EventsReader reader) {
+std::string noStatisticsLog() {
+  return "the statistics log counts to " +
+         std::to_string(std::numeric_limits<std::int16_t>::max()) +
+         ": a world of more positions has none; --csv writes its records";
+}
+
+std::vector<Event> parseEvents(std::string_view text, EventsReader reader, WorldSize size) {
   std::vector<Event> events;
   std::uint64_t lastStamp = 0;  // the cycle numbers since the last load start here
   int number = 0;
@@ -414,7 +423,7 @@ std::vector<Event> parseEvents(std::string_view text, EventsReader reader) {
     ++number;
     Words words(tokensOf(line, number), number);
     if (words.atEnd()) continue;
-    Event event{timeOf(words), actionOf(words, reader), number};
+    Event event{timeOf(words), actionOf(words, reader, size), number};
     words.finish();
     if (const auto* at = std::get_if<AtCycle>(&event.time)) {
       if (at->cycle < lastStamp)

@@ -18,13 +18,15 @@
 //
 //   ACTION                    does
 //   mutation M                sets the mutation frequency (a 16-bit value, as M takes)
-//   cell ROW,COL FILE         places the cell file's genes (rows 1 to 23, columns 1 to 80)
+//   cell ROW,COL FILE         places the cell file's genes (ROW and COL within the world)
 //   cell ROW,COL genes HEX40  places the 20 gene bytes written in hexadecimal
 //   map FILE | map hex HEX    sets the terrain from a map file, or to the characters written in
-//                             hexadecimal (up to the 1890 a status file keeps)
+//                             hexadecimal (the classic world: up to the 1890 a status file
+//                             keeps; a world of another size: all its positions' digits)
 //   load FILE [sha256 HEX64]  applies a status file (one with another hash is refused)
 //   save FILE                 saves the world; `{cycle}` in the name becomes the cycle number
-//   log FILE [append] | log off   switches the statistics log
+//   log FILE [append] | log off   switches the statistics log (none for a world of more
+//                             positions than its 16-bit counts count)
 //   stop                      ends a batch run (the interactive program pauses)
 //   pause                     opens the interactive program's console; refused in batch runs
 //
@@ -34,6 +36,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -136,9 +139,17 @@ class EventsError : public std::runtime_error {
   int line_;
 };
 
-// The events of a file's text, in file order. The whole text is checked: a bad line, a `pause`
-// for a batch run, or cycle numbers that go backwards with no `load` between them throw.
-std::vector<Event> parseEvents(std::string_view text, EventsReader reader);
+// The events of a file's text for a world of `size`, in file order. The whole text is checked: a
+// bad line (a position beyond the world too), a `pause` for a batch run, or cycle numbers that
+// go backwards with no `load` between them throw.
+std::vector<Event> parseEvents(std::string_view text, EventsReader reader, WorldSize size);
+
+// The statistics log's counts are 16-bit: a world of more positions than they count has none.
+constexpr bool keepsStatisticsLog(WorldSize size) {
+  return size.positions() <= std::numeric_limits<std::int16_t>::max();
+}
+// Why such a world has no log, for the line that refuses one.
+std::string noStatisticsLog();
 
 // Whether an event's condition counts the lineage (roots or taxa), which the run must keep.
 bool needsLineage(const std::vector<Event>& events);

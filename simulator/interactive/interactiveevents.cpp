@@ -65,7 +65,8 @@ struct ProgramAction {
 // journal changes the world as the session did.
 void act(Simulator& sim, const Event& event) {
   try {
-    const EventAction action = sim.journal.isOpen() ? withFilesRead(event.action) : event.action;
+    const EventAction action =
+        sim.journal.isOpen() ? withFilesRead(event.action, classicSize) : event.action;
     sim.journal.record(Event{event.time, action, event.line}, sim.world.cycleNumber);
     if (applyToWorld(sim.world, action)) {
       if (!std::holds_alternative<SetMutation>(action)) drawMap(sim);
@@ -81,7 +82,8 @@ void act(Simulator& sim, const Event& event) {
 
 void loadEvents(Simulator& sim, const std::string& path) {
   sim.eventsFile = path;
-  std::vector<Event> events = parseEvents(readEventsText(path), EventsReader::interactive);
+  std::vector<Event> events =
+      parseEvents(readEventsText(path), EventsReader::interactive, classicSize);
   // Conditions on the roots or taxa count the lineage, which the world then keeps.
   if (needsLineage(events) && !sim.world.lineage) startLineage(sim.world, TaxaKept::ancestry);
   sim.events.emplace(std::move(events), 1, std::numeric_limits<std::uint64_t>::max());

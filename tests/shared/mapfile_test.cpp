@@ -25,11 +25,19 @@ int failureCodeOfLineLoad(const std::string& name) {
   return 0;
 }
 
+// The first `count` rows of the classic `map`, each ended by `end`.
+std::string rowsOf(const std::string& map, int count, const std::string& end) {
+  std::string rows;
+  for (int row = 0; row < count; ++row)
+    rows += map.substr(std::size_t(row * classicColumns), classicColumns) + end;
+  return rows;
+}
+
 // A map whose rows differ, so that a shifted or cut block shows.
 std::string patternMap() {
   std::string map;
   for (int position = 0; position < mapLength; ++position) {
-    map += static_cast<char>('0' + (position / 80 + position) % 8);
+    map += static_cast<char>('0' + (position / classicColumns + position) % 8);
   }
   return map;
 }
@@ -89,8 +97,7 @@ TEST(FirstMapLine, LineRule) {
   } cases[] = {
       {"exact map", map, map},
       {"map and CR LF", map + "\r\n", map},
-      {"text lines of 80", map.substr(0, 80) + "\r\n" + map.substr(80, 80) + "\r\n",
-       map.substr(0, 80)},
+      {"text lines of a row", rowsOf(map, 2, "\r\n"), map.substr(0, classicColumns)},
       {"old tail up to its CR", map + "old\0tail\rmore"s, map + "oldtail"},
       {"NUL skipped",
        "12\0\0"
@@ -183,6 +190,107 @@ TEST(LoadMapLine, FailureCodes) {
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.code(), failure::inputPastEnd);
   }
+}
+
+// What a world of each size takes from a map file: its rows of digits, or a refusal that says the
+// shape the file has and the one the world takes.
+TEST(TerrainFor, AWorldTakesItsOwnShape) {
+  const WorldSize small{5, 9};
+  const std::string row = "012345678";
+  const std::string rows5 = row + "\n" + row + "\n" + row + "\n" + row + "\n" + row;
+  const std::string map = patternMap();
+  const std::string takes = "; a world of 5x9 takes 5 lines of 9 digits";
+  const struct {
+    const char* what;
+    std::string bytes;
+    WorldSize size;
+    std::string terrain;  // what the world takes, when `refusal` is empty
+    std::string refusal;
+  } cases[] = {
+      {"rows ended by LF", rows5 + "\n", small, row + row + row + row + row, ""},
+      {"the last row unended", rows5, small, row + row + row + row + row, ""},
+      {"rows ended by CR LF",
+       row + "\r\n" + row + "\r\n" + row + "\n" + row + "\r\n" + row + "\r\n", small,
+       row + row + row + row + row, ""},
+      {"a row short", row + "\n" + row + "\n" + row + "\n" + row + "\n", small, "",
+       "a map of 4 lines of 9 characters" + takes},
+      {"a row more", rows5 + "\n" + row, small, "", "a map of 6 lines of 9 characters" + takes},
+      {"a blank line at the end", rows5 + "\n\n", small, "",
+       "a map of 6 lines of 0 to 9 characters" + takes},
+      {"a short line", rows5.substr(1), small, "", "a map of 5 lines of 8 to 9 characters" + takes},
+      {"a long line", "9" + rows5, small, "", "a map of 5 lines of 9 to 10 characters" + takes},
+      {"a lone CR inside", row + "\n" + row + "\n0123\r5678\n" + row + "\n" + row, small, "",
+       "line 3, column 5 holds byte 13, not a digit 0 to 9"},
+      {"a letter", row + "\n" + row + "\n012x45678\n" + row + "\n" + row, small, "",
+       "line 3, column 4 holds 'x', not a digit 0 to 9"},
+      {"a NUL", row + "\n" + row + "\n" + row + "\n" + row + "\n01234567\0"s, small, "",
+       "line 5, column 9 holds byte 0, not a digit 0 to 9"},
+      {"a blank", " 12345678\n" + row + "\n" + row + "\n" + row + "\n" + row, small, "",
+       "line 1, column 1 holds byte 32, not a digit 0 to 9"},
+      {"a classic map", map, small, "", "a classic map (a line of 1840)" + takes},
+      {"a classic map and a tail", map + "\r\nold tail", small, "",
+       "a classic map (a line of 1840)" + takes},
+      {"an empty file", "", small, "", "a map of 0 lines" + takes},
+      {"one position", "7\n", WorldSize{1, 1}, "7", ""},
+      {"one position, nothing else", "7", WorldSize{1, 1}, "7", ""},
+      {"one position, two digits", "77", WorldSize{1, 1}, "",
+       "a map of 1 line of 2 characters; a world of 1x1 takes 1 line of 1 digit"},
+      {"one row of the classic map's length", map, WorldSize{1, mapLength}, map, ""},
+      {"one column", "1\n2\n3\n", WorldSize{3, 1}, "123", ""},
+      // The classic world: its rows of digits are its map; another world's are refused; any
+      // other file reads as the classic form always has.
+      {"the classic form", map + "\r\n", classicSize, map, ""},
+      {"the classic world in rows", rowsOf(map, classicRows, "\n"), classicSize, map, ""},
+      {"the classic world in rows, CR LF", rowsOf(map, classicRows, "\r\n"), classicSize, map, ""},
+      {"rows of another world", rows5 + "\n", classicSize, "",
+       "a map of 5 lines of 9 characters; a world of 23x80 takes a classic map (a line of 1840) "
+       "or 23 lines of 80 digits"},
+      {"two rows of the classic world", rowsOf(map, 2, "\r\n"), classicSize, "",
+       "a map of 2 lines of 80 characters; a world of 23x80 takes"},
+      {"one short line", "0123", classicSize, "0123", ""},
+      {"one short line ended", "0123\r\n", classicSize, "0123", ""},
+      {"lines of letters", "ab\ncd", classicSize, "ab\ncd", ""},
+      {"ragged lines of digits", "012\n34\n", classicSize, "012\n34\n", ""},
+  };
+  for (const auto& c : cases) {
+    try {
+      EXPECT_EQ(terrainFor(c.bytes, c.size), c.terrain) << c.what;
+      EXPECT_EQ(c.refusal, "") << c.what << ": taken";
+    } catch (const MapShapeError& error) {
+      EXPECT_NE(c.refusal, "") << c.what << ": " << error.what();
+      EXPECT_EQ(std::string(error.what()).substr(0, c.refusal.size()), c.refusal) << c.what;
+    }
+  }
+}
+
+// The classic world's files read as they always have, byte for byte, through the map reader of
+// every size; an empty one is still Failure 62.
+TEST(TerrainFor, TheClassicFormReadsAsItAlwaysHas) {
+  const std::string map = patternMap();
+  for (const std::string& bytes :
+       {map, map + "\r\n", map + "old\0tail\rmore"s, "12\0\0 34\0"s, "\n\r\n\rz"s,
+        std::string(1891, '7'), std::string(mapLength, '\0'), "\0\x1A"s}) {
+    EXPECT_EQ(terrainFor(bytes, classicSize), firstMapLine(bytes)) << bytes.size();
+  }
+  for (const std::string& bytes : {""s,
+                                   "\x1A"
+                                   "0123"s}) {
+    try {
+      terrainFor(bytes, classicSize);
+      ADD_FAILURE() << "taken: " << bytes.size() << " bytes";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.code(), failure::inputPastEnd);
+    }
+  }
+}
+
+TEST(TerrainFor, ATerrainInALineIsAllTheWorldsDigits) {
+  EXPECT_EQ(terrainFault("anything", classicSize), std::nullopt);
+  EXPECT_EQ(terrainFault("012345678", WorldSize{3, 3}), std::nullopt);
+  EXPECT_EQ(terrainFault("01234567", WorldSize{3, 3}),
+            "the terrain of a world of 3x3 is 9 digits, not 8");
+  EXPECT_EQ(terrainFault("0123x5678", WorldSize{3, 3}),
+            "the terrain of a world of 3x3 is digits 0 to 9 only");
 }
 
 TEST(MapFiles, EditorSavesWhatTheSimulatorReads) {

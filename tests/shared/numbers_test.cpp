@@ -177,6 +177,11 @@ TEST(Numbers, DecimalNumbersAreDigitsOnlyUpToTheLargest) {
   for (const auto& c : cases) EXPECT_EQ(decimalNumber(c.text, 99), c.value) << '"' << c.text << '"';
   EXPECT_EQ(decimalNumber("18446744073709551615", UINT64_MAX), UINT64_MAX);
   EXPECT_EQ(decimalNumber("18446744073709551616", UINT64_MAX), std::nullopt);
+  // A largest value below 9: a digit above it is refused, never wrapped round.
+  EXPECT_EQ(decimalNumber("5", 5), 5u);
+  EXPECT_EQ(decimalNumber("6", 5), std::nullopt);
+  EXPECT_EQ(decimalNumber("9", 0), std::nullopt);
+  EXPECT_EQ(decimalNumber("0", 0), 0u);
 }
 
 // What M takes, as the command line, events files and tavo analyze read it.
@@ -201,24 +206,80 @@ TEST(Numbers, AMutationFrequencyIsASixteenBitDecimal) {
   }
 }
 
-// ROW,COL on the map of classicRows rows and classicColumns columns.
-TEST(Numbers, AMapPlaceIsRowCommaColumnOnTheMap) {
+// ROW,COL within the world's rows and columns: the classic world's and others.
+TEST(Numbers, AMapPlaceIsRowCommaColumnWithinTheWorld) {
+  const WorldSize small{5, 9};
+  const WorldSize wide{1, largestSide};
   const struct {
     const char* text;
+    WorldSize size;
     int row;  // 0: no place
     int column;
-  } cases[] = {{"1,1", 1, 1},    {"23,80", 23, 80}, {"5,10", 5, 10}, {"24,1", 0, 0},
-               {"1,81", 0, 0},   {"0,5", 0, 0},     {"5,0", 0, 0},   {"5", 0, 0},
-               {"5,10,2", 0, 0}, {" 5,10", 0, 0},   {"05,10", 0, 0}, {",", 0, 0}};
+  } cases[] = {
+      {"1,1", classicSize, 1, 1},   {"23,80", classicSize, 23, 80}, {"5,10", classicSize, 5, 10},
+      {"24,1", classicSize, 0, 0},  {"1,81", classicSize, 0, 0},    {"0,5", classicSize, 0, 0},
+      {"5,0", classicSize, 0, 0},   {"5", classicSize, 0, 0},       {"5,10,2", classicSize, 0, 0},
+      {" 5,10", classicSize, 0, 0}, {"05,10", classicSize, 0, 0},   {",", classicSize, 0, 0},
+      {"5,9", small, 5, 9},         {"6,9", small, 0, 0},           {"5,10", small, 0, 0},
+      {"23,80", small, 0, 0},       {"1,10000", wide, 1, 10000},    {"2,1", wide, 0, 0},
+      {"1,10001", wide, 0, 0},      {"1,1", WorldSize{1, 1}, 1, 1}, {"1,2", WorldSize{1, 1}, 0, 0}};
   for (const auto& c : cases) {
-    const std::optional<MapPlace> place = mapPlaceIn(c.text);
-    ASSERT_EQ(place.has_value(), c.row != 0) << c.text;
+    const std::optional<MapPlace> place = mapPlaceIn(c.text, c.size);
+    ASSERT_EQ(place.has_value(), c.row != 0)
+        << c.text << " in " << c.size.rows << "x" << c.size.columns;
     if (place) {
       EXPECT_EQ(place->row, c.row) << c.text;
       EXPECT_EQ(place->column, c.column) << c.text;
     }
   }
-  EXPECT_EQ(mapPlaceBounds(), "ROW 1 to 23 and COL 1 to 80");
+  EXPECT_EQ(mapPlaceBounds(classicSize), "ROW 1 to 23 and COL 1 to 80");
+  EXPECT_EQ(mapPlaceBounds(small), "ROW 1 to 5 and COL 1 to 9");
+}
+
+// ROWSxCOLUMNS: each side 1 to 10,000 in decimalNumber's digits, at most 2^24 positions.
+TEST(Numbers, AWorldSizeIsRowsByColumnsWithinTheBounds) {
+  const struct {
+    const char* text;
+    int rows;  // 0: no size
+    int columns;
+  } cases[] = {{"23x80", 23, 80},
+               {"5x9", 5, 9},
+               {"1x1", 1, 1},
+               {"300x300", 300, 300},
+               {"10000x1677", 10000, 1677},
+               {"1677x10000", 1677, 10000},
+               {"4096x4096", 4096, 4096},
+               {"1x10000", 1, 10000},
+               {"10000x1", 10000, 1},
+               {"10000x1678", 0, 0},
+               {"4097x4096", 0, 0},
+               {"10001x1", 0, 0},
+               {"1x10001", 0, 0},
+               {"0x5", 0, 0},
+               {"5x0", 0, 0},
+               {"05x9", 0, 0},
+               {"5X9", 0, 0},
+               {"5x9x2", 0, 0},
+               {"5*9", 0, 0},
+               {"x9", 0, 0},
+               {"5x", 0, 0},
+               {"x", 0, 0},
+               {"", 0, 0},
+               {" 5x9", 0, 0},
+               {"5x9 ", 0, 0},
+               {"-5x9", 0, 0},
+               {"+5x9", 0, 0},
+               {"5,9", 0, 0},
+               {"99999999999999999999x1", 0, 0}};
+  for (const auto& c : cases) {
+    const std::optional<WorldSize> size = worldSizeIn(c.text);
+    ASSERT_EQ(size.has_value(), c.rows != 0) << '"' << c.text << '"';
+    if (size) {
+      EXPECT_EQ(*size, (WorldSize{c.rows, c.columns})) << c.text;
+    }
+  }
+  EXPECT_EQ(worldSizeBounds(),
+            "ROWSxCOLUMNS with each side 1 to 10000 and at most 16777216 positions");
 }
 
 }  // namespace

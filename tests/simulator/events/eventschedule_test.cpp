@@ -74,7 +74,8 @@ bool runCycles(EventSchedule& schedule, Trace& trace, const RunShape& run, std::
 }
 
 std::string traceOf(const std::string& text, const RunShape& run) {
-  EventSchedule schedule(parseEvents(text, EventsReader::batch), run.begin == 0 ? 1 : run.begin,
+  EventSchedule schedule(parseEvents(text, EventsReader::batch, classicSize),
+                         run.begin == 0 ? 1 : run.begin,
                          (run.begin == 0 ? 1 : run.begin) + run.cycles);
   Trace trace{"", run.begin, 0};
   if (!actAt(schedule, trace)) return trace.acted + "stopped";
@@ -133,7 +134,7 @@ TEST(EventSchedule, ARestoredScheduleGoesOnAsTheUnbrokenOne) {
       "begin:3 mutation 1\n4 mutation 2\n4 mutation 3\n9 mutation 4\n"
       "when individuals >= 7 mutation 5\nwhen individuals <= 3 mutation 6\n";
   const RunShape run{0, 12, [](std::uint64_t cycle) { return cycle == 5 ? 8 : 4; }};
-  const std::vector<Event> events = parseEvents(text, EventsReader::batch);
+  const std::vector<Event> events = parseEvents(text, EventsReader::batch, classicSize);
 
   EventSchedule unbroken(events, 1, 13);
   Trace whole{"", 0, 0};
@@ -169,7 +170,7 @@ TEST(EventSchedule, ASaveInTheMiddleOfAMomentResumesAfterItself) {
       "0:8:end mutation 7\n"
       "when individuals <= 3 mutation 8\n";
   const RunShape run{0, 12, [](std::uint64_t cycle) { return cycle == 8 ? 9 : 5; }};
-  const std::vector<Event> events = parseEvents(text, EventsReader::batch);
+  const std::vector<Event> events = parseEvents(text, EventsReader::batch, classicSize);
   const auto startOf = [&](EventSchedule& schedule, Trace& trace) {
     EXPECT_TRUE(actAt(schedule, trace));
     trace.counter = 1;
@@ -219,7 +220,7 @@ TEST(EventSchedule, AMomentThatComesRoundAgainWithNoCycleIsALoop) {
       {"three moments", "5 load at-6.sav\n6 load at-7.sav\n7 load at-5.sav\n", 5, 3},
   };
   for (const auto& c : cases) {
-    EventSchedule schedule(parseEvents(c.text, EventsReader::batch), 1, 100);
+    EventSchedule schedule(parseEvents(c.text, EventsReader::batch, classicSize), 1, 100);
     Trace trace{"", c.counter, 0};
     try {
       for (int round = 0; round < 100; ++round) {
@@ -233,7 +234,7 @@ TEST(EventSchedule, AMomentThatComesRoundAgainWithNoCycleIsALoop) {
     }
   }
   // A load back with a cycle between is no loop, nor is one set by hand in the console.
-  EventSchedule once(parseEvents("12 load at-11.sav\n", EventsReader::batch), 1, 100);
+  EventSchedule once(parseEvents("12 load at-11.sav\n", EventsReader::batch, classicSize), 1, 100);
   Trace trace{"", 11, 0};
   ASSERT_TRUE(actAt(once, trace));
   for (int cycle = 0; cycle < 3; ++cycle) {
@@ -241,7 +242,7 @@ TEST(EventSchedule, AMomentThatComesRoundAgainWithNoCycleIsALoop) {
     once.cycleEnded({5, 1});
     EXPECT_NO_THROW(actAt(once, trace));
   }
-  EventSchedule byHand(parseEvents("0:1 mutation 3\n", EventsReader::batch), 1, 100);
+  EventSchedule byHand(parseEvents("0:1 mutation 3\n", EventsReader::batch, classicSize), 1, 100);
   Trace hand{"", 20, 0};
   ASSERT_TRUE(actAt(byHand, hand));
   hand.counter = 10;
@@ -261,7 +262,7 @@ TEST(EventSchedule, ManyEventsActInFileOrderAtEachOfTheirMoments) {
   for (int i = 0; i < count; ++i)
     text += std::to_string(i % 7) + ":" + std::to_string(i % 5 + 1) + " mutation 1\n";
   text += "when individuals <= 3 load at-2.sav\n";
-  EventSchedule schedule(parseEvents(text, EventsReader::batch), 1, 100);
+  EventSchedule schedule(parseEvents(text, EventsReader::batch, classicSize), 1, 100);
   Trace trace{"", 0, 0};
   const RunShape run{0, 12, [](std::uint64_t cycle) { return cycle == 9 ? 1 : 5; }};
   ASSERT_TRUE(actAt(schedule, trace));
@@ -299,16 +300,19 @@ TEST(EventSchedule, TheLatestMomentAnEventCanActAtUpToTheEnd) {
       {"begin:7", 24}, {"15:4:20", 19}, {"40:1", std::nullopt}, {"when extinct", 30}, {"0:100", 0},
   };
   for (const auto& c : cases) {
-    const Event event = parseEvents(c.time + " load a.sav", EventsReader::batch).front();
+    const Event event =
+        parseEvents(c.time + " load a.sav", EventsReader::batch, classicSize).front();
     EXPECT_EQ(latestMoment(event.time, 10, 30), c.latest) << c.time;
   }
 }
 
 TEST(EventSchedule, SpeciesAreCountedOnlyWhenAConditionAsksForThem) {
-  EXPECT_FALSE(EventSchedule(parseEvents("when extinct stop\n1 stop", EventsReader::batch), 1, 2)
+  EXPECT_FALSE(EventSchedule(
+                   parseEvents("when extinct stop\n1 stop", EventsReader::batch, classicSize), 1, 2)
                    .needsSpecies());
-  EXPECT_TRUE(EventSchedule(parseEvents("when species >= 3 stop", EventsReader::batch), 1, 2)
-                  .needsSpecies());
+  EXPECT_TRUE(
+      EventSchedule(parseEvents("when species >= 3 stop", EventsReader::batch, classicSize), 1, 2)
+          .needsSpecies());
 }
 
 TEST(EventSchedule, ACheckpointKeepsTheStateBesideTheLineageAndOnlyWhole) {
@@ -363,7 +367,7 @@ TEST(EventSchedule, AConditionArmedLaterWaitsWithoutHoldingBackTheOthers) {
                                      "when individuals <= 3 save a.sav\n"
                                      "when roots <= 1 save b.sav\n"
                                      "after 8 when taxa >= 4 save c.sav\n",
-                                     EventsReader::batch),
+                                     EventsReader::batch, classicSize),
                          1, 100);
   const auto due = [&](std::uint64_t cycle) {
     std::vector<int> lines;

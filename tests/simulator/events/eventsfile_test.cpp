@@ -13,8 +13,9 @@ namespace {
 
 using namespace std::string_literals;
 
-Event onlyEvent(const std::string& line, EventsReader reader = EventsReader::batch) {
-  const std::vector<Event> events = parseEvents(line, reader);
+Event onlyEvent(const std::string& line, EventsReader reader = EventsReader::batch,
+                WorldSize size = classicSize) {
+  const std::vector<Event> events = parseEvents(line, reader, size);
   EXPECT_EQ(events.size(), 1u) << line;
   return events.empty() ? Event{} : events.front();
 }
@@ -130,7 +131,7 @@ TEST(EventsFile, BadLinesAreRefusedWithTheirNumberAndReason) {
   };
   for (const auto& testCase : cases) {
     try {
-      parseEvents(testCase.text, EventsReader::batch);
+      parseEvents(testCase.text, EventsReader::batch, classicSize);
       ADD_FAILURE() << "taken: " << testCase.text;
     } catch (const EventsError& error) {
       EXPECT_EQ(error.line(), testCase.line) << testCase.text;
@@ -140,9 +141,49 @@ TEST(EventsFile, BadLinesAreRefusedWithTheirNumberAndReason) {
   }
 }
 
+// A world of another size: positions within its rows and columns, a terrain of all its digits,
+// and no statistics log for more positions than its 16-bit counts count.
+TEST(EventsFile, AWorldOfAnotherSizeBoundsItsLines) {
+  const WorldSize small{5, 9};
+  const WorldSize large{200, 200};
+  const std::string digits45 = "30313233343536373839" + std::string(2 * 35, '3');
+  const struct {
+    std::string text;
+    WorldSize size;
+    std::string reason;  // empty: taken; else a part of the message
+  } cases[] = {
+      {"1 cell 5,9 gress.cel", small, ""},
+      {"1 cell 6,1 gress.cel", small, "ROW 1 to 5 and COL 1 to 9, not \"6,1\""},
+      {"1 cell 1,10 gress.cel", small, "ROW 1 to 5 and COL 1 to 9"},
+      {"1 cell 23,80 gress.cel", small, "ROW 1 to 5 and COL 1 to 9"},
+      {"1 cell 1,1 gress.cel", WorldSize{1, 1}, ""},
+      {"1 cell 1,2 gress.cel", WorldSize{1, 1}, "ROW 1 to 1 and COL 1 to 1"},
+      {"1 cell 200,200 gress.cel", large, ""},
+      {"1 map hex " + digits45, small, ""},
+      {"1 map hex " + digits45.substr(2), small, "a world of 5x9 is 45 digits, not 44"},
+      {"1 map hex " + digits45 + "30", small, "a world of 5x9 is 45 digits, not 46"},
+      {"1 map hex 41" + digits45.substr(2), small, "digits 0 to 9 only"},
+      {"1 map hex 3", small, "pairs of hexadecimal digits"},
+      {"1 map small.map", small, ""},
+      {"1 log run.log", WorldSize{181, 181}, ""},
+      {"1 log run.log", large, "a world of more positions has none; --csv writes its records"},
+      {"1 log off", large, ""},
+  };
+  for (const auto& c : cases) {
+    try {
+      parseEvents(c.text, EventsReader::batch, c.size);
+      EXPECT_EQ(c.reason, "") << "taken: " << c.text;
+    } catch (const EventsError& error) {
+      EXPECT_NE(c.reason, "") << c.text << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)
+          << c.text << ": " << error.what();
+    }
+  }
+}
+
 TEST(EventsFile, ALoadLetsTheCycleNumbersStartAgain) {
-  const std::vector<Event> events =
-      parseEvents("100 save a.sav\n200 load a.sav\n150 mutation 3\n# end\n", EventsReader::batch);
+  const std::vector<Event> events = parseEvents(
+      "100 save a.sav\n200 load a.sav\n150 mutation 3\n# end\n", EventsReader::batch, classicSize);
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[2], (Event{AtCycle{150}, SetMutation{3}, 3}));
 }
