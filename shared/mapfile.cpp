@@ -11,6 +11,7 @@
 
 #include "shared/bytes.h"
 #include "shared/failures.h"
+#include "shared/numbers.h"
 #include "shared/posixfile.h"
 #include "shared/wholefile.h"
 
@@ -110,13 +111,9 @@ std::string plural(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-std::string sizeText(WorldSize size) {
-  return std::to_string(size.rows) + "x" + std::to_string(size.columns);
-}
-
 // "a world of 5x9 takes 5 lines of 9 digits"
 std::string whatTheWorldTakes(WorldSize size) {
-  std::string takes = "a world of " + sizeText(size) + " takes ";
+  std::string takes = "a world of " + worldSizeText(size) + " takes ";
   if (size.isClassic()) takes += "a classic map (a line of " + std::to_string(mapLength) + ") or ";
   return takes + plural(std::size_t(size.rows), "line", "lines") + " of " +
          plural(std::size_t(size.columns), "digit", "digits");
@@ -211,10 +208,10 @@ std::optional<std::string> terrainFault(std::string_view terrain, WorldSize size
   if (size.isClassic()) return std::nullopt;
   const auto positions = std::size_t(size.positions());
   if (terrain.size() != positions)
-    return "the terrain of a world of " + sizeText(size) + " is " + std::to_string(positions) +
+    return "the terrain of a world of " + worldSizeText(size) + " is " + std::to_string(positions) +
            " digits, not " + std::to_string(terrain.size());
   if (!std::all_of(terrain.begin(), terrain.end(), isDigit))
-    return "the terrain of a world of " + sizeText(size) + " is digits 0 to 9 only";
+    return "the terrain of a world of " + worldSizeText(size) + " is digits 0 to 9 only";
   return std::nullopt;
 }
 

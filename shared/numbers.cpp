@@ -208,6 +208,10 @@ std::optional<WorldSize> worldSizeIn(std::string_view text) {
   return WorldSize{static_cast<int>(r), static_cast<int>(c)};
 }
 
+std::string worldSizeText(WorldSize size) {
+  return std::to_string(size.rows) + "x" + std::to_string(size.columns);
+}
+
 std::string worldSizeBounds() {
   return "ROWSxCOLUMNS with each side 1 to " + std::to_string(largestSide) + " and at most " +
          std::to_string(largestPositions) + " positions";

@@ -62,6 +62,8 @@ std::string mapPlaceBounds(WorldSize size);
 std::optional<WorldSize> worldSizeIn(std::string_view text);
 // What a size may be, as the message that refuses one says it.
 std::string worldSizeBounds();
+// A size as worldSizeIn reads it: "5x9".
+std::string worldSizeText(WorldSize size);
 
 // The log-line reader: blanks and tabs are ignored wherever they stand; reading stops at the
 // first other character that cannot belong to the number. No number gives 0.

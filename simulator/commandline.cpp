@@ -36,7 +36,7 @@ struct RawOptions {
   std::string snapshotEvery;
   std::vector<std::string> cells;
   std::string phylogeny, newick, diversity, abundance, abundanceMin, population;
-  std::string load, map, log, save, events, csv, manifest, journal, interactiveEvents;
+  std::string load, size, map, log, save, events, csv, manifest, journal, interactiveEvents;
   std::string run;
   std::string watch, watchEvery;
   bool version = false;
@@ -112,10 +112,18 @@ CLI::App* describeBatch(CLI::App& app, RawOptions& raw, BatchOptions& batch) {
   run->add_option("--events", raw.events, "act on the events of this file as the run goes")
       ->type_name("FILE");
   run->add_option("--load", raw.load, "start from this status file")->type_name("STATUS");
-  run->add_option("--map", raw.map, "then load this map file")->type_name("MAP");
+  run->add_option("--size", raw.size,
+                  "a world of ROWS rows of COLUMNS positions, each 1 to " +
+                      std::to_string(largestSide) + " and at most " +
+                      std::to_string(largestPositions) + " in all (" + std::to_string(classicRows) +
+                      "x" + std::to_string(classicColumns) + ", or the loaded world's)")
+      ->type_name("ROWSxCOLUMNS");
+  run->add_option("--map", raw.map,
+                  "then load this map file (for --size: ROWS lines of COLUMNS digits)")
+      ->type_name("MAP");
   run->add_option("--cell", raw.cells,
                   "then place a cell file at row 1-" + std::to_string(classicRows) + ", column 1-" +
-                      std::to_string(classicColumns))
+                      std::to_string(classicColumns) + " (or within --size)")
       ->type_name("ROW,COL=CELL");
   run->add_option("--mutation", raw.mutation, "then set the mutation frequency")->type_name("M");
   run->add_option("--seed", raw.seed, "draw from PCG32 seeded with S (0 to 2^64-1)")
@@ -247,6 +255,25 @@ void nameOutputsOfRun(BatchOptions& batch) {
   }
 }
 
+WorldSize sizeFor(const std::string& text) {
+  const std::optional<WorldSize> size = worldSizeIn(text);
+  if (!size) throw UsageError("invalid value for --size: '" + text + "': " + worldSizeBounds());
+  return *size;
+}
+
+// A cell lies in the world: one of --size or the classic size; after --load without --size,
+// one of the loaded world's size, which the run checks when it knows it.
+void checkCells(const RawOptions& raw, BatchOptions& batch) {
+  const WorldSize size = batch.size   ? *batch.size
+                         : batch.load ? WorldSize{largestSide, largestSide}
+                                      : classicSize;
+  for (const std::string& text : raw.cells) {
+    const std::optional<CellPlacement> cell = cellPlacement(text, size);
+    if (!cell) throw BadValue("--cell", text);
+    batch.cells.push_back(*cell);
+  }
+}
+
 void checkBatch(const RawOptions& raw, BatchOptions& batch) {
   if (raw.cycles.empty() == raw.until.empty())
     throw UsageError("exactly one of --cycles and --until is required");
@@ -258,12 +285,9 @@ void checkBatch(const RawOptions& raw, BatchOptions& batch) {
   if (!raw.logEvery.empty())
     batch.logEvery = numberFor("--log-every", raw.logEvery, 1, largestCycle);
   if (!raw.every.empty()) batch.every = numberFor("--every", raw.every, 1, largestCycle);
-  for (const std::string& text : raw.cells) {
-    const std::optional<CellPlacement> cell = cellPlacement(text, classicSize);
-    if (!cell) throw BadValue("--cell", text);
-    batch.cells.push_back(*cell);
-  }
   batch.load = named(raw.load);
+  if (!raw.size.empty()) batch.size = sizeFor(raw.size);
+  checkCells(raw, batch);
   batch.map = named(raw.map);
   batch.log = named(raw.log);
   batch.save = named(raw.save);

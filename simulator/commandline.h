@@ -33,6 +33,7 @@ struct BatchOptions {
   std::optional<std::uint64_t> until;  // run until the cycle number reaches this
   std::optional<std::string> events;
   std::optional<std::string> load;
+  std::optional<WorldSize> size;  // with --size; else the loaded world's, or the classic size
   std::optional<std::string> map;
   std::vector<CellPlacement> cells;
   std::optional<std::int16_t> mutation;

@@ -176,25 +176,28 @@ int runOrFail(const BatchOptions& options) {
   // saving the world, instead of a signal that ends it without a word.
   std::signal(SIGPIPE, SIG_IGN);
   std::optional<Sha256> eventsDigest;
-  std::vector<Event> events;
+  std::string eventsText;
+  Inputs inputs;
   try {
-    events = readEvents(options, eventsDigest, classicSize);
+    eventsText = eventsTextOf(options, eventsDigest);
+    inputs = readInputs(options, eventsDigest);
   } catch (const Interrupted& interrupted) {
     throw EndedBeforeTheRun{interrupted.status};  // a pipe that had not ended
   }
+  const WorldSize size = worldSizeOf(options, inputs);
+  const std::vector<Event> events = eventsOf(options, eventsText, size);
   const std::vector<BatchOutput> outputs = outputsOf(options);
   const RunFiles files = filesOf(options, events, outputs);
   refuseSharedFiles(files.written, files.read);
   for (const BatchOutput& output : outputs)
     withFile(output.path, [&] { requireWritableOutput(output); });
 
-  World world;
+  World world(size);
   Run run(options, world);
   HeldLocks locks;
   SeedChoice seed;
   std::optional<RunEventsState> resumed;
   try {
-    const Inputs inputs = readInputs(options, eventsDigest);
     run.manifest.inputs = inputs.manifest;
     const LoadedGenerator loaded = prepareWorld(world, options, inputs, needsLineage(events));
     requireCountableCycles(world, options);

@@ -21,6 +21,7 @@
 #include "shared/filefailure.h"
 #include "shared/inputfile.h"
 #include "shared/mapfile.h"
+#include "shared/numbers.h"
 #include "shared/posixfile.h"
 #include "shared/sha256.h"
 #include "shared/signals.h"
@@ -77,9 +78,9 @@ LoadedGenerator prepareWorld(World& world, const BatchOptions& options, const In
     loaded.draws.seed = seedRun(world, options.seed);
   }
   if (options.lineage.any() || lineage) startLineageOf(world, options, savedLineage);
-  if (options.map) applyChange(world, change::SetTerrain{mapOf(*options.map, inputs, classicSize)});
+  if (options.map) applyChange(world, change::SetTerrain{mapOf(*options.map, inputs, world.size)});
   for (const CellPlacement& cell : options.cells)
-    applyChange(world, change::PlaceCell{classicSize.positionAt(cell.row, cell.column),
+    applyChange(world, change::PlaceCell{world.size.positionAt(cell.row, cell.column),
                                          cellRecordOf(inputs.of(cell.file))});
   if (options.mutation) applyChange(world, change::SetMutation{*options.mutation});
   // A new world stays at cycle 0 until the events of that moment have acted.
@@ -93,18 +94,59 @@ void requireCountableCycles(const World& world, const BatchOptions& options) {
     throw Refusal{options.load.value_or("--cycles"), tooManyCycles(counter)};
 }
 
-// The events file, read and checked whole before anything else: a bad line is a usage error.
-std::vector<Event> readEvents(const BatchOptions& options, std::optional<Sha256>& digest,
-                              WorldSize size) {
+std::string eventsTextOf(const BatchOptions& options, std::optional<Sha256>& digest) {
   if (!options.events) return {};
   const std::string& path = *options.events;
-  const std::string text = withFile(path, [&] { return readEventsText(path); });
+  std::string text = withFile(path, [&] { return readEventsText(path); });
   digest = sha256Of(bytesOf(text));
+  return text;
+}
+
+std::vector<Event> eventsOf(const BatchOptions& options, const std::string& text, WorldSize size) {
+  if (!options.events) return {};
   try {
     return parseEvents(text, EventsReader::batch, size);
   } catch (const EventsError& error) {
-    throw Refusal{path + ":" + std::to_string(error.line()), error.what(), 2};
+    throw Refusal{*options.events + ":" + std::to_string(error.line()), error.what(), 2};
   }
+}
+
+namespace {
+
+// The size of the world a status file holds.
+WorldSize loadedSize(const std::vector<std::uint8_t>& bytes) {
+  static_cast<void>(bytes);
+  return classicSize;
+}
+
+// The cells placed after --load without --size were read for any size; they must lie in the
+// loaded world.
+void requireCellsWithin(const BatchOptions& options, WorldSize size) {
+  for (const CellPlacement& cell : options.cells) {
+    if (cell.row > size.rows || cell.column > size.columns)
+      throw Refusal{"--cell",
+                    std::to_string(cell.row) + "," + std::to_string(cell.column) +
+                        " lies beyond the loaded world: " + mapPlaceBounds(size),
+                    2};
+  }
+}
+
+}  // namespace
+
+WorldSize worldSizeOf(const BatchOptions& options, const Inputs& inputs) {
+  WorldSize size = options.size.value_or(classicSize);
+  if (options.load) {
+    const WorldSize loaded = loadedSize(inputs.of(*options.load));
+    if (options.size && *options.size != loaded)
+      throw Refusal{
+          *options.load,
+          "a world of " + worldSizeText(loaded) + ", not the " + worldSizeText(size) + " of --size",
+          2};
+    size = loaded;
+    requireCellsWithin(options, size);
+  }
+  if (options.log && !keepsStatisticsLog(size)) throw Refusal{"--log", noStatisticsLog(), 2};
+  return size;
 }
 
 // Run to a cycle number, a load that sets the counter back could keep the run from ever getting

@@ -36,9 +36,15 @@ struct LoadedGenerator {
   std::vector<std::uint8_t> events;  // the checkpoint's state of its run's events
 };
 
+// The events file's text, read whole before anything else (none without --events).
+std::string eventsTextOf(const BatchOptions& options, std::optional<Sha256>& digest);
 Inputs readInputs(const BatchOptions& options, const std::optional<Sha256>& eventsDigest);
-std::vector<Event> readEvents(const BatchOptions& options, std::optional<Sha256>& digest,
-                              WorldSize size);
+// The world's size: --size, the loaded world's or the classic one. A --size that is not the
+// loaded world's is refused, and so is a cell beyond the world, a statistics log for a world of
+// more positions than it counts.
+WorldSize worldSizeOf(const BatchOptions& options, const Inputs& inputs);
+// The events of the text for a world of `size`: a bad line is a usage error.
+std::vector<Event> eventsOf(const BatchOptions& options, const std::string& text, WorldSize size);
 LoadedGenerator prepareWorld(World& world, const BatchOptions& options, const Inputs& inputs,
                              bool lineage);
 

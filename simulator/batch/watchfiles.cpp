@@ -64,8 +64,8 @@ std::string watchStateJson(World& world, const WatchFacts& facts) {
     state["seconds_left"] = nullptr;
   state["finished"] = facts.finished;
   state["end"] = facts.finished ? nlohmann::ordered_json(facts.end) : nullptr;
-  state["rows"] = classicRows;
-  state["columns"] = classicColumns;
+  state["rows"] = world.size.rows;
+  state["columns"] = world.size.columns;
   state["lineage"] = world.lineage.has_value();
   state["updated_ms"] = facts.updatedMs;
   state["every_ms"] = facts.everyMs;
@@ -74,8 +74,8 @@ std::string watchStateJson(World& world, const WatchFacts& facts) {
 
 std::vector<std::uint8_t> watchMapBytes(World& world) {
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(std::size_t{classicPositions} * 2);
-  for (int position = 1; position <= classicPositions; ++position) {
+  bytes.reserve(std::size_t(world.size.positions()) * 2);
+  for (int position = 1; position <= world.size.positions(); ++position) {
     const int sum = geneSum(world, position);
     bytes.push_back(cellSymbol(sum));
     bytes.push_back(

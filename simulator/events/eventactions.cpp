@@ -115,7 +115,7 @@ EventAction withFilesRead(const EventAction& action, WorldSize size) {
 
 bool applyToWorld(World& world, const EventAction& action, std::optional<Sha256>* fileRead) {
   std::optional<Sha256> digest;
-  const std::optional<WorldChange> change = std::visit(ChangeOf{digest, classicSize}, action);
+  const std::optional<WorldChange> change = std::visit(ChangeOf{digest, world.size}, action);
   if (!change) return false;
   applyChange(world, *change);
   if (fileRead) *fileRead = digest;

@@ -66,7 +66,7 @@ struct ProgramAction {
 void act(Simulator& sim, const Event& event) {
   try {
     const EventAction action =
-        sim.journal.isOpen() ? withFilesRead(event.action, classicSize) : event.action;
+        sim.journal.isOpen() ? withFilesRead(event.action, sim.world.size) : event.action;
     sim.journal.record(Event{event.time, action, event.line}, sim.world.cycleNumber);
     if (applyToWorld(sim.world, action)) {
       if (!std::holds_alternative<SetMutation>(action)) drawMap(sim);

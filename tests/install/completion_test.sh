@@ -38,6 +38,9 @@ tavo batch --cycles 5 --     | --log-every --save --every --stop-on-extinction -
 tavo batch --cycles ""       |                                      | gress.cel --load
 tavo batch --load ""         | gress.cel run.log logs               | --map
 tavo batch --map ""          | gress.cel logs                       |
+tavo batch --size ""         | 23x80 300x300 2000x2000              | gress.cel --map
+tavo batch --size 3          | 300x300                              | 23x80
+tavo batch --s               | --size --seed --save                 | --cell
 tavo batch --log r           | run.log                              | gress.cel
 tavo batch --cell 12,40 = g  | gress.cel                            | run.log
 tavo batch --cell 12,40 =    | gress.cel run.log                    |
