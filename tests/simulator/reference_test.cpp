@@ -1,12 +1,15 @@
 // The program's cycle against the reference cycle in bench/, a plain reading of the rules: from
 // the same world with the same seeded generator, the two worlds must stay the same, byte for
-// byte, cycle after cycle. Every shortcut the program's cycle takes is held to this.
+// byte, cycle after cycle. Every shortcut the program's cycle takes is held to this, in the
+// classic world and in worlds of other sizes, with either layout of the records in memory.
 //
 // The seed comes from TAVO_TEST_SEED when it is set; each case prints the seed it uses. The
-// seeds given here keep every world alive for the whole run (a single cell can die out early).
+// seeds given here keep every classic world alive for the whole run (a single cell can die out
+// early); the smallest worlds of other sizes die out in the end, as such worlds do.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/referencecycle.h"
 #include "shared/mapfile.h"
@@ -87,7 +91,7 @@ SavedWorld mixedWorld() {
 // How the program runs its cycle.
 enum class Front {
   batch,        // advanceCycle without the census, records in memory
-  census,       // advanceCycle with the census, records in memory
+  census,       // advanceCycle with the census (in most cycles), records in memory
   interactive,  // the interactive front end: database in its files, map drawn, census and log on
 };
 
@@ -128,12 +132,17 @@ void operatorChanges(int cyclesDone, World& world, ReferenceWorld& reference) {
   }
 }
 
+// How a batch front keeps its records in memory: laid out as the gene database's (a classic
+// world as the interactive program has it in its files), or compact, as batch runs do.
+enum class Records { database, compact };
+
 struct Case {
   const char* name;
   SavedWorld (*world)();
   Front front;
   std::uint64_t seed;
   BetweenCycles between = noChanges;
+  Records records = Records::database;
 };
 
 WorldSize sizeOf(const ReferenceWorld& reference) { return {reference.rows, reference.columns}; }
@@ -206,7 +215,7 @@ int individualsOf(const ReferenceWorld& reference) {
 StatisticsRecord statisticsOf(const ReferenceWorld& reference) {
   StatisticsRecord record;
   record.cycleNumber = reference.cycleNumber;
-  record.individuals = std::int16_t(individualsOf(reference));
+  record.individuals = individualsOf(reference);
   record.mutationFrequency = reference.mutationFrequency;
   for (int position = 1; position <= sizeOf(reference).positions(); ++position) {
     const int value = terrainValue(reference.map, position);
@@ -216,7 +225,7 @@ StatisticsRecord statisticsOf(const ReferenceWorld& reference) {
   for (const GeneRecord& genes : reference.currentGeneration) {
     if (genes != GeneRecord{}) species.insert(genes);
   }
-  record.species = std::int16_t(species.size());
+  record.species = std::int32_t(species.size());
   return record;
 }
 
@@ -228,6 +237,59 @@ std::string statisticsDifference(const StatisticsRecord& program,
   appendStatisticsRecord(expectedText, expected);
   if (programText == expectedText) return {};
   return "statistics record\n" + programText + "the plain count gives\n" + expectedText;
+}
+
+// What the cells did in the cycles compared: positions that came to hold a cell, and positions
+// that lost theirs.
+struct Turnover {
+  int births = 0;
+  int deaths = 0;
+};
+
+// The program's world and the reference's, cycle after cycle from the same start, compared after
+// every cycle; `sim` runs the interactive front end's cycles on `world`, its own.
+Turnover runSideBySide(Front front, Simulator& sim, World& world, ReferenceWorld& reference,
+                       int cycles, BetweenCycles between) {
+  Turnover turnover;
+  EXPECT_EQ(differenceOf(world, reference), "") << "before the first cycle";
+  for (int cycle = 1; cycle <= cycles && !::testing::Test::HasFailure(); ++cycle) {
+    between(cycle - 1, world, reference);
+    // For a while the census comes only every tenth cycle, as with --log-every 10 or the log
+    // switched off and on: what the census keeps between cycles must follow the cycles it missed.
+    const bool counted = cycle < 200 || cycle >= 260 || cycle % 10 == 0;
+    std::optional<StatisticsRecord> statistics;
+    switch (front) {
+      case Front::batch: advanceCycle(world, Census::skip); break;
+      case Front::census:
+        statistics = advanceCycle(world, counted ? Census::take : Census::skip).statistics;
+        break;
+      case Front::interactive:
+        sim.statistics.on = counted;
+        runCycle(sim);
+        break;
+    }
+    const std::vector<GeneRecord> before = reference.currentGeneration;
+    reference::runReferenceCycle(reference);
+    for (std::size_t k = 0; k < before.size(); ++k) {
+      const bool held = before[k] != GeneRecord{};
+      const bool holds = reference.currentGeneration[k] != GeneRecord{};
+      turnover.births += !held && holds;
+      turnover.deaths += held && !holds;
+    }
+    EXPECT_EQ(differenceOf(world, reference), "") << "after " << cycle << " cycles";
+    EXPECT_EQ(world.individualCount, individualsOf(reference)) << "after " << cycle << " cycles";
+    if (statistics) {
+      EXPECT_EQ(statisticsDifference(*statistics, statisticsOf(reference)), "")
+          << "after " << cycle << " cycles";
+    }
+    if (front == Front::interactive && counted) {
+      EXPECT_EQ(world.speciesCount, statisticsOf(reference).species)
+          << "after " << cycle << " cycles";
+    }
+  }
+  std::printf("after %d cycles: %d individuals, %d births, %d deaths\n", cycles,
+              individualsOf(reference), turnover.births, turnover.deaths);
+  return turnover;
 }
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -251,6 +313,8 @@ TEST_P(ReferenceTest, ProgramCycleMatchesTheReferenceByteForByte) {
     clearGeneDatabase(world);
     sim.statistics.on = true;
     sim.statistics.writer = PosixFile(folder.file("stat.log"), OpenMode::appendCreate);
+  } else if (c.records == Records::compact) {
+    useCompactGenerations(world);
   } else {
     useMemoryDatabase(world);
   }
@@ -259,44 +323,16 @@ TEST_P(ReferenceTest, ProgramCycleMatchesTheReferenceByteForByte) {
   if (world.cycleNumber == 0) world.cycleNumber = 1;
   world.individualCount = countIndividuals(world);
   ReferenceWorld reference = reference::referenceWorldOf(saved, RandomSource::seeded(seed));
-  ASSERT_EQ(differenceOf(world, reference), "") << "before the first cycle";
-
-  for (int cycle = 1; cycle <= comparedCycles; ++cycle) {
-    c.between(cycle - 1, world, reference);
-    // For a while the census comes only every tenth cycle, as with --log-every 10 or the log
-    // switched off and on: what the census keeps between cycles must follow the cycles it missed.
-    const bool counted = cycle < 200 || cycle >= 260 || cycle % 10 == 0;
-    std::optional<StatisticsRecord> statistics;
-    switch (c.front) {
-      case Front::batch: advanceCycle(world, Census::skip); break;
-      case Front::census:
-        statistics = advanceCycle(world, counted ? Census::take : Census::skip).statistics;
-        break;
-      case Front::interactive:
-        sim.statistics.on = counted;
-        runCycle(sim);
-        break;
-    }
-    reference::runReferenceCycle(reference);
-    const std::string difference = differenceOf(world, reference);
-    ASSERT_EQ(difference, "") << "after " << cycle << " cycles";
-    ASSERT_EQ(world.individualCount, individualsOf(reference)) << "after " << cycle << " cycles";
-    if (statistics) {
-      ASSERT_EQ(statisticsDifference(*statistics, statisticsOf(reference)), "")
-          << "after " << cycle << " cycles";
-    }
-    if (c.front == Front::interactive && counted) {
-      ASSERT_EQ(world.speciesCount, statisticsOf(reference).species)
-          << "after " << cycle << " cycles";
-    }
-  }
-
-  std::printf("after %d cycles: %d individuals\n", comparedCycles, individualsOf(reference));
+  runSideBySide(c.front, sim, world, reference, comparedCycles, c.between);
 }
 
 const Case cases[] = {
     {"full world, batch cycle", savedFullWorld, Front::batch, 1},
     {"full world, census taken", savedFullWorld, Front::census, 2},
+    {"full world, compact records, batch cycle", savedFullWorld, Front::batch, 9, noChanges,
+     Records::compact},
+    {"mixed terrain, compact records, census taken", mixedWorld, Front::census, 10, operatorChanges,
+     Records::compact},
     {"full world, interactive front end", savedFullWorld, Front::interactive, 3},
     {"growing world, batch cycle", growingWorld, Front::batch, 1},
     {"growing world, census taken", growingWorld, Front::census, 5},
@@ -307,7 +343,88 @@ const Case cases[] = {
      operatorChanges},
 };
 
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+// Worlds of other sizes, their records compact as batch runs keep them.
+struct SizedCase {
+  const char* name;
+  WorldSize size;
+  Front front;
+  std::uint64_t seed;
+  int cycles;
+};
+
+// The start of a world of `size`: patches of the terrain the example cells live on among
+// terrain some of them cannot bear (8 and 9 and characters that are no digit among it),
+// energies spread out so that the cells do not all starve at once, and the three example cells
+// at every third position, breeding with many mutations.
+ReferenceWorld sizedStart(WorldSize size) {
+  ReferenceWorld world(size.rows, size.columns);
+  const std::string terrains = "1121312410521637";
+  const GeneRecord cells[] = {loadCellRecord(sourceFile("examples/gress.cel")),
+                              loadCellRecord(sourceFile("examples/vandrer.cel")),
+                              loadCellRecord(sourceFile("examples/seiglivet.cel"))};
+  for (int position = 1; position <= size.positions(); ++position) {
+    const auto index = std::size_t(position - 1);
+    const int patch = (size.rowOf(position) - 1) / 2 + (size.columnOf(position) - 1) / 3;
+    world.map[index] =
+        position % 41 == 0 ? "89x"[position % 3] : terrains[std::size_t(patch) % terrains.size()];
+    world.energy[index] = std::uint8_t(1 + position * 97 % 255);
+    if (position % 3 == 1) {
+      world.currentGeneration[index] = cells[position / 3 % 3];
+      world.nextGeneration[index] = cells[position / 3 % 3];
+    }
+  }
+  world.mutationFrequency = 150;
+  return world;
+}
+
+// The program's world as the reference's stands: its terrain, energies, cells, mutation
+// frequency and cycle number.
+void startLike(World& world, const ReferenceWorld& reference) {
+  useCompactGenerations(world);
+  setTerrain(world, reference.map);
+  world.energy = reference.energy;
+  for (int position = 1; position <= sizeOf(reference).positions(); ++position)
+    placeCell(world, position, reference.currentGeneration[std::size_t(position - 1)]);
+  setMutationFrequency(world, reference.mutationFrequency);
+  world.cycleNumber = reference.cycleNumber;
+  world.individualCount = countIndividuals(world);
+}
+
+void PrintTo(const SizedCase& c, std::ostream* out) { *out << c.name; }
+
+class SizedReferenceTest : public ::testing::TestWithParam<SizedCase> {};
+
+TEST_P(SizedReferenceTest, ProgramCycleMatchesTheReferenceByteForByte) {
+  const SizedCase& c = GetParam();
+  std::printf("%s: ", c.name);
+  const std::uint64_t seed = testing::testSeed(c.seed);
+  SCOPED_TRACE(testing::seedText(seed));
+  ReferenceWorld reference = sizedStart(c.size);
+  reference.random = RandomSource::seeded(seed);
+  Simulator sim;  // no interactive cycles: the interactive program's world is classic
+  World world(c.size);
+  startLike(world, reference);
+  world.random = RandomSource::seeded(seed);
+  const Turnover turnover = runSideBySide(c.front, sim, world, reference, c.cycles, noChanges);
+  EXPECT_GT(turnover.deaths, 0);
+  if (c.size.positions() > 1) {
+    EXPECT_GT(turnover.births, 0);
+  }
+}
+
+const SizedCase sizedCases[] = {
+    {"1 x 1", {1, 1}, Front::census, 11, 1000},
+    {"1 x 7", {1, 7}, Front::batch, 35, 1000},
+    {"7 x 1", {7, 1}, Front::census, 27, 1000},
+    {"2 x 2", {2, 2}, Front::batch, 31, 1000},
+    {"5 x 9", {5, 9}, Front::census, 9, 1000},
+    {"100 x 100", {100, 100}, Front::census, 16, 300},
+    {"3 x 800", {3, 800}, Front::batch, 17, 500},
+    {"1 x 10000, the longest side", {1, largestSide}, Front::census, 18, 200},
+};
+
+template <typename C>
+std::string caseName(const ::testing::TestParamInfo<C>& info) {
   std::string name;
   for (const char* p = info.param.name; *p != '\0'; ++p) {
     if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
@@ -315,7 +432,9 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Worlds, ReferenceTest, ::testing::ValuesIn(cases), caseName);
+INSTANTIATE_TEST_SUITE_P(Worlds, ReferenceTest, ::testing::ValuesIn(cases), caseName<Case>);
+INSTANTIATE_TEST_SUITE_P(Sizes, SizedReferenceTest, ::testing::ValuesIn(sizedCases),
+                         caseName<SizedCase>);
 
 }  // namespace
 }  // namespace tavo
