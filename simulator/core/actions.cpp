@@ -131,14 +131,12 @@ void reproduce(World& world, int position, const GeneRecord& parent) {
   if (anyFree(free)) placeChild(world, world.random, position, free, parent);
 }
 
-namespace {
-
-// Makes the occupancy and the free-neighbour table match the current generation. The turns
-// write only the next generation, so what this finds at a row's start holds for the whole row.
 void prepareTurns(World& world) {
   if (world.occupancyVersion != world.currentGeneration.version()) refreshOccupancy(world);
   if (world.freeNeighbourVersion != world.occupancyVersion) refreshFreeNeighbours(world);
 }
+
+namespace {
 
 // What the turns of a row read, where they lie for the whole row: held by the loop, these stay
 // in registers, where the world's own would be read again after every byte the turns store.

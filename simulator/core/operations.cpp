@@ -10,13 +10,12 @@ namespace tavo {
 namespace {
 
 void writeCell(World& world, int position, const GeneRecord& genes) {
-  world.currentGeneration.write(position, genes);
-  world.nextGeneration.write(position, genes);
+  writeBothGenerations(world, position, genes);
   noteCellPlaced(world, position, genes);
 }
 
-// Once an operation has written its records: reading them all again is what a count costs, so
-// an operation that writes many counts once.
+// Once an operation has written its records: the count follows the occupancy, which reads the
+// records again only when they were written from elsewhere.
 void recount(World& world) { world.individualCount = countIndividuals(world); }
 
 }  // namespace

@@ -61,6 +61,29 @@ void refreshOccupancy(World& world) {
   world.occupancyVersion = world.currentGeneration.version();
 }
 
+void writeBothGenerations(World& world, int position, const GeneRecord& genes) {
+  const std::uint64_t before = world.currentGeneration.version();
+  const bool onTheMap = world.size.holds(position);
+  const bool occupancyCurrent = onTheMap && world.occupancyVersion == before;
+  const bool speciesCurrent = onTheMap && world.speciesVersion == before;
+  const GeneRecord old = speciesCurrent ? world.currentGeneration.read(position) : GeneRecord{};
+  world.currentGeneration.write(position, genes);
+  world.nextGeneration.write(position, genes);
+  const std::uint64_t after = world.currentGeneration.version();
+  const std::uint8_t holds = genes != GeneRecord{} ? 1 : 0;
+  if (occupancyCurrent) {
+    world.occupiedPositions += holds - world.occupancy[std::size_t(position)];
+    world.occupancy[std::size_t(position)] = holds;
+    if (!world.currentGeneration.isCompact()) world.mirroredGenes[std::size_t(position)] = genes;
+    world.occupancyVersion = after;
+  }
+  if (speciesCurrent) {
+    if (old != GeneRecord{}) world.speciesTally.remove(wordsOf(old.data()));
+    if (holds != 0) world.speciesTally.add(wordsOf(genes.data()));
+    world.speciesVersion = after;
+  }
+}
+
 namespace {
 
 std::uint64_t wordAt(const std::uint8_t* bytes) {

@@ -119,6 +119,11 @@ inline bool occupied(World& world, int position) {
   return world.occupancy[std::size_t(position)] != 0;
 }
 
+// Writes `genes` as record n of both generations, between cycles. What was derived from the
+// current generation and was current stays so, changed at n alone: a cell placed in a large
+// world costs the same as one in a small world.
+void writeBothGenerations(World& world, int position, const GeneRecord& genes);
+
 // Makes `hasFreeNeighbour` match `occupancy`, which must be current.
 void refreshFreeNeighbours(World& world);
 

@@ -131,5 +131,37 @@ TEST(WorldSize, BothLayoutsOfTheGenerationsRunTheSameWorld) {
   }
 }
 
+// A large world commits its rows some at a time while the turns go on; a world whose births are
+// followed from outside commits after the last row. Both give the same world.
+TEST(WorldSize, ALargeWorldCommittedRowByRowRunsAsOneCommittedAtTheEnd) {
+  const std::uint64_t seed = testing::testSeed(44);
+  SCOPED_TRACE(testing::seedText(seed));
+  const WorldSize size{300, 60};
+  World rowByRow(size);
+  World atTheEnd(size);
+  int births = 0;
+  atTheEnd.seam.born = [&](int, int) { ++births; };
+  for (World* world : {&rowByRow, &atTheEnd}) {
+    useCompactGenerations(*world);
+    world->random = RandomSource::seeded(seed);
+    world->mutationFrequency = 200;
+    for (int position = 1; position <= size.positions(); position += 5)
+      putCell(*world, position,
+              genesOf({1, 1, 1, 1, 1, 1, 1, 1, 1, 40, 5, 2, 2, 2, 2, 2, 2, 2, 2, 2}));
+  }
+  for (int cycle = 1; cycle <= 40; ++cycle) {
+    const CycleReport oneWay = advanceCycle(rowByRow, Census::take);
+    const CycleReport otherWay = advanceCycle(atTheEnd, Census::take);
+    ASSERT_EQ(oneWay.statistics, otherWay.statistics) << "cycle " << cycle;
+  }
+  EXPECT_GT(births, 0);
+  EXPECT_EQ(rowByRow.map, atTheEnd.map);
+  EXPECT_EQ(rowByRow.energy, atTheEnd.energy);
+  for (int position = 1; position <= size.positions(); ++position) {
+    ASSERT_EQ(rowByRow.currentGeneration.read(position), atTheEnd.currentGeneration.read(position))
+        << "position " << position;
+  }
+}
+
 }  // namespace
 }  // namespace tavo
