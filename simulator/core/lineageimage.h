@@ -10,7 +10,7 @@
 //               the taxon lives)
 //   8 x 3       tot_orgs, num_offspring, 0 (kept free)
 //   20          genome
-//   1840 x 8  each position's taxon id (0 for an empty position)
+//   P x 8     each position's taxon id (0 for an empty position), P the world's positions
 //
 // num_orgs and depth are not stored: the positions and the ancestors give them.
 

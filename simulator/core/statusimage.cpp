@@ -10,6 +10,7 @@
 #include "shared/failures.h"
 #include "shared/littleendian.h"
 #include "simulator/core/lineageimage.h"
+#include "simulator/core/sizedstatusimage.h"
 
 namespace tavo {
 
@@ -17,19 +18,22 @@ namespace {
 
 constexpr int pieceLength = 126;
 constexpr int pieceCount = 15;
-constexpr int firstMapPiece = 1841;
-constexpr int firstEnergyPiece = 1856;
-constexpr int cycleRecord = 1871;
-constexpr int frequencyRecord = 1872;
-constexpr int generatorRecord = 1873;
+// The records after the gene records of the classic world's positions.
+constexpr int firstMapPiece = classicPositions + 1;
+constexpr int firstEnergyPiece = firstMapPiece + pieceCount;
+constexpr int cycleRecord = firstEnergyPiece + pieceCount;
+constexpr int frequencyRecord = cycleRecord + 1;
+constexpr int generatorRecord = frequencyRecord + 1;
 constexpr std::uint16_t generatorLength = 16;
-constexpr int firstLineageRecord = 1874;
+constexpr int firstLineageRecord = generatorRecord + 1;
 constexpr std::string_view lineageMark = "TAVOTAXA";
 constexpr std::string_view scheduleMark = "TAVOEVNT";
 
 constexpr std::size_t offsetOf(int record) {
   return static_cast<std::size_t>(record - 1) * recordBytes;
 }
+static_assert(statusFileLength == offsetOf(frequencyRecord) + 2 &&
+              statusImageLength == offsetOf(firstLineageRecord) + 8);
 
 void putWord(std::vector<std::uint8_t>& image, std::size_t offset, std::uint16_t value) {
   putLittleEndian(image.data() + offset, value);
@@ -161,8 +165,10 @@ std::size_t scheduleOffset(const std::vector<std::uint8_t>& lineage) {
 
 SavedWorld savedWorldOf(const World& world) {
   SavedWorld saved;
-  for (int position = 1; position <= classicPositions; ++position) {
-    saved.genes[position - 1] = world.currentGeneration.read(position);
+  saved.size = world.size;
+  saved.genes.resize(std::size_t(world.size.positions()));
+  for (int position = 1; position <= world.size.positions(); ++position) {
+    saved.genes[std::size_t(position - 1)] = world.currentGeneration.read(position);
   }
   saved.map = world.map;
   saved.energy = world.energy;
@@ -174,6 +180,11 @@ SavedWorld savedWorldOf(const World& world) {
 }
 
 void encodeStatus(const SavedWorld& saved, std::vector<std::uint8_t>& image) {
+  if (!saved.size.isClassic()) {
+    image = encodeSizedStatus(saved);
+    return;
+  }
+  if (hasSizedMagic(image)) image.clear();
   if (image.size() < statusFileLength) image.resize(statusFileLength, 0);
   for (int position = 1; position <= classicPositions; ++position) {
     const GeneRecord& genes = saved.genes[position - 1];
@@ -198,6 +209,8 @@ void encodeStatus(const SavedWorld& saved, std::vector<std::uint8_t>& image) {
 }
 
 std::optional<SavedWorld> decodeStatus(std::span<const std::uint8_t> bytes) {
+  // A classic file begins with the length word 20 of its first record, never with the magic.
+  if (hasSizedMagic(bytes)) return decodeSizedStatus(bytes);
   if (bytes.size() < statusFileLength) return std::nullopt;
   SavedWorld saved;
   for (int position = 1; position <= classicPositions; ++position) {
@@ -208,7 +221,7 @@ std::optional<SavedWorld> decodeStatus(std::span<const std::uint8_t> bytes) {
   }
   std::optional<std::string> map = joinedPieces(bytes, firstMapPiece);
   std::optional<std::string> energy = joinedPieces(bytes, firstEnergyPiece);
-  if (!map || !energy || energy->size() != saved.energy.size()) return std::nullopt;
+  if (!map || !energy || energy->size() != std::size_t(classicPositions)) return std::nullopt;
   saved.map = std::move(*map);
   std::copy(energy->begin(), energy->end(), saved.energy.begin());
   saved.cycleNumber = doubleAt(bytes, offsetOf(cycleRecord));
@@ -229,6 +242,11 @@ std::optional<SavedWorld> decodeStatus(std::span<const std::uint8_t> bytes) {
       saved.lineage.empty() && markAt(bytes, offsetOf(firstLineageRecord), lineageMark);
   saved.schedule = sectionIn(bytes, scheduleOffset(saved.lineage), scheduleMark);
   return saved;
+}
+
+std::optional<WorldSize> statusSizeOf(std::span<const std::uint8_t> bytes) {
+  if (hasSizedMagic(bytes)) return sizedHeaderSize(bytes);
+  return classicSize;
 }
 
 }  // namespace tavo

@@ -1,18 +1,21 @@
 #pragma once
 // The status image: a whole world as the bytes of a status file (saved with L and loaded with
 // H, and batch runs' checkpoints), and back. No file is opened here
-// (simulator/runfiles/statusfile.h reads one).
+// (simulator/runfiles/statusfile.h reads one). A classic world has the classic layout below; a
+// world of any other size has a layout of its own (simulator/core/sizedstatusimage.h), which
+// the reader tells by its magic.
 //
 //   records      content                          stored as
-//   1 to 1840    gene record of position n        length word 20, 20 gene bytes
-//   1841-1855    piece k of the map               length word, up to 126 characters
+//   1 to P       gene record of position n        length word 20, 20 gene bytes
+//   P + 1 ...    piece k of the map               length word, up to 126 characters
+//    ... 1855
 //   1856-1870    piece k of the energies          length word, up to 126 bytes
 //   1871         cycleNumber                      8 bytes, IEEE double, little-endian
 //   1872         mutationFrequency                2 bytes, signed, little-endian
 //   1873         the seeded generator (optional)  length word 16, then PCG32's 64-bit state
 //                                                 and 64-bit increment, little-endian
 //
-// Record n begins at (n - 1) x 128. A new file is 1871 x 128 + 2 bytes long, or 1872 x 128 +
+// P is classicPositions, the classic world's positions. Record n begins at (n - 1) x 128. A new file is 1871 x 128 + 2 bytes long, or 1872 x 128 +
 // 18 with the generator. Piece k holds characters 126 k - 125 to 126 k; the bytes of a record
 // after its value are never written. Readers of the 1872 records ignore record 1873; it counts
 // only when its length word is exactly 16 (0 means none; any other word, or a record cut short,
@@ -35,6 +38,7 @@
 #include <vector>
 
 #include "shared/random.h"
+#include "shared/worldsize.h"
 #include "simulator/core/world.h"
 
 namespace tavo {
@@ -46,6 +50,7 @@ inline constexpr int statusImageLength = 1873 * 128 + 8;
 
 // What a status file holds.
 struct SavedWorld {
+  WorldSize size = classicSize;
   std::vector<GeneRecord> genes = std::vector<GeneRecord>(classicPositions);  // position n at n - 1
   std::string map;
   EnergyMap energy = EnergyMap(classicPositions);
@@ -66,14 +71,23 @@ struct SavedWorld {
 
 SavedWorld savedWorldOf(const World& world);
 
-// Writes the layout over the first statusFileLength bytes of `image` (grown with zeros when
-// shorter); every byte the layout does not use keeps its value.
+// A classic world: writes the layout over the first statusFileLength bytes of `image` (grown
+// with zeros when shorter); every byte the layout does not use keeps its value, unless `image`
+// holds a file of the sized form, none of whose bytes are the classic layout's: it starts
+// afresh. A world of another size: `image` becomes its file of the sized form, whole.
 void encodeStatus(const SavedWorld& saved, std::vector<std::uint8_t>& image);
 
-// Nothing when the bytes are not a whole status file: shorter than the layout, a gene record
-// whose length word is not 20, a piece longer than 126, energies that are not 1840 bytes, a
-// cycle number that is not a whole number from 0 to 2^53 - 1, or a generator whose increment
-// is even (PCG32's never is).
+// Either form, by its first bytes. Nothing when the bytes are not a whole status file: for the
+// classic form shorter than the layout, a gene record whose length word is not 20, a piece
+// longer than 126, energies that are not one a position, a cycle number that is not a whole
+// number from 0 to 2^53 - 1, or a generator whose increment is even (PCG32's never is); for
+// the sized form anything but the whole, undamaged file.
 std::optional<SavedWorld> decodeStatus(std::span<const std::uint8_t> bytes);
+
+// The size of the world that the bytes of a status file hold, from their first bytes alone:
+// the classic size for the classic form, the header's for the sized form, and nothing for a
+// sized header of another version or of a size the layout does not allow. Whether the rest is
+// whole is decodeStatus's to say: what a loader asks to make a world of the size first.
+std::optional<WorldSize> statusSizeOf(std::span<const std::uint8_t> bytes);
 
 }  // namespace tavo

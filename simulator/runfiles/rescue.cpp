@@ -12,10 +12,10 @@ namespace tavo {
 
 bool isStartUpWorld(const World& world) {
   if (world.cycleNumber > 1 || world.mutationFrequency != 10) return false;
-  if (world.map != std::string(classicPositions, '1')) return false;
+  if (world.map != std::string(std::size_t(world.size.positions()), '1')) return false;
   if (world.energy != World::filledEnergy(world.size)) return false;
   if (!world.currentGeneration.isOpen()) return true;
-  for (int position = 1; position <= classicPositions; ++position) {
+  for (int position = 1; position <= world.size.positions(); ++position) {
     const std::uint8_t* genes = world.currentGeneration.genes(position);
     if (std::any_of(genes, genes + geneCount, [](std::uint8_t gene) { return gene != 0; }))
       return false;

@@ -1,7 +1,9 @@
 // The status file reader, which H uses to check a whole file before anything changes. The first
 // input byte chooses the file: even, the rest of the input is the file as it is; odd, a file
 // that L would write for a world made from the input, with some of its bytes then changed, so
-// that the runs reach deep into the checks instead of stopping at the length.
+// that the runs reach deep into the checks instead of stopping at the length. A world made from
+// the input is now and then of another size than the classic one, whose file has a form of its
+// own.
 
 #include <algorithm>
 #include <bit>
@@ -20,7 +22,7 @@ using tavo::SavedWorld;
 using tavo::fuzzing::check;
 
 bool same(const SavedWorld& a, const SavedWorld& b) {
-  return a.genes == b.genes && a.map == b.map && a.energy == b.energy &&
+  return a.size == b.size && a.genes == b.genes && a.map == b.map && a.energy == b.energy &&
          std::bit_cast<std::uint64_t>(a.cycleNumber) ==
              std::bit_cast<std::uint64_t>(b.cycleNumber) &&
          a.mutationFrequency == b.mutationFrequency && a.generator == b.generator;
@@ -50,7 +52,7 @@ SavedWorld worldFrom(InputBytes& input) {
       world.genes[n][k] = static_cast<std::uint8_t>(geneSeed * (n + 1) + k);
     }
   }
-  world.energy.fill(input.next());
+  std::fill(world.energy.begin(), world.energy.end(), input.next());
   std::uint64_t cycleBits = 0;
   for (int i = 0; i < 8; ++i) cycleBits |= std::uint64_t{input.next()} << (8 * i);
   world.cycleNumber = std::bit_cast<double>(cycleBits);
@@ -61,6 +63,12 @@ SavedWorld worldFrom(InputBytes& input) {
     for (int i = 0; i < 8; ++i) generator.state |= std::uint64_t{input.next()} << (8 * i);
     for (int i = 0; i < 8; ++i) generator.increment |= std::uint64_t{input.next()} << (8 * i);
     world.generator = generator;
+  }
+  if (input.next() % 4 == 3) {
+    world.size = {1 + input.next() % 12, 1 + input.next() % 12};
+    const auto positions = std::size_t(world.size.positions());
+    world.genes.resize(positions);
+    world.energy.resize(positions);
   }
   return world;
 }
@@ -74,7 +82,10 @@ std::vector<std::uint8_t> changedSave(InputBytes& input) {
     // Unchanged, it must read back as the world it holds, the map cut to the fifteen pieces.
     const std::optional<SavedWorld> back = tavo::decodeStatus(image);
     SavedWorld expected = world;
-    expected.map.resize(std::min<std::size_t>(expected.map.size(), 15 * 126));
+    if (world.size.isClassic())
+      expected.map.resize(std::min<std::size_t>(expected.map.size(), 15 * 126));
+    else
+      expected.map.resize(std::size_t(world.size.positions()), '0');
     const double cycle = world.cycleNumber;
     const bool whole = cycle >= 0 && cycle < 9007199254740992.0 && std::floor(cycle) == cycle;
     const bool oddIncrement = !world.generator || world.generator->increment % 2 == 1;
@@ -105,9 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       data[0] % 2 == 0 ? std::vector<std::uint8_t>(data + 1, data + size) : changedSave(input);
   const std::optional<SavedWorld> saved = tavo::decodeStatus(file);
   if (!saved) return 0;
-  check(file.size() >= static_cast<std::size_t>(tavo::statusFileLength),
-        "a whole file is as long as the layout");
-  check(saved->map.size() <= 15 * 126, "the map comes from fifteen pieces");
+  const bool classic = saved->size.isClassic();
+  check(!classic || file.size() >= static_cast<std::size_t>(tavo::statusFileLength),
+        "a whole classic file is as long as the layout");
+  check(classic ? saved->map.size() <= 15 * 126
+                : saved->map.size() == std::size_t(saved->size.positions()),
+        "the map comes from fifteen pieces, or has a character for each position");
+  check(tavo::statusSizeOf(file) == saved->size, "the header tells the size the file holds");
   check(saved->cycleNumber >= 0 && saved->cycleNumber < 9007199254740992.0 &&
             std::floor(saved->cycleNumber) == saved->cycleNumber,
         "the cycle number is a whole number from 0 to 2^53 - 1");
@@ -116,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Saving what was read over the same file and reading it again changes nothing.
   std::vector<std::uint8_t> again = file;
   tavo::encodeStatus(*saved, again);
-  check(again.size() == file.size(), "a save over a longer file keeps its length");
+  check(classic ? again.size() == file.size() : again == file,
+        "a classic save over a longer file keeps its length; a sized one is the same file");
   const std::optional<SavedWorld> back = tavo::decodeStatus(again);
   check(back.has_value() && same(*back, *saved), "what was read saves and reads back the same");
   return 0;
