@@ -7,20 +7,20 @@
 //
 //   records      content                          stored as
 //   1 to P       gene record of position n        length word 20, 20 gene bytes
-//   P + 1 ...    piece k of the map               length word, up to 126 characters
-//    ... 1855
+//   P + 1-1855   piece k of the map               length word, up to 126 characters
 //   1856-1870    piece k of the energies          length word, up to 126 bytes
 //   1871         cycleNumber                      8 bytes, IEEE double, little-endian
 //   1872         mutationFrequency                2 bytes, signed, little-endian
 //   1873         the seeded generator (optional)  length word 16, then PCG32's 64-bit state
 //                                                 and 64-bit increment, little-endian
 //
-// P is classicPositions, the classic world's positions. Record n begins at (n - 1) x 128. A new file is 1871 x 128 + 2 bytes long, or 1872 x 128 +
-// 18 with the generator. Piece k holds characters 126 k - 125 to 126 k; the bytes of a record
-// after its value are never written. Readers of the 1872 records ignore record 1873; it counts
-// only when its length word is exactly 16 (0 means none; any other word, or a record cut short,
-// is a damaged generator), and a save without a generator over a file that reaches it writes
-// the length word 0 there, so that a stale generator is never resumed with another world.
+// P is classicPositions, the classic world's positions. Record n begins at (n - 1) x 128. A
+// new file is 1871 x 128 + 2 bytes long, or 1872 x 128 + 18 with the generator. Piece k holds
+// characters 126 k - 125 to 126 k; the bytes of a record after its value are never written. Readers
+// of the 1872 records ignore record 1873; it counts only when its length word is exactly 16 (0
+// means none; any other word, or a record cut short, is a damaged generator), and a save without a
+// generator over a file that reaches it writes the length word 0 there, so that a stale generator
+// is never resumed with another world.
 //
 // A world that keeps its lineage has it after record 1873, from record 1874 on (byte 1873 x
 // 128), not cut into records: the 8 bytes "TAVOTAXA", its length n (64-bit), n bytes (the

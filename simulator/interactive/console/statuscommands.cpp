@@ -14,6 +14,7 @@
 #include "shared/replacelock.h"
 #include "shared/systemcalls.h"
 #include "shared/wholefile.h"
+#include "simulator/core/sizedstatusimage.h"
 #include "simulator/core/statusimage.h"
 #include "simulator/interactive/console/answers.h"
 #include "simulator/interactive/console/notice.h"
@@ -99,7 +100,8 @@ bool heldOpen(const Simulator& sim, const PosixFile& file) {
 
 // The old file is only read: the new status replaces it whole through the interactive writer,
 // and it starts from the old bytes so that everything the layout does not write keeps its value.
-// A file the program holds open is written in place instead of being replaced.
+// A file the program holds open is written in place instead of being replaced. The file of a
+// world of another size has none of the layout's bytes: it is replaced, tail and all.
 void writeStatus(Simulator& sim, const std::string& path, const PosixFile* old) {
   std::vector<std::uint8_t> image;
   const bool plainOld = old != nullptr && isRegularFile(*old);
@@ -107,6 +109,7 @@ void writeStatus(Simulator& sim, const std::string& path, const PosixFile* old) 
     image.resize(statusImageLength);
     image.resize(old->readAt(image, 0));
   }
+  const OldTail tail = hasSizedMagic(image) ? OldTail::drop : OldTail::keep;
   // A journaled session's save is the one its replay writes, events state and all.
   SavedWorld saved = savedWorldOf(sim.world);
   saved.schedule = sim.journal.replayState();
@@ -116,7 +119,7 @@ void writeStatus(Simulator& sim, const std::string& path, const PosixFile* old) 
     held.writeAt(image, 0);
     held.close();
   } else {
-    writeWholeFile(path, image, WritePolicy::interactive, OldTail::keep);
+    writeWholeFile(path, image, WritePolicy::interactive, tail);
   }
   writeLineageFiles(sim.world, sim.lineageFiles);
 }
@@ -141,6 +144,17 @@ std::optional<ReplaceLock> lockUnlessInUse(Simulator& sim, const std::string& pa
 std::optional<ReplaceLock> lockSnapshotUnlessInUse(Simulator& sim) {
   const std::optional<std::string> name = snapshotOfItsOwn(sim.lineageFiles, sim.world.cycleNumber);
   return name ? lockUnlessInUse(sim, *name) : ReplaceLock();
+}
+
+std::string sizeText(WorldSize size) {
+  return std::to_string(size.rows) + " x " + std::to_string(size.columns);
+}
+
+// What H says of the status file of a world of another size (rows x columns): that world cannot
+// be shown here.
+std::string otherSizeNotice(WorldSize file, WorldSize world) {
+  return "Filen har en verden p\x86 " + sizeText(file) + ", ikke " + sizeText(world) +
+         ". Trykk en tast.";
 }
 
 }  // namespace
@@ -189,8 +203,9 @@ std::optional<OperatorAction> askStatusToLoad(Simulator& sim) {
   // nothing, and the world is never half loaded.
   const std::string path = fileNameFromCp865(name);
   const std::optional<SavedWorld> saved = readStatusFile(path, MissingFile::isNoStatusFile);
-  if (!saved) {
-    showNotice(sim, "Filen er ikke en gyldig statusfil. Trykk en tast.");
+  if (!saved || saved->size != sim.world.size) {
+    showNotice(sim, saved ? otherSizeNotice(saved->size, sim.world.size)
+                          : "Filen er ikke en gyldig statusfil. Trykk en tast.");
     returnToCursor(sim);
     return std::nullopt;
   }

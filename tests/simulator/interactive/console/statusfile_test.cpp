@@ -257,6 +257,36 @@ TEST_F(StatusFileTest, ALoadOfSomethingElseChangesNothingAndSaysSo) {
   EXPECT_EQ(filesIn(folder.path()), files) << "no file is created";
 }
 
+// The program shows only a world of 23 x 80: the file of a world of another size is refused on
+// the top row with its size, and a save over it is the classic file alone, none of its tail.
+TEST_F(StatusFileTest, AWorldOfAnotherSizeIsRefusedAndASaveReplacesItsFileWhole) {
+  makeDistinctWorld();
+  save("ny.sav");
+  const std::string classic = fileText("ny.sav");
+  SavedWorld sized;
+  sized.size = {5, 9};
+  sized.genes.assign(45, GeneRecord{1});
+  sized.map.assign(45, '2');
+  sized.energy.assign(45, 7);
+  sized.cycleNumber = 99;
+  std::vector<std::uint8_t> image(30000, 'x');
+  encodeStatus(sized, image);
+  ASSERT_TRUE(decodeStatus(image));
+  writeFile("stor.sav", std::string(image.begin(), image.end()));
+  const std::string topRow = fullRow(1);
+  sim.console.cursorRow = 8;
+  sim.console.cursorColumn = 8;
+  typeInConsole({std::string("hstor.sav") + enter});
+  const std::string notice = "Filen har en verden p\x86 5 x 9, ikke 23 x 80. Trykk en tast. ";
+  EXPECT_EQ(fullRow(1).substr(0, notice.size()), notice);
+  typeInConsole({std::string("hstor.sav") + enter, std::string("v")});
+  EXPECT_EQ(fullRow(1), topRow);
+  EXPECT_EQ(cursor(), std::make_pair(8, 8));
+  EXPECT_EQ(sim.world.cycleNumber, 2);
+  save("stor.sav", "j");
+  EXPECT_EQ(fileText("stor.sav"), classic);
+}
+
 // A save over a file the program holds open is written into it: the database keeps its lock
 // and its records, and the census goes on appending to the log that is open.
 TEST_F(StatusFileTest, ASaveOverAFileTheProgramHoldsOpenIsWrittenInPlace) {
