@@ -106,7 +106,7 @@ void readCommon(const Common& common, AnalyzeOptions& options, analyze::AssayInp
     requireReadable(path);
     inputs.map = onFile(path, [&] { return loadMapLine(path); });
   }
-  if (!common.terrain.is_none()) inputs.map = terrainOf(common.terrain);
+  if (!common.terrain.is_none()) inputs.map = terrainOf(common.terrain, classicSize);
   const std::optional<std::uint64_t> seed = seedOf(common.seed);
   inputs.seed = seed ? *seed : seedFromClock();
   inputs.jobs = common.jobs.is_none()

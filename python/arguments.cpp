@@ -112,7 +112,7 @@ GeneRecord genesOf(py::handle value) {
 
 namespace {
 
-std::string terrainOfText(const std::string& text) {
+std::string terrainOfText(const std::string& text, WorldSize size) {
   std::string map;
   for (const char c : text) {
     if (c == '\n' || c == '\r') continue;
@@ -121,28 +121,29 @@ std::string terrainOfText(const std::string& text) {
     }
     map += c;
   }
-  if (map.size() != std::size_t(classicPositions)) {
-    throw BadArgument{"terrain must hold " + std::to_string(classicPositions) + " digits, not " +
+  if (map.size() != std::size_t(size.positions())) {
+    throw BadArgument{"terrain must hold " + std::to_string(size.positions()) + " digits, not " +
                       std::to_string(map.size())};
   }
   return map;
 }
 
-std::string terrainOfArray(py::handle value) {
+std::string terrainOfArray(py::handle value, WorldSize size) {
+  const std::string shape = sizeText(size);
   const py::array array = py::array::ensure(value);
-  if (!array) wrongType("terrain", "a str of digits or a 23 x 80 array", value);
+  if (!array) wrongType("terrain", ("a str of digits or a " + shape + " array").c_str(), value);
   const char kind = array.dtype().kind();
   if (kind != 'i' && kind != 'u') {
     throw py::type_error("terrain must be an array of whole numbers, not of " +
                          std::string(py::str(array.dtype())));
   }
-  if (array.ndim() != 2 || array.shape(0) != classicRows || array.shape(1) != classicColumns) {
-    throw BadArgument{"terrain must be 23 x 80, not " +
+  if (array.ndim() != 2 || array.shape(0) != size.rows || array.shape(1) != size.columns) {
+    throw BadArgument{"terrain must be " + shape + ", not " +
                       std::string(py::str(py::getattr(array, "shape")))};
   }
   const auto values = py::array_t<long long, py::array::c_style | py::array::forcecast>(array);
   const long long* data = values.data();
-  std::string map(std::size_t(classicPositions), '0');
+  std::string map(std::size_t(size.positions()), '0');
   for (std::size_t n = 0; n < map.size(); ++n) {
     if (data[n] < 0 || data[n] > 9) {
       throw BadArgument{"terrain values must be from 0 to 9, not " + std::to_string(data[n])};
@@ -154,9 +155,20 @@ std::string terrainOfArray(py::handle value) {
 
 }  // namespace
 
-std::string terrainOf(py::handle value) {
-  if (py::isinstance<py::str>(value)) return terrainOfText(value.cast<std::string>());
-  return terrainOfArray(value);
+std::string terrainOf(py::handle value, WorldSize size) {
+  if (py::isinstance<py::str>(value)) return terrainOfText(value.cast<std::string>(), size);
+  return terrainOfArray(value, size);
+}
+
+WorldSize worldSizeOf(py::handle rows, py::handle columns) {
+  const WorldSize size{int(wholeNumber(rows, "rows", 1, largestSide)),
+                       int(wholeNumber(columns, "columns", 1, largestSide))};
+  if (!isWorldSize(size.rows, size.columns)) {
+    throw BadArgument{"a world holds at most " + std::to_string(largestPositions) +
+                      " positions, not " + std::to_string(std::int64_t{size.rows} * size.columns) +
+                      " (" + sizeText(size) + ")"};
+  }
+  return size;
 }
 
 }  // namespace tavo::python

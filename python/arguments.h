@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shared/basictypes.h"
+#include "shared/worldsize.h"
 
 namespace tavo::python {
 
@@ -26,8 +27,10 @@ std::int64_t smallestCountOf(py::handle value, const char* name);
 std::string pathOf(py::handle value, const char* name);
 // 20 whole numbers from 0 to 255: bytes, a sequence or a numpy array.
 GeneRecord genesOf(py::handle value);
-// 1840 terrain digits: a str ("0" to "9", line breaks between rows allowed) or a 23 x 80 array
-// of whole numbers 0 to 9.
-std::string terrainOf(py::handle value);
+// A world's size: rows and columns each 1 to largestSide, at most largestPositions in all.
+WorldSize worldSizeOf(py::handle rows, py::handle columns);
+// The terrain digits of a world of `size`: a str ("0" to "9", line breaks between rows
+// allowed) or a rows x columns array of whole numbers 0 to 9.
+std::string terrainOf(py::handle value, WorldSize size);
 
 }  // namespace tavo::python

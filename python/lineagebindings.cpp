@@ -17,9 +17,10 @@ namespace {
 
 py::array_t<std::int64_t> taxonArray(PythonWorld& w) {
   const Lineage& lineage = w.lineage();
-  py::array_t<std::int64_t> array({classicRows, classicColumns});
+  const WorldSize size = w.size();
+  py::array_t<std::int64_t> array({size.rows, size.columns});
   std::int64_t* data = array.mutable_data();
-  for (int position = 1; position <= classicPositions; ++position) {
+  for (int position = 1; position <= size.positions(); ++position) {
     const std::int32_t slot = lineage.taxonAt[std::size_t(position)];
     data[position - 1] =
         slot == noTaxon ? 0 : static_cast<std::int64_t>(lineage.taxa[std::size_t(slot)].id);
@@ -34,7 +35,8 @@ void writeText(const std::string& path, const std::string& text) {
 void bindTracking(py::class_<PythonWorld>& world) {
   world.def_property_readonly(
       "taxon", held(&taxonArray),
-      R"(The taxon id of each position's cell, 23 x 80 (int64; 0 where none lives).
+      R"(The taxon id of each position's cell, rows x columns (int64; 0 where none
+lives).
 Needs track_lineages().)");
   world.def(
       "track_lineages",

@@ -8,6 +8,7 @@
 #include "python/wholeoutput.h"
 #include "shared/basictypes.h"
 #include "shared/cellfile.h"
+#include "shared/inputfile.h"
 #include "shared/mapfile.h"
 #include "shared/posixfile.h"
 #include "simulator/core/lineage.h"
@@ -20,32 +21,40 @@
 
 namespace tavo::python {
 
-PythonWorld::PythonWorld(std::optional<std::uint64_t> seed) {
+PythonWorld::PythonWorld(WorldSize size, std::optional<std::uint64_t> seed) : world_(size) {
   useCompactGenerations(world_);
   seed_ = seedRun(world_, seed);
   startRun(world_);
 }
 
-std::optional<std::string> PythonWorld::load(const std::string& path,
-                                             std::optional<std::uint64_t> seed) {
+PythonWorld::Loaded PythonWorld::load(const std::string& path, std::optional<std::uint64_t> seed) {
   requireReadable(path);
   const std::optional<SavedWorld> saved = onFile(path, [&] { return readStatusFile(path); });
   if (!saved) throw FileContentError{path, "not a valid status file"};
+  auto loaded = std::make_unique<PythonWorld>(classicSize, std::nullopt);
+  World& world = loaded->world_;
   const LoadedDraws draws =
-      applyChange(world_, change::LoadWorld{*saved, {Loader::batch, seed, path}});
-  seed_ = draws.seed;
+      applyChange(world, change::LoadWorld{*saved, {Loader::batch, seed, path}});
+  loaded->seed_ = draws.seed;
   // A lineage is taken up later, by track_lineages(); one that could never be is said now.
   if (saved->lineageDamaged ||
       (!saved->lineage.empty() &&
-       !decodeLineage(saved->lineage, world_.currentGeneration, TaxaKept::all))) {
+       !decodeLineage(saved->lineage, world.currentGeneration, TaxaKept::all))) {
     throw FileContentError{path, "holds a lineage that is not one of its world"};
   }
-  savedLineage_ = saved->lineage;
-  startRun(world_);
-  return draws.warning;
+  loaded->savedLineage_ = saved->lineage;
+  startRun(world);
+  return {std::move(loaded), draws.warning};
 }
 
 void PythonWorld::save(const std::string& path) const {
+  // Until the status file has a form for them, a world of another size is never written as a
+  // classic file, which would hold another world.
+  if (!world_.size.isClassic()) {
+    throw BadArgument{"a world of " + sizeText(world_.size) +
+                      " cannot be saved yet: status files hold the classic " +
+                      sizeText(classicSize) + " world only"};
+  }
   std::vector<std::uint8_t> image;
   encodeStatus(savedWorldOf(world_), image);
   writeWholeOutput(path, image);
@@ -57,12 +66,12 @@ void PythonWorld::requireCountable(std::uint64_t cycles) const {
 }
 
 void PythonWorld::place(int row, int column, const GeneRecord& genes) {
-  const int position = positionOf(row, column);
+  const int position = positionOf(world_.size, row, column);
   applyChange(world_, change::PlaceCell{position, genes});
 }
 
 void PythonWorld::placeFile(int row, int column, const std::string& path) {
-  positionOf(row, column);
+  positionOf(world_.size, row, column);
   requireReadable(path);
   place(row, column, onFile(path, [&] { return readCellFile(path); }));
 }
@@ -73,7 +82,16 @@ void PythonWorld::setTerrain(const std::string& map) {
 
 void PythonWorld::loadMap(const std::string& path) {
   requireReadable(path);
-  applyChange(world_, change::SetTerrain{onFile(path, [&] { return loadMapLine(path); })});
+  const std::vector<std::uint8_t> bytes =
+      onFile(path, [&] { return readInputFile(path, smallInputFileLimit); });
+  try {
+    const std::string terrain = onFile(path, [&] {
+      return terrainFor({bytes.begin(), bytes.end()}, world_.size);
+    });
+    applyChange(world_, change::SetTerrain{terrain});
+  } catch (const MapShapeError& error) {
+    throw FileContentError{path, error.what()};
+  }
 }
 
 void PythonWorld::setMutation(std::int16_t frequency) {
@@ -118,16 +136,20 @@ PythonWorld::Call::Call(PythonWorld& world) : busy_(world.busy_) {
 
 PythonWorld::Call::~Call() { busy_.store(false); }
 
-int positionOf(int row, int column) {
-  if (row < 0 || row >= classicRows) {
-    throw BadArgument{"row must be from 0 to " + std::to_string(classicRows - 1) + ", not " +
+int positionOf(WorldSize size, int row, int column) {
+  if (row < 0 || row >= size.rows) {
+    throw BadArgument{"row must be from 0 to " + std::to_string(size.rows - 1) + ", not " +
                       std::to_string(row)};
   }
-  if (column < 0 || column >= classicColumns) {
-    throw BadArgument{"column must be from 0 to " + std::to_string(classicColumns - 1) + ", not " +
+  if (column < 0 || column >= size.columns) {
+    throw BadArgument{"column must be from 0 to " + std::to_string(size.columns - 1) + ", not " +
                       std::to_string(column)};
   }
-  return classicSize.positionAt(row + 1, column + 1);
+  return size.positionAt(row + 1, column + 1);
+}
+
+std::string sizeText(WorldSize size) {
+  return std::to_string(size.rows) + " x " + std::to_string(size.columns);
 }
 
 }  // namespace tavo::python

@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "shared/statisticsrecord.h"
+#include "shared/worldsize.h"
 #include "simulator/core/abundance.h"
 #include "simulator/core/engine.h"
 #include "simulator/core/taxa.h"
@@ -30,15 +32,17 @@ struct BadArgument {
 
 class PythonWorld {
  public:
-  // The start-up world, drawing from PCG32 seeded with `seed`, or with a seed from the clock.
-  explicit PythonWorld(std::optional<std::uint64_t> seed);
+  // The start-up world of `size`, drawing from PCG32 seeded with `seed`, or with a seed from the
+  // clock.
+  PythonWorld(WorldSize size, std::optional<std::uint64_t> seed);
   PythonWorld(const PythonWorld&) = delete;
   PythonWorld& operator=(const PythonWorld&) = delete;
 
-  // A saved world in place of this one, as `tavo batch --load` takes it: `seed` wins, else the
-  // file's own generator resumes, else the clock seeds. Returns a warning for the user when
-  // the file's generator record is damaged (and the clock seeded instead), else nothing.
-  std::optional<std::string> load(const std::string& path, std::optional<std::uint64_t> seed);
+  // A saved world, as `tavo batch --load` takes it: `seed` wins, else the file's own generator
+  // resumes, else the clock seeds. With the warning for the user when the file's generator
+  // record is damaged (and the clock seeded instead).
+  struct Loaded;
+  static Loaded load(const std::string& path, std::optional<std::uint64_t> seed);
   // The whole world, generator included, written whole as a checkpoint is.
   void save(const std::string& path) const;
 
@@ -50,7 +54,10 @@ class PythonWorld {
   // Fails when `cycles` more cycles could not be counted by the cycle number.
   void requireCountable(std::uint64_t cycles) const;
 
-  // Operations between cycles. Rows and columns count from 0.
+  // The world's rows and columns, fixed for its life.
+  WorldSize size() const { return world_.size; }
+
+  // Operations between cycles. Rows and columns count from 0, within the world's size.
   void place(int row, int column, const GeneRecord& genes);
   void placeFile(int row, int column, const std::string& path);
   void setTerrain(const std::string& map);
@@ -98,7 +105,16 @@ class PythonWorld {
   std::atomic<bool> busy_{false};
 };
 
-// Rows 0 to 22 and columns 0 to 79; anything else is a BadArgument naming `row` or `column`.
-int positionOf(int row, int column);
+struct PythonWorld::Loaded {
+  std::unique_ptr<PythonWorld> world;
+  std::optional<std::string> warning;
+};
+
+// Rows 0 to size.rows - 1 and columns 0 to size.columns - 1; anything else is a BadArgument
+// naming `row` or `column`.
+int positionOf(WorldSize size, int row, int column);
+
+// "5 x 9": a size as the module's messages and docstrings say it, rows first.
+std::string sizeText(WorldSize size);
 
 }  // namespace tavo::python

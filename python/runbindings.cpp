@@ -1,6 +1,7 @@
 // Running cycles: step runs them, run also samples their statistics into a table and files.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,17 @@ std::optional<std::string> optionalPath(const py::object& value, const char* nam
   return pathOf(value, name);
 }
 
+// The statistics log holds each count in 16 bits: a world with room for more cells than that
+// has no log, and its records go to the CSV, whose fields hold any count.
+void requireLoggable(const PythonWorld& world) {
+  constexpr int largest = std::numeric_limits<std::int16_t>::max();
+  if (world.size().positions() <= largest) return;
+  throw BadArgument{"log: a world of more than " + std::to_string(largest) + " positions (" +
+                    sizeText(world.size()) +
+                    ") cannot be logged, since the log's fields hold 16 bits; give csv=PATH "
+                    "for its records"};
+}
+
 py::object run(Self self, const py::object& n, const py::object& every, const py::object& log,
                const py::object& csv, const py::object& diversity, bool append,
                const py::object& abundance, const py::object& abundanceMin) {
@@ -41,6 +53,7 @@ py::object run(Self self, const py::object& n, const py::object& every, const py
   const RunFiles files{optionalPath(log, "log"), optionalPath(csv, "csv"),
                        optionalPath(diversity, "diversity"), append,
                        optionalPath(abundance, "abundance")};
+  if (files.log) requireLoggable(world);
   if (files.diversity && !world.world().lineage) {
     throw BadArgument{"diversity needs the lineages: call track_lineages() first"};
   }
@@ -86,8 +99,9 @@ otherwise a dict of numpy arrays under the same names.
 
 log: a statistics log (twelve lines a record, as tavostat reads it) that the
 records are appended to. As with `tavo batch`, a log that is not empty is
-refused (FileExistsError) unless append=True.
-csv: a CSV file written whole with the same columns.
+refused (FileExistsError) unless append=True. Its fields hold 16 bits: a world
+of more than 32767 positions refuses it (ValueError) and writes csv instead.
+csv: a CSV file written whole with the same columns, for a world of any size.
 diversity: a diversity file (the columns of diversity()) that gets a row for
 each of the same cycles, as `tavo batch --diversity`; needs track_lineages().
 Appended to like the log, with its header when it is new.

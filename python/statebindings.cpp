@@ -16,9 +16,9 @@ namespace tavo::python {
 namespace {
 
 py::array_t<std::uint8_t> mapArray(const World& world, auto valueAt) {
-  py::array_t<std::uint8_t> array({classicRows, classicColumns});
+  py::array_t<std::uint8_t> array({world.size.rows, world.size.columns});
   std::uint8_t* data = array.mutable_data();
-  for (int position = 1; position <= classicPositions; ++position) {
+  for (int position = 1; position <= world.size.positions(); ++position) {
     data[position - 1] = static_cast<std::uint8_t>(valueAt(world, position));
   }
   return readOnly(std::move(array));
@@ -33,36 +33,45 @@ py::array_t<std::uint8_t> energyArray(PythonWorld& w) {
 }
 
 py::array_t<bool> occupiedArray(PythonWorld& w) {
-  py::array_t<bool> array({classicRows, classicColumns});
+  const WorldSize size = w.size();
+  py::array_t<bool> array({size.rows, size.columns});
   bool* data = array.mutable_data();
-  for (int position = 1; position <= classicPositions; ++position) {
+  for (int position = 1; position <= size.positions(); ++position) {
     data[position - 1] = occupied(w.world(), position);
   }
   return readOnly(std::move(array));
 }
 
 py::array_t<std::uint8_t> genesArray(PythonWorld& w) {
-  py::array_t<std::uint8_t> array({classicRows, classicColumns, geneCount});
+  const WorldSize size = w.size();
+  py::array_t<std::uint8_t> array({size.rows, size.columns, geneCount});
   std::uint8_t* data = array.mutable_data();
-  for (int position = 1; position <= classicPositions; ++position) {
+  for (int position = 1; position <= size.positions(); ++position) {
     const GeneRecord genes = w.world().currentGeneration.read(position);
     std::memcpy(data + std::size_t(position - 1) * geneCount, genes.data(), geneCount);
   }
   return readOnly(std::move(array));
 }
 
-// The map's characters as held, 80 to a line.
+// The map's characters as held, a row to a line.
 py::str terrainText(PythonWorld& w) {
   const std::string& map = w.world().map;
+  const auto columns = std::size_t(w.size().columns);
   std::string lines;
-  for (std::size_t start = 0; start < map.size(); start += classicColumns) {
-    lines += map.substr(start, classicColumns);
+  for (std::size_t start = 0; start < map.size(); start += columns) {
+    lines += map.substr(start, columns);
     lines += '\n';
   }
   return py::bytes(lines).attr("decode")("cp865");
 }
 
 void bindNumbers(py::class_<PythonWorld>& world) {
+  world.def_property_readonly(
+      "rows", held(+[](PythonWorld& w) { return w.size().rows; }),
+      "The world's number of rows, fixed when it is made (tavo.ROWS in the classic world).");
+  world.def_property_readonly(
+      "columns", held(+[](PythonWorld& w) { return w.size().columns; }),
+      "The world's number of columns, fixed when it is made (tavo.COLUMNS in the classic world).");
   world.def_property_readonly(
       "seed", held(+[](PythonWorld& w) -> py::object {
         if (!w.seed()) return py::none();
@@ -93,17 +102,17 @@ void bindNumbers(py::class_<PythonWorld>& world) {
 void bindMaps(py::class_<PythonWorld>& world) {
   world.def_property_readonly(
       "terrain", held(&terrainArray),
-      R"(The terrain, 23 x 80 (uint8): each position's digit 0 to 9 as the rules read it
-(0 for a character that is no digit, and beyond the end of a shorter map).)");
+      R"(The terrain, rows x columns (uint8): each position's digit 0 to 9 as the rules
+read it (0 for a character that is no digit, and beyond the end of a shorter map).)");
   world.def_property_readonly("terrain_text", held(&terrainText),
-                              "The terrain's characters as held, 80 to a line.");
+                              "The terrain's characters as held, a row of columns to a line.");
   world.def_property_readonly("energy", held(&energyArray),
-                              "The energy of each position, 23 x 80 (uint8).");
+                              "The energy of each position, rows x columns (uint8).");
   world.def_property_readonly("occupied", held(&occupiedArray),
-                              "Whether a cell lives on each position, 23 x 80 (bool).");
+                              "Whether a cell lives on each position, rows x columns (bool).");
   world.def_property_readonly(
       "genes", held(&genesArray),
-      "The genes of each position's cell, 23 x 80 x 20 (uint8; zeros where none lives).");
+      "The genes of each position's cell, rows x columns x 20 (uint8; zeros where none lives).");
 }
 
 }  // namespace
@@ -122,8 +131,11 @@ void bindState(py::module_& module) {
       R"(The statistics record of the world as it stands, as a dict with the CSV's column
 names: the twelve values a log record holds.)");
   world.def("__repr__", held(+[](PythonWorld& w) {
-              return "<tavo.World cycle " + std::to_string(std::uint64_t(w.world().cycleNumber)) +
-                     ", " + std::to_string(countIndividuals(w.world())) + " individuals>";
+              // The classic world's is as it always was; another size is said first.
+              const std::string size = w.size().isClassic() ? "" : sizeText(w.size()) + ", ";
+              return "<tavo.World " + size + "cycle " +
+                     std::to_string(std::uint64_t(w.world().cycleNumber)) + ", " +
+                     std::to_string(countIndividuals(w.world())) + " individuals>";
             }));
 }
 

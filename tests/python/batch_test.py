@@ -94,3 +94,38 @@ def test_a_checkpoint_with_its_lineage_resumes_as_batch_resumes(folder, seed):
     assert (folder / "python-start.sav").read_bytes() == (folder / "start.sav").read_bytes()
     for kind in ("sav", "phy", "div", "pop"):
         assert (folder / f"python.{kind}").read_bytes() == (folder / f"batch.{kind}").read_bytes(), kind
+
+
+@pytest.mark.parametrize("rows, columns", [(1, 1), (1, 7), (7, 1), (5, 9), (300, 300)])
+def test_a_sized_world_writes_the_files_of_tavo_batch_size(folder, seed, rows, columns):
+    # A map in rows of digits, two founders apart, every lineage file and the CSV.
+    (folder / "rows.map").write_text("".join(
+        "".join("12"[(r * columns + c) % 7 == 0] for c in range(columns)) + "\n"
+        for r in range(rows)))
+    cells = {(rows // 2, columns // 2): "gress.cel", (0, 0): "seiglivet.cel"}
+    outputs = ["--csv", "batch.csv", "--phylogeny", "batch.phy", "--population", "batch.pop",
+               "--diversity", "batch.div", "--abundance", "batch.abd"]
+    batch("--size", f"{rows}x{columns}", "--seed", seed, "--map", "rows.map", "--mutation", 20,
+          *[a for (r, c), name in cells.items()
+            for a in ("--cell", f"{r + 1},{c + 1}={EXAMPLES / name}")],
+          "--cycles", 300, "--log-every", 9, *outputs, cwd=folder)
+    world = tavo.World(seed=seed, rows=rows, columns=columns)
+    world.track_lineages()
+    world.load_map("rows.map")
+    for (row, column), name in cells.items():
+        world.place_file(row, column, EXAMPLES / name)
+    world.mutation = 20
+    world.run(300, every=9, csv="python.csv", diversity="python.div", abundance="python.abd")
+    world.write_phylogeny("python.phy")
+    world.write_population("python.pop")
+    for kind in ("csv", "phy", "pop", "div", "abd"):
+        assert (folder / f"python.{kind}").read_bytes() == (folder / f"batch.{kind}").read_bytes(), kind
+
+
+def test_a_sized_worlds_log_is_the_batch_runs_within_16_bits(folder, seed):
+    batch("--size", "181x181", "--seed", seed, "--cell", f"90,90={EXAMPLES / 'gress.cel'}",
+          "--cycles", 200, "--log", "batch.log", "--log-every", 3, cwd=folder)
+    world = tavo.World(seed=seed, rows=181, columns=181)
+    world.place_file(89, 89, EXAMPLES / "gress.cel")
+    world.run(200, every=3, log="python.log")
+    assert (folder / "python.log").read_bytes() == (folder / "batch.log").read_bytes()
