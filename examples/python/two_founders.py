@@ -37,7 +37,8 @@ def roots_of(phylogeny):
 
 def main():
     seed = int(sys.argv[1]) if len(sys.argv) > 1 else 1
-    world = tavo.World(seed=seed)
+    # variert.kart is a classic map: the world has the classic size, as without rows and columns.
+    world = tavo.World(seed=seed, rows=tavo.ROWS, columns=tavo.COLUMNS)
     world.track_lineages()  # before placing, so that each founder roots a lineage of its own
     world.load_map(EXAMPLES / "variert.kart")
     founder_of_root = {}
@@ -49,8 +50,8 @@ def main():
 
     roots = roots_of(world.phylogeny())
     cells = world.population()["taxon"].map(roots).map(founder_of_root).value_counts()
-    print(f"after {world.cycle - 1} cycles (seed {seed}): {world.individuals} cells, "
-          f"{world.species} species")
+    print(f"after {world.cycle - 1} cycles (seed {seed}, {world.rows} x {world.columns}): "
+          f"{world.individuals} cells, {world.species} species")
     for name in FOUNDERS:
         print(f"  {name}: {cells.get(name, 0)} cells of its lineage")
 
