@@ -5,13 +5,16 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "shared/bytes.h"
 #include "shared/cellfile.h"
 #include "shared/failures.h"
 #include "shared/filefailure.h"
+#include "shared/inputfile.h"
 #include "shared/mapfile.h"
 #include "shared/random.h"
+#include "shared/refusal.h"
 #include "shared/wholefile.h"
 #include "simulator/analyze/assays.h"
 #include "simulator/analyze/tables.h"
@@ -26,6 +29,18 @@ GeneRecord genomeOf(const GenomeSource& source) {
   const GeneRecord genes = withFile(source.cellFile, [&] { return readCellFile(source.cellFile); });
   if (genes == GeneRecord{}) throw FileFailure{failure::illegalFunctionCall, source.cellFile};
   return genes;
+}
+
+// The terrain of the --map file, read as a batch run reads it, for a world of `size`.
+std::string mapOf(const std::string& file, WorldSize size) {
+  try {
+    return withFile(file, [&] {
+      const std::vector<std::uint8_t> bytes = readInputFile(file, smallInputFileLimit);
+      return terrainFor(std::string(bytes.begin(), bytes.end()), size);
+    });
+  } catch (const MapShapeError& error) {
+    throw Refusal{file, error.what()};
+  }
 }
 
 unsigned jobsOf(const AnalyzeOptions& options) {
@@ -53,7 +68,7 @@ int runAnalyze(const AnalyzeOptions& options) {
   try {
     analyze::AssayInputs inputs;
     inputs.genome = genomeOf(options.genome);
-    if (options.map) inputs.map = withFile(*options.map, [&] { return loadMapLine(*options.map); });
+    if (options.map) inputs.map = mapOf(*options.map, options.size);
     if (options.against) inputs.against = genomeOf(*options.against);
     inputs.seed = options.seed ? *options.seed : seedFromClock();
     inputs.jobs = jobsOf(options);
@@ -65,6 +80,9 @@ int runAnalyze(const AnalyzeOptions& options) {
       std::printf("note: the tolerance correction changes this genome at its first birth\n");
   } catch (const FileFailure& failure) {
     return failed(failure.file, failure.code);
+  } catch (const Refusal& refusal) {
+    std::fprintf(stderr, "tavo analyze: %s: %s\n", refusal.file.c_str(), refusal.text.c_str());
+    return refusal.status;
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "simulator/analyze/assays.h"
 
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "simulator/analyze/compete.h"
@@ -16,8 +18,16 @@ Block replicateBlock(const AnalyzeOptions& options) {
   return shardBlock(options.replicates, options.shardIndex, options.shardCount);
 }
 
+// The classic world takes a map as its console does, whatever its length (a position beyond its
+// end is terrain 0); a world of another size takes its own positions' terrain and no other.
 TrialWorld trialWorldOf(const AnalyzeOptions& options, const AssayInputs& inputs) {
+  const WorldSize size = options.size;
+  if (!size.isClassic() && !inputs.map.empty() &&
+      inputs.map.size() != std::size_t(size.positions()))
+    throw std::invalid_argument("a terrain of " + std::to_string(inputs.map.size()) +
+                                " positions for a world of " + std::to_string(size.positions()));
   TrialWorld world;
+  world.size = size;
   world.map = inputs.map;
   world.mutation = options.mutation;
   world.stop = inputs.stop;
@@ -31,6 +41,7 @@ RunFacts factsOf(const AnalyzeOptions& options, const AssayInputs& inputs) {
   facts.cycles = options.cycles;
   facts.replicates = options.replicates;
   facts.mutation = options.mutation;
+  facts.size = options.size;
   return facts;
 }
 

@@ -25,7 +25,7 @@ inline constexpr unsigned mostJobs = 4096;
 struct AssayInputs {
   GeneRecord genome{};
   GeneRecord against{};  // compete's B
-  std::string map = std::string(classicPositions, '1');
+  std::string map;  // the terrain of a world of the options' size; none for the start-up world's
   std::uint64_t seed = 0;
   unsigned jobs = 1;
   const std::atomic<bool>* stop = nullptr;  // set: the run ends with Stopped at the next cycle
@@ -36,6 +36,8 @@ struct AssayReport {
   nlohmann::ordered_json summary;
 };
 
+// std::invalid_argument when a world of another size than the classic one is given a terrain
+// of another length than its positions.
 AssayReport runAssay(const AnalyzeOptions& options, const AssayInputs& inputs);
 
 }  // namespace tavo::analyze

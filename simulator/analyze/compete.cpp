@@ -27,7 +27,7 @@ Founders fill(World& world, const CompeteSetup& setup) {
   Founders founders;
   // The density as a count of millionths, so that the draw is a whole number.
   const auto filledMillionths = static_cast<int>(std::lround(setup.density * 1e6));
-  for (int position = 1; position <= classicPositions; ++position) {
+  for (int position = 1; position <= world.size.positions(); ++position) {
     if (filledMillionths < 1000000 && world.random.draw(0, 999999) >= filledMillionths) continue;
     const Side side = world.random.draw(0, 1) == 0 ? sideA : sideB;
     placeCell(world, position, side == sideA ? setup.a : setup.b);

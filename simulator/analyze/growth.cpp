@@ -11,9 +11,10 @@ namespace tavo::analyze {
 namespace {
 
 void note(GrowthReplicate& replicate, const GrowthSetup& setup, std::uint64_t cycle, int cells) {
+  const int positions = setup.world.size.positions();
   replicate.peak = std::max(replicate.peak, cells);
-  if (!replicate.tenthAt && cells >= tenthOfPositions) replicate.tenthAt = cycle;
-  if (!replicate.halfAt && cells >= halfOfPositions) replicate.halfAt = cycle;
+  if (!replicate.tenthAt && cells >= tenthOf(positions)) replicate.tenthAt = cycle;
+  if (!replicate.halfAt && cells >= halfOf(positions)) replicate.halfAt = cycle;
   if (setup.every != 0 && cycle % setup.every == 0) replicate.series.push_back(cells);
 }
 

@@ -21,9 +21,9 @@ struct GrowthSetup {
   std::uint64_t every = 0;      // the time series' step, 0 for none
 };
 
-// The cells a lineage must hold to hold a tenth and a half of the positions.
-inline constexpr int tenthOfPositions = (classicPositions + 9) / 10;
-inline constexpr int halfOfPositions = (classicPositions + 1) / 2;
+// The cells a lineage must hold to hold a tenth and a half of a world's `positions`.
+constexpr int tenthOf(int positions) { return (positions + 9) / 10; }
+constexpr int halfOf(int positions) { return (positions + 1) / 2; }
 // The first cycles, over which the mean log growth is taken.
 inline constexpr std::uint64_t earlyCycles = 10;
 

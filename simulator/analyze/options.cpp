@@ -44,6 +44,13 @@ std::pair<int, int> pairFor(const std::string& text) {
   return {static_cast<int>(*first), static_cast<int>(*second)};
 }
 
+// "60x60": the rows and columns of every trial's world; a refusal says what a size may be.
+WorldSize sizeFor(const std::string& text) {
+  const std::optional<WorldSize> size = worldSizeIn(text);
+  if (!size) throw UsageError("invalid value for --size: '" + text + "': " + worldSizeBounds());
+  return *size;
+}
+
 std::int16_t mutationFor(const std::string& text) {
   const std::optional<std::int16_t> frequency = mutationFrequencyIn(text);
   if (!frequency) throw BadValue("--mutation", text);
@@ -67,7 +74,11 @@ CLI::App* AnalyzeCommandLine::describe(CLI::App& app) {
   run->add_option("--cell", cell_, "the genome of a cell file")->type_name("FILE");
   run->add_option("--against", against_, "compete: the second genome (B), HEX40 or a cell file")
       ->type_name("GENOME");
-  run->add_option("--map", map_, "the terrain (default: the start-up world's)")->type_name("FILE");
+  const std::string classic = std::to_string(classicRows) + "x" + std::to_string(classicColumns);
+  run->add_option("--size", size_, "every trial's world, ROWS x COLUMNS (default " + classic + ")")
+      ->type_name("ROWSxCOLUMNS");
+  run->add_option("--map", map_, "the terrain, a map for the size (default: the start-up world's)")
+      ->type_name("FILE");
   run->add_option("--mutation", mutation_, "the mutation frequency (default 1: copies)")
       ->type_name("M");
   run->add_option("--cycles", cycles_, "run each trial T cycles (default 1000)")->type_name("T");
@@ -139,6 +150,7 @@ AnalyzeOptions AnalyzeCommandLine::check() const {
   options.genome =
       genes_.empty() ? GenomeSource{std::nullopt, cell_} : genomeFrom("--genes", genes_, true);
   if (!against_.empty()) options.against = genomeFrom("--against", against_, false);
+  if (!size_.empty()) options.size = sizeFor(size_);
   options.map = named(map_);
   if (!mutation_.empty()) options.mutation = mutationFor(mutation_);
   if (!cycles_.empty()) options.cycles = numberFor("--cycles", cycles_, 1, analyze::largestCycles);
@@ -149,7 +161,8 @@ AnalyzeOptions AnalyzeCommandLine::check() const {
     options.seed = numberFor("--seed", seed_, 0, std::numeric_limits<std::uint64_t>::max());
   if (!every_.empty()) options.every = numberFor("--every", every_, 1, analyze::largestCycles);
   if (!founders_.empty())
-    options.founders = static_cast<int>(numberFor("--founders", founders_, 1, classicPositions));
+    options.founders = static_cast<int>(
+        numberFor("--founders", founders_, 1, std::uint64_t(options.size.positions())));
   if (!density_.empty()) options.density = densityFor(density_);
   if (!window_.empty()) options.window = numberFor("--window", window_, 1, analyze::largestCycles);
   options.knockouts = knockouts_;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "shared/basictypes.h"
+#include "shared/worldsize.h"
 
 namespace CLI {
 class App;
@@ -26,6 +27,7 @@ struct AnalyzeOptions {
   Assay assay = Assay::growth;
   GenomeSource genome;
   std::optional<GenomeSource> against;  // compete's B
+  WorldSize size = classicSize;         // every trial's world
   std::optional<std::string> map;
   std::int16_t mutation = 1;
   std::uint64_t cycles = 1000;
@@ -52,8 +54,8 @@ class AnalyzeCommandLine {
   AnalyzeOptions check() const;
 
  private:
-  std::string assay_, genes_, cell_, against_, map_, mutation_, cycles_, replicates_, seed_, every_,
-      founders_, density_, window_, pairs_, csv_, json_, jobs_, shard_;
+  std::string assay_, genes_, cell_, against_, size_, map_, mutation_, cycles_, replicates_, seed_,
+      every_, founders_, density_, window_, pairs_, csv_, json_, jobs_, shard_;
   bool knockouts_ = false;
 };
 

@@ -69,6 +69,9 @@ Json facts(const RunFacts& run, const char* assay) {
   json["cycles"] = run.cycles;
   json["replicates"] = run.replicates;
   json["mutation"] = run.mutation;
+  // A classic run's summary stays as it always was.
+  if (!run.size.isClassic())
+    json["size"] = std::to_string(run.size.rows) + "x" + std::to_string(run.size.columns);
   return json;
 }
 

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shared/worldsize.h"
 #include "simulator/analyze/compete.h"
 #include "simulator/analyze/growth.h"
 #include "simulator/analyze/mutants.h"
@@ -22,6 +23,7 @@ struct RunFacts {
   std::uint64_t cycles = 0;
   std::uint64_t replicates = 0;
   std::int16_t mutation = 1;
+  WorldSize size = classicSize;  // said only when it is not the classic one
 };
 
 // `first` is the number of the first replicate (or row) the table holds, counted from 1.

@@ -27,9 +27,9 @@ std::uint64_t trialSeed(std::uint64_t runSeed, std::uint64_t trial, std::uint64_
 }
 
 World trialWorld(const TrialWorld& setup, std::uint64_t seed) {
-  World world;
+  World world(setup.size);
   useCompactGenerations(world);
-  setTerrain(world, setup.map);
+  if (!setup.map.empty()) setTerrain(world, setup.map);
   setMutationFrequency(world, setup.mutation);
   world.random = RandomSource::seeded(seed);
   startRun(world);
@@ -37,10 +37,11 @@ World trialWorld(const TrialWorld& setup, std::uint64_t seed) {
 }
 
 std::vector<int> shuffledPositions(World& world) {
-  std::vector<int> positions(classicPositions);
-  for (int position = 1; position <= classicPositions; ++position)
+  const int count = world.size.positions();
+  std::vector<int> positions(static_cast<std::size_t>(count));
+  for (int position = 1; position <= count; ++position)
     positions[std::size_t(position - 1)] = position;
-  for (int last = classicPositions - 1; last > 0; --last) {
+  for (int last = count - 1; last > 0; --last) {
     const int other = world.random.draw(0, last);
     std::swap(positions[std::size_t(last)], positions[std::size_t(other)]);
   }

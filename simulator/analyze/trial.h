@@ -19,7 +19,9 @@ std::uint64_t trialSeed(std::uint64_t runSeed, std::uint64_t trial, std::uint64_
 
 // What every trial of a run starts from.
 struct TrialWorld {
-  std::string map = std::string(classicPositions, '1');  // the start-up world's terrain
+  WorldSize size = classicSize;
+  // The terrain of a world of `size`; none for the start-up world's.
+  std::string map;
   std::int16_t mutation = 1;
   // Set from outside while the run goes on (Ctrl-C in Python) to end every trial at its next
   // cycle; none for a run that always ends whole.
@@ -33,8 +35,8 @@ inline void endIfStopped(const TrialWorld& world) {
   if (world.stop != nullptr && world.stop->load(std::memory_order_relaxed)) throw Stopped{};
 }
 
-// An empty world with the run's terrain and mutation frequency, drawing from `seed`; its first
-// cycle is cycle 1.
+// An empty world of the run's size with its terrain and mutation frequency, drawing from `seed`;
+// its first cycle is cycle 1.
 World trialWorld(const TrialWorld& setup, std::uint64_t seed);
 
 // The positions of `world`, in increasing order, in a random order drawn from the world's own

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "shared/worldsize.h"
 #include "tests/support/daemons.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testseed.h"
@@ -36,6 +38,18 @@ struct AnalyzeTest : ::testing::Test {
     const std::string text = folder.read(name);
     return text.substr(text.find('\n') + 1);
   }
+  std::vector<std::string> rows(const std::string& name) const {
+    std::istringstream lines(body(name));
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);) all.push_back(line);
+    return all;
+  }
+  static std::vector<std::string> fields(const std::string& row) {
+    std::istringstream line(row);
+    std::vector<std::string> all;
+    for (std::string field; std::getline(line, field, ',');) all.push_back(field);
+    return all;
+  }
   std::string header(const std::string& name) const {
     const std::string text = folder.read(name);
     return text.substr(0, text.find('\n') + 1);
@@ -64,6 +78,13 @@ std::vector<Small> smallRuns() {
       {"mutants", smallScan},
       {"knockouts", smallScan + " --knockouts"},
       {"pairs", "mutants --cell gress.cel --cycles 20 --window 10 --replicates 2 --pairs 12,2"},
+      {"growth in 5 x 9",
+       "growth --genes " + gress + " --size 5x9 --founders 2 --cycles 30 --replicates 9 --every 5"},
+      {"compete in 60 x 60", "compete --cell gress.cel --against " + fasterGress +
+                                 " --size 60x60 --cycles 30 --replicates 6 --every 10"},
+      {"mutants in 7 x 3",
+       "mutants --cell gress.cel --size 7x3 --cycles 20 --window 10"
+       " --replicates 2"},
   };
 }
 
@@ -206,12 +227,101 @@ TEST_F(AnalyzeTest, BadArgumentsAreNamedWithStatus2) {
       {"mutants --cell gress.cel --pairs 10,11 --knockouts", "two scans"},
       {"growth --cell gress.cel --knockouts", "--knockouts and --pairs are for mutants"},
       {"growth --cell gress.cel --jobs 0", "--jobs"},
+      {"growth --cell gress.cel --size 0x5", "'0x5': ROWSxCOLUMNS with each side 1 to 10000"},
+      {"growth --cell gress.cel --size 10001x1", "each side 1 to 10000"},
+      {"growth --cell gress.cel --size 5000x5000", "at most 16777216 positions"},
+      {"growth --cell gress.cel --size 5x", "--size"},
+      {"growth --cell gress.cel --size 5X9", "--size"},
+      {"growth --cell gress.cel --size 5x9 --founders 46", "--founders"},
       {"sideways --cell gress.cel", "assay"},
   };
   for (const Case& each : cases) {
     EXPECT_EQ(analyze(each.arguments), 2) << each.arguments;
     EXPECT_NE(folder.read("stderr.txt").find(each.said), std::string::npos)
         << each.arguments << ": " << folder.read("stderr.txt");
+  }
+}
+
+// Each assay in a world of each size: its table covers the world's positions, and its summary
+// says the size.
+TEST_F(AnalyzeTest, EachAssayRunsInAWorldOfAnySize) {
+  struct Size {
+    const char* text;
+    int positions;
+  };
+  const std::string common = " --cell gress.cel --cycles 12 --window 4 --replicates 2 --seed " +
+                             std::to_string(seed) + " --csv t.csv --json t.json --size ";
+  for (const Size size : {Size{"1x1", 1}, Size{"5x9", 45}, Size{"60x60", 3600}}) {
+    std::string growth = "growth --founders " + std::to_string(size.positions);
+    growth += common + size.text;
+    ASSERT_EQ(analyze(growth), 0) << size.text << ": " << folder.read("stderr.txt");
+    EXPECT_EQ(body("t.csv").substr(0, 2), "1,");
+    for (const std::string& row : rows("t.csv"))
+      EXPECT_EQ(fields(row)[6], "0") << size.text << ": a world full of founders holds a tenth";
+    EXPECT_NE(folder.read("t.json").find("\"size\": \"" + std::string(size.text) + "\""),
+              std::string::npos)
+        << folder.read("t.json");
+    ASSERT_EQ(analyze("compete --against gress.cel" + common + size.text), 0) << size.text;
+    for (const std::string& row : rows("t.csv")) {
+      const std::vector<std::string> placed = fields(row);
+      EXPECT_EQ(std::stoi(placed[2]) + std::stoi(placed[3]), size.positions) << size.text;
+    }
+    ASSERT_EQ(analyze("mutants --density 0.2" + common + size.text), 0) << size.text;
+    EXPECT_EQ(rows("t.csv").size(), 377u) << size.text;
+    EXPECT_NE(folder.read("stdout.txt").find("size=" + std::string(size.text)), std::string::npos);
+  }
+}
+
+TEST_F(AnalyzeTest, TheClassicSizeIsTheDefault) {
+  const std::string classicGiven = " --size " + std::to_string(classicRows) + "x" +
+                                   std::to_string(classicColumns) +
+                                   " --csv given.csv --json given.json";
+  for (const Small& run : smallRuns()) {
+    if (run.arguments.find("--size") != std::string::npos) continue;
+    const std::string common = run.arguments + " --seed " + std::to_string(seed);
+    ASSERT_EQ(analyze(common + " --csv default.csv --json default.json"), 0) << run.name;
+    const std::string defaultOut = folder.read("stdout.txt");
+    ASSERT_EQ(analyze(common + classicGiven), 0);
+    EXPECT_EQ(folder.read("given.csv"), folder.read("default.csv")) << run.name;
+    EXPECT_EQ(folder.read("given.json"), folder.read("default.json")) << run.name;
+    EXPECT_EQ(folder.read("stdout.txt"), defaultOut) << run.name;
+    EXPECT_EQ(folder.read("given.json").find("\"size\""), std::string::npos) << run.name;
+  }
+}
+
+// A map file gives the terrain of a world of its own shape; one for another world is refused in
+// one line that names it.
+TEST_F(AnalyzeTest, AMapMustFitTheWorldsSize) {
+  std::string rowsOf1;
+  for (int row = 0; row < 5; ++row) rowsOf1 += "111111111\r\n";
+  folder.make("5x9-of-1.kart", rowsOf1);
+  std::string rowsOf5 = rowsOf1;
+  std::replace(rowsOf5.begin(), rowsOf5.end(), '1', '5');
+  folder.make("5x9-of-5.kart", rowsOf5);
+  folder.make("classic.kart", std::string(classicPositions, '1'));
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* said;  // on stdout for a run, on stderr for a refusal
+  };
+  const std::vector<Case> cases = {
+      {"--size 5x9 --map 5x9-of-5.kart", 0, "survival=0.0 "},
+      {"--size 5x9 --map 5x9-of-1.kart", 0, "survival=1.0 "},
+      {"--size 5x9 --map classic.kart", 1, "classic.kart: a classic map"},
+      {"--size 9x5 --map 5x9-of-1.kart", 1, "5x9-of-1.kart: "},
+      {"--map 5x9-of-1.kart", 1, "5x9-of-1.kart: "},
+  };
+  for (const Case& each : cases) {
+    const std::string arguments =
+        "growth --cell gress.cel --founders 9 --cycles 10 --replicates 3 "
+        "--seed 1 " +
+        std::string(each.arguments);
+    ASSERT_EQ(analyze(arguments), each.status) << arguments << ": " << folder.read("stderr.txt");
+    const std::string said = folder.read(each.status == 0 ? "stdout.txt" : "stderr.txt");
+    EXPECT_NE(said.find(each.said), std::string::npos) << arguments << ": " << said;
+    if (each.status != 0) {
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
   }
 }
 

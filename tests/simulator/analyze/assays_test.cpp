@@ -114,7 +114,7 @@ TEST(Assays, AGrowingLineageHoldsATenthBeforeAHalf) {
   ASSERT_TRUE(replicate.tenthAt && replicate.halfAt);
   EXPECT_LT(*replicate.tenthAt, *replicate.halfAt);
   EXPECT_GE(replicate.peak, replicate.cells);
-  EXPECT_GE(replicate.peak, halfOfPositions);
+  EXPECT_GE(replicate.peak, halfOf(classicPositions));
 }
 
 TEST(Assays, CompetitionStartsMixedAtTheDensity) {
