@@ -50,6 +50,8 @@ tavo analyze compete --a     | --against                            | --genes
 tavo analyze mutants ""      | --genes --cell --pairs --csv         | growth
 tavo analyze compete --against g | gress.cel                        | --genes
 tavo analyze growth --seed "" |                                     | gress.cel --genes
+tavo analyze growth --size "" | 23x80 10x10 200x200                 | gress.cel --genes
+tavo analyze mutants --s     | --size --seed --shard                | --cell
 tavo batch --cycles 5 ""     | --log                                | growth
 tavoedit ""                  | LCD /?                               | gress.cel
 tavoedit --                  | --help --version                     | LCD
