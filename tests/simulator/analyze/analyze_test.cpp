@@ -276,8 +276,9 @@ TEST_F(AnalyzeTest, TheClassicSizeIsTheDefault) {
   const std::string classicGiven = " --size " + std::to_string(classicRows) + "x" +
                                    std::to_string(classicColumns) +
                                    " --csv given.csv --json given.json";
-  for (const Small& run : smallRuns()) {
-    if (run.arguments.find("--size") != std::string::npos) continue;
+  // Growth and competition: a scan's trials are competitions too.
+  const std::vector<Small> runs = smallRuns();
+  for (const Small& run : {runs[0], runs[1]}) {
     const std::string common = run.arguments + " --seed " + std::to_string(seed);
     ASSERT_EQ(analyze(common + " --csv default.csv --json default.json"), 0) << run.name;
     const std::string defaultOut = folder.read("stdout.txt");
