@@ -112,7 +112,8 @@ def test_a_world_of_more_positions_than_the_log_counts_refuses_it_and_names_csv(
 
 def test_a_large_worlds_csv_and_table_hold_counts_past_16_bits(folder, seed):
     world = sized(300, 300, seed)
-    world.place_file(150, 150, EXAMPLES / "gress.cel")
+    for column in range(0, 300, 10):  # founders enough that grass never dies out
+        world.place(150, column, GRESS)
     world.mutation = 0  # one species: grass fills the world
     table = world.run(400, every=100, csv="run.csv")
     csv = pandas.read_csv(folder / "run.csv")
@@ -136,7 +137,8 @@ def test_the_lineage_outputs_of_a_sized_world(folder, seed):
     assert world.abundance()["cells"].sum() == world.individuals
     assert len(pandas.read_csv(folder / "run.div")) == 6
     world.write_population("run.pop")
-    assert pandas.read_csv(folder / "run.pop")["row"].max() <= 7
+    written = pandas.read_csv(folder / "run.pop")
+    assert len(written) == world.individuals and written["row"].between(1, 7).all()
 
 
 def test_a_map_file_of_the_worlds_rows_and_columns(folder):
@@ -161,7 +163,8 @@ def test_a_sized_world_is_not_saved_as_a_classic_file(folder):
 def test_sized_worlds_in_threads_run_as_they_run_alone(seed):
     def started(rows, columns, offset):
         world = sized(rows, columns, seed + offset)
-        world.place_file(rows // 2, columns // 2, EXAMPLES / "gress.cel")
+        for column in range(0, columns, 10):  # founders enough that grass never dies out
+            world.place(rows // 2, column, GRESS)
         return world
 
     shapes = [(40, 60), (60, 40), (23, 80), (1, 2000)]
