@@ -19,7 +19,8 @@ namespace tavo::bench {
 namespace {
 
 constexpr WorldSize sizes[] = {classicSize, {230, 800}, {2000, 2000}};
-// Seeds far apart: placing a cell costs the program a count of the whole world.
+// Seeds far apart, so that the events file adds next to nothing to the memory (some 400 bytes
+// a seed while the run holds its events).
 constexpr int seedSpacing = 64;
 constexpr int fillingCycles = 200;
 // The cycles timed beyond the filling run: about 100 million turns, and at least 100 cycles.
