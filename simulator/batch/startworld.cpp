@@ -113,12 +113,6 @@ std::vector<Event> eventsOf(const BatchOptions& options, const std::string& text
 
 namespace {
 
-// The size of the world a status file holds.
-WorldSize loadedSize(const std::vector<std::uint8_t>& bytes) {
-  static_cast<void>(bytes);
-  return classicSize;
-}
-
 // The cells placed after --load without --size were read for any size; they must lie in the
 // loaded world.
 void requireCellsWithin(const BatchOptions& options, WorldSize size) {
@@ -135,8 +129,11 @@ void requireCellsWithin(const BatchOptions& options, WorldSize size) {
 
 WorldSize worldSizeOf(const BatchOptions& options, const Inputs& inputs) {
   WorldSize size = options.size.value_or(classicSize);
-  if (options.load) {
-    const WorldSize loaded = loadedSize(inputs.of(*options.load));
+  // A file that holds no world of a size is refused as no status file when it is loaded.
+  const std::optional<WorldSize> held =
+      options.load ? statusSizeOf(inputs.of(*options.load)) : std::nullopt;
+  if (held) {
+    const WorldSize loaded = *held;
     if (options.size && *options.size != loaded)
       throw Refusal{
           *options.load,

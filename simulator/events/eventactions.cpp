@@ -7,6 +7,7 @@
 #include "shared/failures.h"
 #include "shared/inputfile.h"
 #include "shared/mapfile.h"
+#include "shared/numbers.h"
 #include "shared/posixfile.h"
 #include "simulator/core/census.h"
 #include "simulator/core/engine.h"
@@ -46,7 +47,7 @@ GeneRecord genesOf(const PlaceCell& cell, std::optional<Sha256>& digest) {
   return cellRecordOf(readOnce(*cell.file, smallInputFileLimit, digest));
 }
 
-SavedWorld savedWorldIn(const LoadStatus& load, std::optional<Sha256>& digest) {
+SavedWorld savedWorldIn(const LoadStatus& load, WorldSize size, std::optional<Sha256>& digest) {
   const std::vector<std::uint8_t> bytes = readOnce(load.file, inputFileLimit, digest);
   if (load.sha256 && *digest != *load.sha256) {
     throw EventFileError{load.file, "its SHA-256 is " + hexDigits(*digest) + ", not " +
@@ -54,6 +55,10 @@ SavedWorld savedWorldIn(const LoadStatus& load, std::optional<Sha256>& digest) {
   }
   const std::optional<SavedWorld> saved = decodeStatus(bytes);
   if (!saved) throw EventFileError{load.file, "not a valid status file"};
+  // A world keeps its size for its life: a file of another size is another world.
+  if (saved->size != size)
+    throw EventFileError{load.file, "a world of " + worldSizeText(saved->size) + "; this one is " +
+                                        worldSizeText(size)};
   return *saved;
 }
 
@@ -75,7 +80,7 @@ struct ChangeOf {
   }
   // A load takes the file's generator as H does.
   std::optional<WorldChange> operator()(const LoadStatus& load) const {
-    return change::LoadWorld{savedWorldIn(load, digest),
+    return change::LoadWorld{savedWorldIn(load, size, digest),
                              {Loader::console, std::nullopt, load.file}};
   }
   template <typename Other>

@@ -227,6 +227,11 @@ TEST_F(BatchTest, ASeededRunOfASmallWorldRepeatsAndCountsItsPositions) {
     EXPECT_GE(std::stoi(cell.at(1)), 1);
     EXPECT_LE(std::stoi(cell.at(1)), 9);
   }
+  // The viewer's files draw the world's own rows and columns, two bytes a position.
+  ASSERT_EQ(tavo(world + " --seed 7 --quiet --watch seen").status, 0);
+  const std::string state = folder.read("seen/state.json");
+  EXPECT_NE(state.find("\"rows\":5,\"columns\":9"), std::string::npos) << state;
+  EXPECT_EQ(folder.read("seen/map.bin").size(), 2u * 45);
 }
 
 // One position: a cell with no neighbour lives on alone and never has a child.
@@ -290,6 +295,47 @@ TEST_F(BatchTest, ALoadedWorldKeepsItsSize) {
                             std::to_string(classicRows) + " and COL 1 to " +
                             std::to_string(classicColumns) + "\n");
   EXPECT_EQ(tavo("batch --cycles 2 --load classic.sav --size " + classic + " --quiet").status, 0);
+}
+
+// A world of another size saved and loaded again goes on as if it had never stopped: its
+// checkpoint holds its size, its generator, its lineage and its events.
+TEST_F(BatchTest, ASizedRunResumedFromItsCheckpointContinuesExactly) {
+  folder.make("plan.ev",
+              "50 mutation 40\n200 cell 7,11 gress.cel\n0:100:end save snap-{cycle}.sav\n");
+  const std::string world = "--size 7x11 --seed 3 --cell 4,6=gress.cel --events plan.ev --quiet";
+  ASSERT_EQ(tavo("batch --cycles 300 " + world + " --csv whole.csv --phylogeny whole.ph").status,
+            0);
+  ASSERT_EQ(tavo("batch --cycles 120 " + world +
+                 " --csv parts.csv --phylogeny half.ph --save "
+                 "half.sav")
+                .status,
+            0);
+  const Finished rest = tavo(
+      "batch --cycles 180 --load half.sav --events plan.ev --csv parts.csv "
+      "--append --phylogeny parts.ph --quiet");
+  ASSERT_EQ(rest.status, 0) << rest.err;
+  EXPECT_NE(rest.out.find("seed=resumed"), std::string::npos) << rest.out;
+  EXPECT_EQ(folder.read("parts.csv"), folder.read("whole.csv"));
+  EXPECT_EQ(folder.read("parts.ph"), folder.read("whole.ph"));
+  expectTerrainCountsSumTo(folder.read("whole.csv"), 77);
+  // Its size goes with it: another --size is refused, its own is taken, and a classic run's
+  // load event that meets it ends the run naming the file.
+  const Finished other = tavo("batch --cycles 2 --load half.sav --size 5x9 --csv x.csv");
+  EXPECT_EQ(other.status, 2);
+  EXPECT_EQ(other.err, "tavo batch: half.sav: a world of 7x11, not the 5x9 of --size\n");
+  EXPECT_FALSE(folder.exists("x.csv"));
+  EXPECT_EQ(
+      tavo("batch --cycles 2 --load half.sav --size 7x11 --cell 7,11=gress.cel --quiet").status, 0);
+  const Finished beyond = tavo("batch --cycles 2 --load half.sav --cell 8,1=gress.cel");
+  EXPECT_EQ(beyond.status, 2);
+  EXPECT_EQ(beyond.err,
+            "tavo batch: --cell: 8,1 lies beyond the loaded world: ROW 1 to 7 and COL 1 to 11\n");
+  folder.make("classic.ev", "3 load half.sav\n");
+  const Finished event =
+      tavo("batch --cycles 5 --events classic.ev --cell 12,40=gress.cel --quiet");
+  EXPECT_EQ(event.status, 1);
+  EXPECT_NE(event.err.find("half.sav: a world of 7x11; this one is " + classic), std::string::npos)
+      << event.err;
 }
 
 }  // namespace
