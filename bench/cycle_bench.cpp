@@ -3,7 +3,8 @@
 //   - the interactive cycle: draws seeded from the time of day, the gene database in its two
 //     files, the map drawn into the screen model, the census and its log on;
 //   - the batch cycle: `tavo batch --seed 1 --log` run as a process on the saved world, and the
-//     same cycle in this process (records in memory, census on, the log buffered);
+//     same cycle in this process (compact records, as batch runs keep them, census on, the log
+//     buffered);
 //   - the reference cycle with either random source.
 // All start from the saved full world of bench/data/. Beside them, the old comparison of the
 // gene database in its files against records in memory, on a scripted world.
@@ -58,7 +59,7 @@ void interactiveCycle(benchmark::State& state) {
 void batchCycleInProcess(benchmark::State& state) {
   TempFolder folder;
   World world;
-  useMemoryDatabase(world);
+  useCompactGenerations(world);
   loadSavedWorld(world);
   world.random = RandomSource::seeded(1);
   LogWriter log(folder.file("batch.log"));

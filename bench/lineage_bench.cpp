@@ -33,7 +33,7 @@ enum class Lineages { off, on };
 void batchCycle(benchmark::State& state, Lineages lineages) {
   TempFolder folder;
   World world;
-  useMemoryDatabase(world);
+  useCompactGenerations(world);
   loadSavedWorld(world);
   world.random = RandomSource::seeded(1);
   BatchOptions options;

@@ -32,7 +32,7 @@ void mersenneTwisterDraws(benchmark::State& state) {
 // cycles (a value the range mapping rejects counts too, as it costs a draw's work).
 double drawsPerCycle() {
   World world;
-  useMemoryDatabase(world);
+  useCompactGenerations(world);
   loadSavedWorld(world);
   world.random = RandomSource::seeded(1);
   const Pcg32 before(*world.random.generator());
