@@ -94,6 +94,33 @@ def test_the_page_follows_a_running_batch_and_draws_its_map(folder, runs, serve,
     assert console_errors(browser) == []
 
 
+def test_a_large_world_is_drawn_a_pixel_a_position_within_the_window(folder, runs, serve, browser):
+    runs.run("--size", "300x700", "--seed", "3", "--cell", "150,350=gress.cel", "--cycles", "300",
+             "--watch", "seen", "--watch-every", "100")
+    state = json.loads((folder / "seen" / "state.json").read_text())
+    assert state["finished"] and (state["rows"], state["columns"]) == (300, 700)
+    server = serve(folder / "seen")
+    browser.set_window_size(1000, 800)
+    browser.get(server.url)
+    wait_until("the last cycle", lambda: fact(browser, "cycle") == str(state["cycle"]))
+    cells = (folder / "seen" / "map.bin").read_bytes()
+    width, height, pixels = canvas_pixels(browser, "map")
+    assert (width, height) == (700, 300)
+    living = 0
+    for position in range(300 * 700):
+        symbol, colour = cells[2 * position], cells[2 * position + 1]
+        expected = PALETTE[colour & 15] if symbol != ord(" ") else PALETTE[colour >> 4]
+        assert pixels[position] == expected, "position %d" % (position + 1)
+        living += symbol != ord(" ")
+    assert living > 100
+    shown = browser.execute_script(
+        "const r = document.getElementById('map').getBoundingClientRect();"
+        "return [r.width, r.height, window.innerWidth, window.innerHeight];")
+    assert shown[0] <= shown[2] and shown[1] <= shown[3], shown
+    assert abs(shown[0] / shown[1] - 700 / 300) < 0.02, shown
+    assert console_errors(browser) == []
+
+
 def test_a_run_that_stops_writing_is_gone(folder, runs, serve, browser):
     run = runs.start("--cycles", "100000000", *GRASS, "--watch", "seen", "--watch-every", "100")
     wait_until("the run's first state", lambda: (folder / "seen" / "state.json").exists())

@@ -6,7 +6,7 @@ const palette = [
   "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
   "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF",
 ];
-// A text screen's character cell, in pixels: the map's canvas is columns x 8 by rows x 14.
+// A text screen's character cell, in pixels: a map in text cells is columns x 8 by rows x 14.
 const cellWidth = 8;
 const cellHeight = 14;
 
@@ -80,12 +80,32 @@ function showFacts(state) {
   }));
 }
 
+// The widest map drawn in text cells: what the map's figure holds at a cell's own width.
+const widestTextMap = 160;
+const tallestTextMap = 100;
+
 // Two bytes a position, as a PC's text screen holds them: the symbol, then background x 16 +
-// foreground. The symbols a run draws are " " and "Q" to "Z".
+// foreground. The symbols a run draws are " " and "Q" to "Z". A map that fits the figure is
+// drawn in text cells, as the terminal shows it; a larger one a pixel a position, a cell in its
+// letter's colour on its terrain's, so that a world of any size fits the window.
 function drawMap(bytes, rows, columns) {
+  if (columns <= widestTextMap && rows <= tallestTextMap) {
+    drawMapInCells(bytes, rows, columns);
+  } else {
+    drawMapInPixels(bytes, rows, columns);
+  }
+}
+
+// The canvas as wide as the figure, but never taller than most of the window.
+function sizeCanvas(canvas, width, height) {
+  if (canvas.width !== width) canvas.width = width;
+  if (canvas.height !== height) canvas.height = height;
+  canvas.style.width = "min(100%, " + (80 * width / height).toFixed(3) + "vh)";
+}
+
+function drawMapInCells(bytes, rows, columns) {
   const canvas = $("map");
-  if (canvas.width !== columns * cellWidth) canvas.width = columns * cellWidth;
-  if (canvas.height !== rows * cellHeight) canvas.height = rows * cellHeight;
+  sizeCanvas(canvas, columns * cellWidth, rows * cellHeight);
   const context = canvas.getContext("2d");
   context.font = "bold 12px monospace";
   context.textAlign = "center";
@@ -102,6 +122,25 @@ function drawMap(bytes, rows, columns) {
       context.fillText(String.fromCharCode(symbol), x + cellWidth / 2, y + cellHeight / 2 + 1);
     }
   }
+}
+
+const paletteBytes = palette.map((colour) => [1, 3, 5].map((at) => parseInt(colour.slice(at, at + 2), 16)));
+
+function drawMapInPixels(bytes, rows, columns) {
+  const canvas = $("map");
+  sizeCanvas(canvas, columns, rows);
+  const context = canvas.getContext("2d");
+  const image = context.createImageData(columns, rows);
+  const pixels = image.data;
+  for (let at = 0; at < rows * columns && 2 * at + 1 < bytes.length; ++at) {
+    const colour = bytes[2 * at + 1];
+    const [red, green, blue] = paletteBytes[bytes[2 * at] !== 32 ? colour & 15 : colour >> 4];
+    pixels[4 * at] = red;
+    pixels[4 * at + 1] = green;
+    pixels[4 * at + 2] = blue;
+    pixels[4 * at + 3] = 255;
+  }
+  context.putImageData(image, 0, 0);
 }
 
 function parseSeries(text) {
