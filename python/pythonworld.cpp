@@ -31,7 +31,8 @@ PythonWorld::Loaded PythonWorld::load(const std::string& path, std::optional<std
   requireReadable(path);
   const std::optional<SavedWorld> saved = onFile(path, [&] { return readStatusFile(path); });
   if (!saved) throw FileContentError{path, "not a valid status file"};
-  auto loaded = std::make_unique<PythonWorld>(classicSize, std::nullopt);
+  // A world's size is fixed for its life: the loaded one is made of the file's size.
+  auto loaded = std::make_unique<PythonWorld>(saved->size, std::nullopt);
   World& world = loaded->world_;
   const LoadedDraws draws =
       applyChange(world, change::LoadWorld{*saved, {Loader::batch, seed, path}});
@@ -48,13 +49,6 @@ PythonWorld::Loaded PythonWorld::load(const std::string& path, std::optional<std
 }
 
 void PythonWorld::save(const std::string& path) const {
-  // Until the status file has a form for them, a world of another size is never written as a
-  // classic file, which would hold another world.
-  if (!world_.size.isClassic()) {
-    throw BadArgument{"a world of " + sizeText(world_.size) +
-                      " cannot be saved yet: status files hold the classic " +
-                      sizeText(classicSize) + " world only"};
-  }
   std::vector<std::uint8_t> image;
   encodeStatus(savedWorldOf(world_), image);
   writeWholeOutput(path, image);

@@ -65,7 +65,9 @@ goes on where it stood (a checkpoint resumes exactly; `seed` is then None);
 else a seed from the clock. A file whose generator record is damaged loads
 with a clock seed and a RuntimeWarning. A world saved before its first cycle
 (cycle 0) starts at cycle 1. A lineage the file holds is taken up by
-track_lineages(), as `tavo batch --load FILE --phylogeny ...` takes it.
+track_lineages(), as `tavo batch --load FILE --phylogeny ...` takes it. The
+world has the file's size: the classic status file holds a classic world, the
+file of a world of another size (the form save writes for it) that size.
 
 Raises OSError when the file cannot be read, ValueError (naming the file) when
 it is no status file or holds a lineage that is none of its world's.)");
@@ -80,7 +82,10 @@ it is no status file or holds a lineage that is none of its world's.)");
 
 The file is written whole (a temporary file renamed over the name) with the
 generator and, while lineages are tracked, the lineage: a checkpoint that
-World.load(path) goes on from with the same draws and the same lineage.)");
+World.load(path) goes on from with the same draws and the same lineage. A
+classic world writes the classic status file, byte for byte as `tavo batch`;
+a world of another size the status file of its size, as `tavo batch --size`
+writes it, which the interactive program and classic readers refuse.)");
 }
 
 }  // namespace tavo::python

@@ -129,3 +129,18 @@ def test_a_sized_worlds_log_is_the_batch_runs_within_16_bits(folder, seed):
     world.place_file(89, 89, EXAMPLES / "gress.cel")
     world.run(200, every=3, log="python.log")
     assert (folder / "python.log").read_bytes() == (folder / "batch.log").read_bytes()
+
+
+
+def test_a_sized_worlds_checkpoint_is_the_batch_runs(folder, seed):
+    batch("--size", "40x25", "--seed", seed, "--cell", f"4,21={EXAMPLES / 'gress.cel'}",
+          "--cycles", 100, "--phylogeny", "batch.phy", "--save", "batch.sav", cwd=folder)
+    world = tavo.World(seed=seed, rows=40, columns=25)
+    world.track_lineages()
+    world.place_file(3, 20, EXAMPLES / "gress.cel")
+    world.step(100)
+    world.save("python.sav")
+    assert (folder / "python.sav").read_bytes() == (folder / "batch.sav").read_bytes()
+    loaded = tavo.World.load("batch.sav")
+    assert (loaded.rows, loaded.columns, loaded.cycle) == (40, 25, 101)
+    assert (loaded.genes == world.genes).all()

@@ -154,10 +154,38 @@ def test_a_map_file_of_the_worlds_rows_and_columns(folder):
         tavo.World(seed=1).load_map("five.kart")
 
 
-def test_a_sized_world_is_not_saved_as_a_classic_file(folder):
-    with pytest.raises(ValueError, match="^a world of 5 x 9 cannot be saved yet"):
-        sized(5, 9).save("out.sav")
-    assert not (folder / "out.sav").exists()
+def test_a_sized_world_saves_and_loads_with_its_size_and_draws(folder, seed):
+    world = sized(5, 9, seed)
+    world.track_lineages()
+    world.place(2, 4, GRESS)
+    world.step(30)
+    world.save("a.sav")
+    resumed = tavo.World.load("a.sav")
+    assert (resumed.rows, resumed.columns, resumed.seed, resumed.cycle) == (5, 9, None, 31)
+    assert (resumed.genes == world.genes).all() and (resumed.energy == world.energy).all()
+    resumed.track_lineages()
+    for w, name in ((world, "b.sav"), (resumed, "c.sav")):
+        w.step(30)
+        w.save(name)
+    assert (folder / "b.sav").read_bytes() == (folder / "c.sav").read_bytes()
+    assert world.phylogeny().equals(resumed.phylogeny())
+    # A sized world's file is never the classic form, whose first record is a gene record.
+    assert (folder / "a.sav").read_bytes()[:2] != b"\x14\x00"
+
+
+@pytest.mark.parametrize("damage", ["cut", "flipped"])
+def test_a_damaged_sized_status_file_is_refused_whole(folder, damage):
+    world = sized(5, 9)
+    world.place(2, 4, GRESS)
+    world.save("a.sav")
+    data = bytearray((folder / "a.sav").read_bytes())
+    if damage == "cut":
+        data = data[:-1]
+    else:
+        data[len(data) // 2] ^= 1
+    (folder / "bad.sav").write_bytes(bytes(data))
+    with pytest.raises(ValueError, match="bad.sav: not a valid status file"):
+        tavo.World.load("bad.sav")
 
 
 def test_sized_worlds_in_threads_run_as_they_run_alone(seed):
