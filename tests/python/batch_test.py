@@ -144,3 +144,33 @@ def test_a_sized_worlds_checkpoint_is_the_batch_runs(folder, seed):
     loaded = tavo.World.load("batch.sav")
     assert (loaded.rows, loaded.columns, loaded.cycle) == (40, 25, 101)
     assert (loaded.genes == world.genes).all()
+
+
+@pytest.mark.parametrize("seeded", [True, False])
+def test_a_sized_checkpoint_with_its_lineage_resumes_as_batch_resumes(folder, seed, seeded):
+    cells = {(3, 20): "gress.cel", (30, 2): "seiglivet.cel"}
+    lineage = ["--phylogeny", "batch.phy", "--diversity", "batch.div", "--population", "batch.pop"]
+    batch("--size", "40x25", "--seed", seed,
+          *[a for (r, c), name in cells.items()
+            for a in ("--cell", f"{r + 1},{c + 1}={EXAMPLES / name}")],
+          "--cycles", 100, *lineage, "--save", "start.sav", cwd=folder)
+    # With a seed the seed wins, without one the file's generator resumes.
+    given = ["--seed", seed + 1] if seeded else []
+    batch("--load", "start.sav", *given, "--cycles", 150, *lineage, "--append",
+          "--save", "batch.sav", cwd=folder)
+    world = tavo.World(seed=seed, rows=40, columns=25)
+    world.track_lineages()
+    for (row, column), name in cells.items():
+        world.place_file(row, column, EXAMPLES / name)
+    world.run(100, diversity="python.div")
+    world.save("python-start.sav")
+    resumed = tavo.World.load("python-start.sav", seed=seed + 1 if seeded else None)
+    assert (resumed.rows, resumed.columns) == (40, 25)
+    resumed.track_lineages()
+    resumed.run(150, diversity="python.div", append=True)
+    resumed.save("python.sav")
+    resumed.write_phylogeny("python.phy")
+    resumed.write_population("python.pop")
+    assert (folder / "python-start.sav").read_bytes() == (folder / "start.sav").read_bytes()
+    for kind in ("sav", "phy", "div", "pop"):
+        assert (folder / f"python.{kind}").read_bytes() == (folder / f"batch.{kind}").read_bytes(), kind
