@@ -113,15 +113,25 @@ std::vector<Event> eventsOf(const BatchOptions& options, const std::string& text
 
 namespace {
 
+// Refuses the loaded world with `refusal`; a file that is no status file at all is refused as
+// none first, as prepareWorld refuses it.
+[[noreturn]] void refuseLoaded(const BatchOptions& options, const Inputs& inputs,
+                               const Refusal& refusal) {
+  if (!decodeStatus(inputs.of(*options.load)))
+    throw Refusal{*options.load, "not a valid status file"};
+  throw refusal;
+}
+
 // The cells placed after --load without --size were read for any size; they must lie in the
 // loaded world.
-void requireCellsWithin(const BatchOptions& options, WorldSize size) {
+void requireCellsWithin(const BatchOptions& options, const Inputs& inputs, WorldSize size) {
   for (const CellPlacement& cell : options.cells) {
     if (cell.row > size.rows || cell.column > size.columns)
-      throw Refusal{"--cell",
+      refuseLoaded(options, inputs,
+                   {"--cell",
                     std::to_string(cell.row) + "," + std::to_string(cell.column) +
                         " lies beyond the loaded world: " + mapPlaceBounds(size),
-                    2};
+                    2});
   }
 }
 
@@ -135,12 +145,13 @@ WorldSize worldSizeOf(const BatchOptions& options, const Inputs& inputs) {
   if (held) {
     const WorldSize loaded = *held;
     if (options.size && *options.size != loaded)
-      throw Refusal{
-          *options.load,
-          "a world of " + worldSizeText(loaded) + ", not the " + worldSizeText(size) + " of --size",
-          2};
+      refuseLoaded(options, inputs,
+                   {*options.load,
+                    "a world of " + worldSizeText(loaded) + ", not the " + worldSizeText(size) +
+                        " of --size",
+                    2});
     size = loaded;
-    requireCellsWithin(options, size);
+    requireCellsWithin(options, inputs, size);
   }
   if (options.log && !keepsStatisticsLog(size)) throw Refusal{"--log", noStatisticsLog(), 2};
   return size;

@@ -295,6 +295,13 @@ TEST_F(BatchTest, ALoadedWorldKeepsItsSize) {
                             std::to_string(classicRows) + " and COL 1 to " +
                             std::to_string(classicColumns) + "\n");
   EXPECT_EQ(tavo("batch --cycles 2 --load classic.sav --size " + classic + " --quiet").status, 0);
+  // A file that holds no world is said to be none, whatever --size or --cell ask of it.
+  folder.make("short.sav", std::string(1000, 'x'));
+  for (const char* asks : {"--size 5x9", "--cell 30,5=gress.cel"}) {
+    const Finished none = tavo(std::string("batch --cycles 2 --load short.sav ") + asks);
+    EXPECT_EQ(none.status, 1) << asks;
+    EXPECT_EQ(none.err, "tavo batch: short.sav: not a valid status file\n") << asks;
+  }
 }
 
 // A world of another size saved and loaded again goes on as if it had never stopped: its
