@@ -135,7 +135,7 @@ std::string firstNonDigit(const Rows& rows) {
     const auto at = std::find_if_not(text.begin(), text.end(), isDigit);
     if (at == text.end()) continue;
     const auto byte = static_cast<unsigned char>(*at);
-    char shown[8];
+    char shown[16];
     std::snprintf(shown, sizeof shown, byte > ' ' && byte < 0x7f ? "'%c'" : "byte %u", byte);
     return "line " + std::to_string(line + 1) + ", column " +
            std::to_string(at - text.begin() + 1) + " holds " + shown + ", not a digit 0 to 9";

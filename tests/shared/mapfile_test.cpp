@@ -227,6 +227,11 @@ TEST(TerrainFor, AWorldTakesItsOwnShape) {
        "line 5, column 9 holds byte 0, not a digit 0 to 9"},
       {"a blank", " 12345678\n" + row + "\n" + row + "\n" + row + "\n" + row, small, "",
        "line 1, column 1 holds byte 32, not a digit 0 to 9"},
+      {"a high byte",
+       row + "\n" + row + "\n" + row + "\n" + row +
+           "\n\xff"
+           "12345678",
+       small, "", "line 5, column 1 holds byte 255, not a digit 0 to 9"},
       {"a classic map", map, small, "", "a classic map (a line of 1840)" + takes},
       {"a classic map and a tail", map + "\r\nold tail", small, "",
        "a classic map (a line of 1840)" + takes},
