@@ -14,7 +14,6 @@
 #include "python/pythonworld.h"
 #include "python/tables.h"
 #include "shared/cellfile.h"
-#include "shared/mapfile.h"
 #include "shared/random.h"
 #include "simulator/analyze/assays.h"
 #include "simulator/analyze/genometext.h"
@@ -43,7 +42,7 @@ KeyboardInterrupt within a cycle of each trial under way.
 
 // What every assay takes besides its genomes, as the verb's options.
 struct Common {
-  py::object cycles, replicates, seed, every, map, terrain, mutation, jobs;
+  py::object cycles, replicates, seed, every, map, terrain, mutation, jobs, rows, columns;
 };
 
 // A genome as the assays take it: 40 hex digits, 20 whole numbers, or a cell file's path.
@@ -94,6 +93,7 @@ std::pair<int, int> pairOf(py::handle value) {
 
 // The options and inputs every assay shares; the options' window is checked against its cycles.
 void readCommon(const Common& common, AnalyzeOptions& options, analyze::AssayInputs& inputs) {
+  options.size = worldSizeOf(common.rows, common.columns);
   options.cycles = numberOf(common.cycles, "cycles", 1, analyze::largestCycles);
   options.replicates = numberOf(common.replicates, "replicates", 1, analyze::mostReplicates);
   if (!common.every.is_none())
@@ -101,12 +101,8 @@ void readCommon(const Common& common, AnalyzeOptions& options, analyze::AssayInp
   options.mutation = std::int16_t(wholeNumber(common.mutation, "mutation", -32768, 32767));
   if (!common.map.is_none() && !common.terrain.is_none())
     throw BadArgument{"give map or terrain, not both"};
-  if (!common.map.is_none()) {
-    const std::string path = pathOf(common.map, "map");
-    requireReadable(path);
-    inputs.map = onFile(path, [&] { return loadMapLine(path); });
-  }
-  if (!common.terrain.is_none()) inputs.map = terrainOf(common.terrain, classicSize);
+  if (!common.map.is_none()) inputs.map = terrainOfMapFile(pathOf(common.map, "map"), options.size);
+  if (!common.terrain.is_none()) inputs.map = terrainOf(common.terrain, options.size);
   const std::optional<std::uint64_t> seed = seedOf(common.seed);
   inputs.seed = seed ? *seed : seedFromClock();
   inputs.jobs = common.jobs.is_none()
@@ -164,8 +160,8 @@ py::object growth(const py::object& genome, const py::object& founders, const Co
   options.assay = Assay::growth;
   analyze::AssayInputs inputs;
   inputs.genome = genomeOf(genome, "genome");
-  options.founders = int(wholeNumber(founders, "founders", 1, classicPositions));
   readCommon(common, options, inputs);
+  options.founders = int(wholeNumber(founders, "founders", 1, options.size.positions()));
   return tableOf(runUnlocked(options, inputs), {});
 }
 
@@ -233,7 +229,10 @@ and 11 give 99 x 99 = 9,801 rows of `replicates` trials each).)";
 const char* const commonDoc = R"(
 
 genome (and against): 40 hex digits (gene 1 first), 20 whole numbers, or the
-path of a cell file. map: a map file's path; terrain: 1840 digits or a 23 x 80
+path of a cell file. rows and columns: the size of every trial's world, as the
+verb's --size ROWSxCOLUMNS (each 1 to 10000, at most 16777216 positions;
+default the classic tavo.ROWS x tavo.COLUMNS). map: a map file's path, read for
+that size as World.load_map reads it; terrain: rows x columns digits or such an
 array, as World.set_terrain takes it; neither: the start-up world's terrain.
 mutation: the mutation frequency (default 1: a child is its parent's copy but
 for the tolerance correction). seed: 0 to 2**64 - 1, else from the clock (the
@@ -250,53 +249,53 @@ void bindAnalyze(py::module_& module) {
   const std::string growthHelp = withCommon(growthDoc);
   const std::string competeHelp = withCommon(competeDoc);
   const std::string mutantsHelp = withCommon(mutantsDoc);
-  const auto common = [](const py::object& cycles, const py::object& replicates,
-                         const py::object& seed, const py::object& every, const py::object& map,
-                         const py::object& terrain, const py::object& mutation,
-                         const py::object& jobs) {
-    return Common{cycles, replicates, seed, every, map, terrain, mutation, jobs};
-  };
   analyze.def(
       "growth",
-      [common](const py::object& genome, const py::object& founders, const py::object& cycles,
-               const py::object& replicates, const py::object& seed, const py::object& every,
-               const py::object& map, const py::object& terrain, const py::object& mutation,
-               const py::object& jobs) {
-        return growth(genome, founders,
-                      common(cycles, replicates, seed, every, map, terrain, mutation, jobs));
+      [](const py::object& genome, const py::object& founders, const py::object& cycles,
+         const py::object& replicates, const py::object& seed, const py::object& every,
+         const py::object& map, const py::object& terrain, const py::object& mutation,
+         const py::object& jobs, const py::object& rows, const py::object& columns) {
+        return growth(
+            genome, founders,
+            {cycles, replicates, seed, every, map, terrain, mutation, jobs, rows, columns});
       },
       py::arg("genome"), py::kw_only(), py::arg("founders") = 1, py::arg("cycles") = 1000,
       py::arg("replicates") = 20, py::arg("seed") = py::none(), py::arg("every") = py::none(),
       py::arg("map") = py::none(), py::arg("terrain") = py::none(), py::arg("mutation") = 1,
-      py::arg("jobs") = py::none(), growthHelp.c_str());
+      py::arg("jobs") = py::none(), py::arg("rows") = classicRows,
+      py::arg("columns") = classicColumns, growthHelp.c_str());
   analyze.def(
       "compete",
-      [common](const py::object& genome, const py::object& against, const py::object& density,
-               const py::object& window, const py::object& cycles, const py::object& replicates,
-               const py::object& seed, const py::object& every, const py::object& map,
-               const py::object& terrain, const py::object& mutation, const py::object& jobs) {
-        return compete(genome, against, density, window,
-                       common(cycles, replicates, seed, every, map, terrain, mutation, jobs));
+      [](const py::object& genome, const py::object& against, const py::object& density,
+         const py::object& window, const py::object& cycles, const py::object& replicates,
+         const py::object& seed, const py::object& every, const py::object& map,
+         const py::object& terrain, const py::object& mutation, const py::object& jobs,
+         const py::object& rows, const py::object& columns) {
+        return compete(
+            genome, against, density, window,
+            {cycles, replicates, seed, every, map, terrain, mutation, jobs, rows, columns});
       },
       py::arg("genome"), py::arg("against"), py::kw_only(), py::arg("density") = 1.0,
       py::arg("window") = 25, py::arg("cycles") = 1000, py::arg("replicates") = 20,
       py::arg("seed") = py::none(), py::arg("every") = py::none(), py::arg("map") = py::none(),
       py::arg("terrain") = py::none(), py::arg("mutation") = 1, py::arg("jobs") = py::none(),
-      competeHelp.c_str());
+      py::arg("rows") = classicRows, py::arg("columns") = classicColumns, competeHelp.c_str());
   analyze.def(
       "mutants",
-      [common](const py::object& genome, bool knockouts, const py::object& pairs,
-               const py::object& density, const py::object& window, const py::object& cycles,
-               const py::object& replicates, const py::object& seed, const py::object& map,
-               const py::object& terrain, const py::object& mutation, const py::object& jobs) {
-        return mutants(genome, knockouts, pairs, density, window,
-                       common(cycles, replicates, seed, py::none(), map, terrain, mutation, jobs));
+      [](const py::object& genome, bool knockouts, const py::object& pairs,
+         const py::object& density, const py::object& window, const py::object& cycles,
+         const py::object& replicates, const py::object& seed, const py::object& map,
+         const py::object& terrain, const py::object& mutation, const py::object& jobs,
+         const py::object& rows, const py::object& columns) {
+        return mutants(
+            genome, knockouts, pairs, density, window,
+            {cycles, replicates, seed, py::none(), map, terrain, mutation, jobs, rows, columns});
       },
       py::arg("genome"), py::kw_only(), py::arg("knockouts") = false, py::arg("pairs") = py::none(),
       py::arg("density") = 1.0, py::arg("window") = 25, py::arg("cycles") = 1000,
       py::arg("replicates") = 5, py::arg("seed") = py::none(), py::arg("map") = py::none(),
       py::arg("terrain") = py::none(), py::arg("mutation") = 1, py::arg("jobs") = py::none(),
-      mutantsHelp.c_str());
+      py::arg("rows") = classicRows, py::arg("columns") = classicColumns, mutantsHelp.c_str());
 }
 
 }  // namespace tavo::python

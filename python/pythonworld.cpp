@@ -75,17 +75,7 @@ void PythonWorld::setTerrain(const std::string& map) {
 }
 
 void PythonWorld::loadMap(const std::string& path) {
-  requireReadable(path);
-  const std::vector<std::uint8_t> bytes =
-      onFile(path, [&] { return readInputFile(path, smallInputFileLimit); });
-  try {
-    const std::string terrain = onFile(path, [&] {
-      return terrainFor({bytes.begin(), bytes.end()}, world_.size);
-    });
-    applyChange(world_, change::SetTerrain{terrain});
-  } catch (const MapShapeError& error) {
-    throw FileContentError{path, error.what()};
-  }
+  applyChange(world_, change::SetTerrain{terrainOfMapFile(path, world_.size)});
 }
 
 void PythonWorld::setMutation(std::int16_t frequency) {
@@ -140,6 +130,17 @@ int positionOf(WorldSize size, int row, int column) {
                       std::to_string(column)};
   }
   return size.positionAt(row + 1, column + 1);
+}
+
+std::string terrainOfMapFile(const std::string& path, WorldSize size) {
+  requireReadable(path);
+  const std::vector<std::uint8_t> bytes =
+      onFile(path, [&] { return readInputFile(path, smallInputFileLimit); });
+  try {
+    return onFile(path, [&] { return terrainFor({bytes.begin(), bytes.end()}, size); });
+  } catch (const MapShapeError& error) {
+    throw FileContentError{path, error.what()};
+  }
 }
 
 std::string sizeText(WorldSize size) {

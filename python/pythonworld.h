@@ -114,6 +114,10 @@ struct PythonWorld::Loaded {
 // naming `row` or `column`.
 int positionOf(WorldSize size, int row, int column);
 
+// The terrain of a map file for a world of `size`, read as `tavo batch --map` reads it; a map
+// of another shape is FileContentError, naming what the file holds and what the world takes.
+std::string terrainOfMapFile(const std::string& path, WorldSize size);
+
 // "5 x 9": a size as the module's messages and docstrings say it, rows first.
 std::string sizeText(WorldSize size);
 

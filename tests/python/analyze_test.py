@@ -54,16 +54,42 @@ def verb(folder, arguments, seed):
     return table, json.loads((folder / "verb.json").read_text())
 
 
-@pytest.mark.parametrize("name,arguments,call", CASES, ids=[case[0] for case in CASES])
-def test_each_assay_gives_the_verbs_table_and_summary(folder, seed, name, arguments, call):
-    expected, summary = verb(folder, arguments, seed)
-    table = call(seed)
+def assert_the_verbs(table, expected, summary):
+    """The module's table and summary are the verb's, the empty text columns as ""."""
     assert list(table.columns) == list(expected.columns)
     for column in TEXT_COLUMNS:
         if column in expected:
             expected[column] = expected[column].fillna("")
     pandas.testing.assert_frame_equal(table, expected, check_exact=True, check_dtype=False)
     assert table.attrs["summary"] == summary
+
+
+@pytest.mark.parametrize("name,arguments,call", CASES, ids=[case[0] for case in CASES])
+def test_each_assay_gives_the_verbs_table_and_summary(folder, seed, name, arguments, call):
+    expected, summary = verb(folder, arguments, seed)
+    assert_the_verbs(call(seed), expected, summary)
+
+
+# The assays in a world of another size, on a map made for it.
+SIZED_CASES = [
+    ("growth", ["growth", "--cell", GRESS, "--founders", "3", "--cycles", "40",
+                "--replicates", "4", "--every", "10", "--size", "12x30", "--map", "rows.map"],
+     lambda seed: tavo.analyze.growth(GRESS, founders=3, cycles=40, replicates=4, every=10,
+                                      rows=12, columns=30, map="rows.map", seed=seed, jobs=2)),
+    ("compete", ["compete", "--genes", FASTER_GRESS, "--against", GRESS, "--density", "0.5",
+                 "--cycles", "40", "--replicates", "4", "--size", "12x30", "--map", "rows.map"],
+     lambda seed: tavo.analyze.compete(FASTER_GRESS, GRESS, density=0.5, cycles=40,
+                                       replicates=4, rows=12, columns=30, map="rows.map",
+                                       seed=seed, jobs=3)),
+]
+
+
+@pytest.mark.parametrize("name,arguments,call", SIZED_CASES, ids=[c[0] for c in SIZED_CASES])
+def test_a_sized_assay_gives_the_verbs_table_and_summary(folder, seed, name, arguments, call):
+    (folder / "rows.map").write_text(("1" * 20 + "2" * 10 + "\n") * 12)
+    expected, summary = verb(folder, arguments, seed)
+    assert_the_verbs(call(seed), expected, summary)
+    assert summary["size"] == "12x30"
 
 
 def test_without_pandas_the_columns_come_with_the_summary(monkeypatch, seed):
@@ -90,6 +116,13 @@ def test_the_seed_is_named_when_the_clock_gives_it():
     (lambda: tavo.analyze.growth(GRESS, map=EXAMPLES / "liten.kart", terrain="1" * 1840),
      ValueError, "not both"),
     (lambda: tavo.analyze.growth(GRESS, jobs=0), ValueError, "jobs"),
+    (lambda: tavo.analyze.growth(GRESS, rows=4, columns=5, founders=21), ValueError,
+     "founders must be from 1 to 20, not 21"),
+    (lambda: tavo.analyze.growth(GRESS, rows=0), ValueError, "rows must be from 1 to 10000"),
+    (lambda: tavo.analyze.growth(GRESS, rows=4, columns=5, terrain="1" * 1840), ValueError,
+     "terrain must hold 20 digits"),
+    (lambda: tavo.analyze.growth(GRESS, rows=4, columns=5, map=EXAMPLES / "variert.kart"),
+     ValueError, "a classic map"),
     (lambda: tavo.analyze.compete(GRESS, GRESS, cycles=10), ValueError, "window must not exceed"),
     (lambda: tavo.analyze.compete(GRESS, GRESS, density=0), ValueError, "density"),
     (lambda: tavo.analyze.compete(GRESS, GRESS, density=1.5), ValueError, "density"),
