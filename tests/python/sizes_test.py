@@ -84,9 +84,10 @@ def test_a_size_beyond_the_bounds_says_them(arguments, text):
         tavo.World(seed=1, **arguments)
 
 
-def test_the_largest_sizes_are_made():
-    assert tavo.World(seed=1, rows=10000, columns=1677).terrain.shape == (10000, 1677)
-    assert tavo.World(seed=1, rows=1, columns=10000).columns == 10000
+def test_the_longest_sides_are_made():
+    # The most positions, 10000 x 1677, take some 800 MB: the bound is the engine's own.
+    assert tavo.World(seed=1, rows=1, columns=10000).terrain.shape == (1, 10000)
+    assert tavo.World(seed=1, rows=10000, columns=1).terrain.shape == (10000, 1)
 
 
 def test_a_size_is_given_by_keyword_as_a_whole_number():
