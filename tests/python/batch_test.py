@@ -73,19 +73,38 @@ def test_the_lineage_files_are_the_same(folder, seed):
         assert (folder / f"python.{kind}").read_bytes() == (folder / f"batch.{kind}").read_bytes(), kind
 
 
-def test_a_checkpoint_with_its_lineage_resumes_as_batch_resumes(folder, seed):
-    cells = ["--cell", f"12,40={EXAMPLES / 'gress.cel'}", "--cell", f"5,10={EXAMPLES / 'seiglivet.cel'}"]
+def cell_options(cells):
+    """`tavo batch --cell` for each example cell file placed at a (row, column) from 0."""
+    return [option for (row, column), name in cells.items()
+            for option in ("--cell", f"{row + 1},{column + 1}={EXAMPLES / name}")]
+
+
+# The classic world, and a world of another size resumed with the file's generator and with a
+# seed given (which wins, as with batch).
+RESUMED = [
+    (None, {(11, 39): "gress.cel", (4, 9): "seiglivet.cel"}, False),
+    ((40, 25), {(3, 20): "gress.cel", (30, 2): "seiglivet.cel"}, False),
+    ((40, 25), {(3, 20): "gress.cel", (30, 2): "seiglivet.cel"}, True),
+]
+
+
+@pytest.mark.parametrize("size, cells, seeded", RESUMED, ids=["classic", "sized", "sized-seeded"])
+def test_a_checkpoint_with_its_lineage_resumes_as_batch_resumes(folder, seed, size, cells, seeded):
+    sizing = ["--size", f"{size[0]}x{size[1]}"] if size else []
     lineage = ["--phylogeny", "batch.phy", "--diversity", "batch.div", "--population", "batch.pop"]
-    batch("--seed", seed, *cells, "--cycles", 100, *lineage, "--save", "start.sav", cwd=folder)
-    batch("--load", "start.sav", "--cycles", 150, *lineage, "--append", "--save", "batch.sav",
-          cwd=folder)
-    world = tavo.World(seed=seed)
+    batch(*sizing, "--seed", seed, *cell_options(cells), "--cycles", 100, *lineage,
+          "--save", "start.sav", cwd=folder)
+    given = ["--seed", seed + 1] if seeded else []
+    batch("--load", "start.sav", *given, "--cycles", 150, *lineage, "--append",
+          "--save", "batch.sav", cwd=folder)
+    world = tavo.World(seed=seed, **({"rows": size[0], "columns": size[1]} if size else {}))
     world.track_lineages()
-    world.place_file(11, 39, EXAMPLES / "gress.cel")
-    world.place_file(4, 9, EXAMPLES / "seiglivet.cel")
+    for (row, column), name in cells.items():
+        world.place_file(row, column, EXAMPLES / name)
     world.run(100, diversity="python.div")
     world.save("python-start.sav")
-    resumed = tavo.World.load("python-start.sav")
+    resumed = tavo.World.load("python-start.sav", seed=seed + 1 if seeded else None)
+    assert (resumed.rows, resumed.columns) == (world.rows, world.columns)
     resumed.track_lineages()
     resumed.run(150, diversity="python.div", append=True)
     resumed.save("python.sav")
@@ -106,9 +125,7 @@ def test_a_sized_world_writes_the_files_of_tavo_batch_size(folder, seed, rows, c
     outputs = ["--csv", "batch.csv", "--phylogeny", "batch.phy", "--population", "batch.pop",
                "--diversity", "batch.div", "--abundance", "batch.abd"]
     batch("--size", f"{rows}x{columns}", "--seed", seed, "--map", "rows.map", "--mutation", 20,
-          *[a for (r, c), name in cells.items()
-            for a in ("--cell", f"{r + 1},{c + 1}={EXAMPLES / name}")],
-          "--cycles", 300, "--log-every", 9, *outputs, cwd=folder)
+          *cell_options(cells), "--cycles", 300, "--log-every", 9, *outputs, cwd=folder)
     world = tavo.World(seed=seed, rows=rows, columns=columns)
     world.track_lineages()
     world.load_map("rows.map")
@@ -129,48 +146,3 @@ def test_a_sized_worlds_log_is_the_batch_runs_within_16_bits(folder, seed):
     world.place_file(89, 89, EXAMPLES / "gress.cel")
     world.run(200, every=3, log="python.log")
     assert (folder / "python.log").read_bytes() == (folder / "batch.log").read_bytes()
-
-
-
-def test_a_sized_worlds_checkpoint_is_the_batch_runs(folder, seed):
-    batch("--size", "40x25", "--seed", seed, "--cell", f"4,21={EXAMPLES / 'gress.cel'}",
-          "--cycles", 100, "--phylogeny", "batch.phy", "--save", "batch.sav", cwd=folder)
-    world = tavo.World(seed=seed, rows=40, columns=25)
-    world.track_lineages()
-    world.place_file(3, 20, EXAMPLES / "gress.cel")
-    world.step(100)
-    world.save("python.sav")
-    assert (folder / "python.sav").read_bytes() == (folder / "batch.sav").read_bytes()
-    loaded = tavo.World.load("batch.sav")
-    assert (loaded.rows, loaded.columns, loaded.cycle) == (40, 25, 101)
-    assert (loaded.genes == world.genes).all()
-
-
-@pytest.mark.parametrize("seeded", [True, False])
-def test_a_sized_checkpoint_with_its_lineage_resumes_as_batch_resumes(folder, seed, seeded):
-    cells = {(3, 20): "gress.cel", (30, 2): "seiglivet.cel"}
-    lineage = ["--phylogeny", "batch.phy", "--diversity", "batch.div", "--population", "batch.pop"]
-    batch("--size", "40x25", "--seed", seed,
-          *[a for (r, c), name in cells.items()
-            for a in ("--cell", f"{r + 1},{c + 1}={EXAMPLES / name}")],
-          "--cycles", 100, *lineage, "--save", "start.sav", cwd=folder)
-    # With a seed the seed wins, without one the file's generator resumes.
-    given = ["--seed", seed + 1] if seeded else []
-    batch("--load", "start.sav", *given, "--cycles", 150, *lineage, "--append",
-          "--save", "batch.sav", cwd=folder)
-    world = tavo.World(seed=seed, rows=40, columns=25)
-    world.track_lineages()
-    for (row, column), name in cells.items():
-        world.place_file(row, column, EXAMPLES / name)
-    world.run(100, diversity="python.div")
-    world.save("python-start.sav")
-    resumed = tavo.World.load("python-start.sav", seed=seed + 1 if seeded else None)
-    assert (resumed.rows, resumed.columns) == (40, 25)
-    resumed.track_lineages()
-    resumed.run(150, diversity="python.div", append=True)
-    resumed.save("python.sav")
-    resumed.write_phylogeny("python.phy")
-    resumed.write_population("python.pop")
-    assert (folder / "python-start.sav").read_bytes() == (folder / "start.sav").read_bytes()
-    for kind in ("sav", "phy", "div", "pop"):
-        assert (folder / f"python.{kind}").read_bytes() == (folder / f"batch.{kind}").read_bytes(), kind
