@@ -49,13 +49,13 @@ void turnsOfAllPositions(benchmark::State& state) {
   World& world = steady.sim.world;
   for (auto _ : state) {
     state.PauseTiming();
-    world.nextMap = world.map;
+    world.terrainChanges.clear();
     state.ResumeTiming();
     for (int position = 1; position <= classicPositions; ++position)
       processPosition(steady.sim.world, position);
     state.PauseTiming();
     commitGeneration(world);
-    world.map = world.nextMap;
+    world.map = nextMapOf(world);
     world.cycleNumber += 1;
     state.ResumeTiming();
   }

@@ -24,8 +24,8 @@ bool toleratesTerrain(const GeneRecord& genes, char terrain) {
 
 void starve(World& world, int position, const GeneRecord& genes) {
   // A map shorter than the position has no character to replace.
-  if (std::size_t(position) <= world.nextMap.size()) {
-    world.nextMap[std::size_t(position - 1)] = char('0' + geneOf(genes, leftTerrainGene) % 10);
+  if (std::size_t(position) <= world.map.size()) {
+    world.terrainChanges.push_back({position, char('0' + geneOf(genes, leftTerrainGene) % 10)});
   }
   world.energy[std::size_t(position - 1)] = 255;
   removeCell(world, position);

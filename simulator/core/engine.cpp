@@ -113,8 +113,8 @@ void commitUpTo(World& world, const Commit& commit, int last) {
   world.freeNeighbourVersion = world.occupancyVersion;
 }
 
-// Turns read the terrain in force and write terrain changes to the next map only, so that they
-// take effect together in the next cycle.
+// Turns read the terrain in force and list their terrain changes, which take effect together in
+// the next cycle.
 void turnsAndCommit(World& world, Census census) {
   const WorldSize size = world.size;
   if (!commitsRowByRow(world)) {
@@ -171,13 +171,15 @@ CycleReport advanceCycle(World& world, Census census) {
   // The counter could not go past the largest cycle number and still be saved and loaded.
   if (world.cycleNumber >= static_cast<double>(largestCycle)) throw Failure(failure::overflow);
   checkDatabase(world);
-  world.nextMap = world.map;
+  world.terrainChanges.clear();
   world.changedPositions.clear();
   turnsAndCommit(world, census);
   checkDatabase(world);
   noticeBetweenSteps(world);
   world.cycleNumber += 1;
-  world.map = world.nextMap;
+  for (const TerrainChange& change : world.terrainChanges)
+    world.map[std::size_t(change.position - 1)] = change.terrain;
+  world.terrainChanges.clear();
   world.individualCount = countIndividuals(world);
   CycleReport report;
   report.cycleNumber = world.cycleNumber;

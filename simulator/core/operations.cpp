@@ -1,5 +1,6 @@
 #include "simulator/core/operations.h"
 
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -69,7 +70,11 @@ std::uint64_t seedRun(World& world, std::optional<std::uint64_t> seed, ClockSeed
 
 namespace {
 
+// A world keeps its size for its life: a loader makes the world of the file's size first.
 void applyWorldOf(World& world, const SavedWorld& saved) {
+  if (saved.size != world.size || saved.genes.size() != std::size_t(world.size.positions()) ||
+      saved.energy.size() != std::size_t(world.size.positions()))
+    throw std::logic_error("a saved world of another size than the world it is loaded into");
   for (int position = 1; position <= world.size.positions(); ++position) {
     world.currentGeneration.write(position, saved.genes[position - 1]);
     world.nextGeneration.write(position, saved.genes[position - 1]);

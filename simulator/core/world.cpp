@@ -16,6 +16,13 @@ World::World(WorldSize worldSize)
       occupancy(std::size_t(size.positions()) + 1 + tablePadding),
       hasFreeNeighbour(std::size_t(size.positions()) + 1 + tablePadding) {}
 
+std::string nextMapOf(const World& world) {
+  std::string next = world.map;
+  for (const TerrainChange& change : world.terrainChanges)
+    next[std::size_t(change.position - 1)] = change.terrain;
+  return next;
+}
+
 int terrainValue(const std::string& map, int position) {
   if (position < 1 || std::size_t(position) > map.size()) return 0;
   const char terrain = map[std::size_t(position - 1)];

@@ -33,6 +33,12 @@ struct WorldSeam {
   std::function<void()> committing;
 };
 
+// A position's terrain as a turn left it.
+struct TerrainChange {
+  int position = 0;
+  char terrain = '0';
+};
+
 // The bytes after the last position of `occupancy` and `hasFreeNeighbour`, always 0 in the one
 // and never read in the other: room for the words the free-neighbour table is made of.
 inline constexpr std::size_t tablePadding = 16;
@@ -43,12 +49,16 @@ struct World {
 
   // Fixed for the world's life: every store below is sized from it.
   WorldSize size;
-  std::string map;      // TerrainMap in force, drawn
-  std::string nextMap;  // terrain being built during a cycle
+  std::string map;  // TerrainMap in force, drawn
+  // The terrain the turns of this cycle changed, in force from the next cycle on.
+  std::vector<TerrainChange> terrainChanges;
   EnergyMap energy;
   // Replaced only through useGenerations, which forgets what was derived from the old ones.
   GeneStore currentGeneration;
-  GeneStore nextGeneration;
+  // Written by every turn that changes a record: what a write reads of the store lies on one
+  // cache line, whatever else the world holds before it (a store across two lines made the
+  // cycle a tenth slower).
+  alignas(64) GeneStore nextGeneration;
   std::int16_t mutationFrequency = 10;
   double cycleNumber = 0;
   std::int32_t individualCount = 0;
@@ -93,6 +103,9 @@ struct World {
 // The terrain character's value: its digit ("0" to "9"), 0 for any other character and for a
 // position beyond the end of a shorter map.
 int terrainValue(const std::string& map, int position);
+
+// The map the next cycle will have: the one in force with this cycle's changes.
+std::string nextMapOf(const World& world);
 
 // The gene sum 0 to 255 of a record's 20 bytes (0 exactly when all are 0).
 int geneSumOf(const std::uint8_t* genes);

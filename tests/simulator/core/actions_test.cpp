@@ -42,7 +42,7 @@ struct ActionsTest : ::testing::Test {
 
   void turn(int position, Draws draws) {
     world.random.script(std::move(draws));
-    world.nextMap = world.map;
+    world.terrainChanges.clear();
     processPosition(world, position);
     EXPECT_EQ(world.random.scriptedLeft(), 0u) << "draws left over";
   }
@@ -81,7 +81,7 @@ TEST_F(ActionsTest, IntolerableTerrainRemovesTheCellAndKeepsEnergyAndTerrain) {
     EXPECT_EQ(next(position), GeneRecord{});
     EXPECT_EQ(world.currentGeneration.read(position), genes) << "the current record stays";
     EXPECT_EQ(energyAt(position), 100);
-    EXPECT_EQ(world.nextMap[position - 1], c.terrain);
+    EXPECT_EQ(nextMapOf(world)[position - 1], c.terrain);
     EXPECT_TRUE(world.random.requested().empty());
   }
 }
@@ -127,7 +127,7 @@ TEST_F(ActionsTest, EnergyCostAndStarvation) {
     const bool starves = c.energyAfter == 255;
     turn(position, starves ? Draws{} : Draws{100, 100});
     EXPECT_EQ(energyAt(position), c.energyAfter);
-    EXPECT_EQ(world.nextMap[position - 1], c.terrainAfter);
+    EXPECT_EQ(nextMapOf(world)[position - 1], c.terrainAfter);
     EXPECT_EQ(world.map[position - 1], '5') << "the terrain in force changes only after the cycle";
     EXPECT_EQ(next(position), starves ? GeneRecord{} : genes);
   }
@@ -138,7 +138,7 @@ TEST_F(ActionsTest, StarvingBeyondTheEndOfAShortMapLeavesNoTerrain) {
   energyAt(150) = 1;
   putCell(world, 150, plainCell());
   turn(150, {});
-  EXPECT_EQ(world.nextMap, std::string(100, '1'));
+  EXPECT_EQ(nextMapOf(world), std::string(100, '1'));
   EXPECT_EQ(energyAt(150), 255);
   EXPECT_EQ(next(150), GeneRecord{});
 }
@@ -165,7 +165,7 @@ TEST_F(ActionsTest, ChanceDecidesDeathThenReproduction) {
     EXPECT_EQ(next(500), c.lives ? plainCell() : GeneRecord{});
     EXPECT_EQ(energyAt(500), 48) << "the cost is paid before the chance";
     EXPECT_EQ(next(501), c.child ? plainCell() : GeneRecord{});
-    EXPECT_EQ(world.nextMap[499], '1');
+    EXPECT_EQ(nextMapOf(world)[499], '1');
   }
 }
 
@@ -293,7 +293,7 @@ TEST_F(ActionsTest, LaterChildReplacesAnEarlierOneOnTheSameFreePosition) {
   const GeneRecord second = with(plainCell(), 9, 4);
   putCell(world, 100, first);
   putCell(world, 102, second);
-  world.nextMap = world.map;
+  world.terrainChanges.clear();
   world.random.script(
       concat({livesAndReproduces, noMutation, {1}, livesAndReproduces, noMutation, {0}}));
   processPosition(world, 100);
@@ -311,7 +311,7 @@ TEST_F(ActionsTest, ChildKeepsThePositionsEnergyAndTerrain) {
   turn(500, concat({livesAndReproduces, noMutation, {1}}));
   EXPECT_EQ(next(501), plainCell());
   EXPECT_EQ(energyAt(501), 17);
-  EXPECT_EQ(world.nextMap[500], '4');
+  EXPECT_EQ(nextMapOf(world)[500], '4');
 }
 
 }  // namespace
