@@ -1,7 +1,6 @@
 // Running cycles: step runs them, run also samples their statistics into a table and files.
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "python/cycles.h"
 #include "python/runoutputs.h"
 #include "python/tables.h"
+#include "shared/statisticsrecord.h"
 
 namespace tavo::python {
 
@@ -32,10 +32,9 @@ std::optional<std::string> optionalPath(const py::object& value, const char* nam
 // The statistics log holds each count in 16 bits: a world with room for more cells than that
 // has no log, and its records go to the CSV, whose fields hold any count.
 void requireLoggable(const PythonWorld& world) {
-  constexpr int largest = std::numeric_limits<std::int16_t>::max();
-  if (world.size().positions() <= largest) return;
-  throw BadArgument{"log: a world of more than " + std::to_string(largest) + " positions (" +
-                    sizeText(world.size()) +
+  if (keepsStatisticsLog(world.size())) return;
+  throw BadArgument{"log: a world of more than " + std::to_string(largestLoggedCount) +
+                    " positions (" + sizeText(world.size()) +
                     ") cannot be logged, since the log's fields hold 16 bits; give csv=PATH "
                     "for its records"};
 }

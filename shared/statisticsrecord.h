@@ -19,13 +19,20 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
+
+#include "shared/worldsize.h"
 
 namespace tavo {
 
 inline constexpr int linesPerRecord = 12;
 inline constexpr int terrainClasses = 8;
+
+// The counts a log's field holds: a world of more positions than this writes no log.
+inline constexpr int largestLoggedCount = std::numeric_limits<std::int16_t>::max();
+constexpr bool keepsStatisticsLog(WorldSize size) { return size.positions() <= largestLoggedCount; }
 
 struct StatisticsRecord {
   double cycleNumber = 0;

@@ -36,7 +36,6 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -46,6 +45,7 @@
 
 #include "shared/basictypes.h"
 #include "shared/sha256.h"
+#include "shared/statisticsrecord.h"
 
 namespace tavo {
 
@@ -144,11 +144,8 @@ class EventsError : public std::runtime_error {
 // go backwards with no `load` between them throw.
 std::vector<Event> parseEvents(std::string_view text, EventsReader reader, WorldSize size);
 
-// The statistics log's counts are 16-bit: a world of more positions than they count has none.
-constexpr bool keepsStatisticsLog(WorldSize size) {
-  return size.positions() <= std::numeric_limits<std::int16_t>::max();
-}
-// Why such a world has no log, for the line that refuses one.
+// Why a world of more positions than the statistics log counts (keepsStatisticsLog) has no
+// log, for the line that refuses one.
 std::string noStatisticsLog();
 
 // Whether an event's condition counts the lineage (roots or taxa), which the run must keep.
