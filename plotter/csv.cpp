@@ -424,7 +424,7 @@ void writeCsv(const std::string& logPath, const TextSink& sink) {
       if (!reader.nextRecord(record)) break;
       if (!quickLine(record, pieces.end())) {
         general.clear();
-        appendCsvLine(general, statisticsRecordOf(record));
+        appendCsvLine(general, reader.valuesOf(record));
         pieces.append(general);
       }
     }

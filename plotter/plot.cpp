@@ -46,6 +46,9 @@ std::array<std::string, curveCount> curvePrefixes() {
 // The curves' colours in drawing order, as their prefixes set them.
 constexpr std::array<int, curveCount> curveColours = {15, 13, 8, 1, 2, 3, 4, 5, 6, 7, 14};
 
+// The record lines that count something: the individuals, the terrains' positions, the species.
+constexpr std::array<int, 10> countLines = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+
 std::int64_t dashRow(int value, std::int64_t scale) {
   const int above = std::max(0, value - verticalMinimum);
   return plotArea.bottom - static_cast<std::int64_t>(
@@ -116,7 +119,7 @@ bool plotRecord(Plotter& plotter, RecordReader& reader, std::int64_t scale) {
   RecordText text;
   plotter.step();
   if (!reader.nextRecord(text)) return false;
-  const StatisticsRecord record = statisticsRecordOf(text);
+  const StatisticsRecord record = reader.valuesOf(text);
   // Whole cycle numbers are all a log holds; anything else is brought to a pixel column.
   const double x = nearestEven(plotArea.left + record.cycleNumber);
   if (!std::isfinite(x)) throw Failure(failure::overflow);
@@ -171,7 +174,7 @@ void plotFittedRecords(Plotter& plotter, const std::string& path, const LogExten
   for (std::uint64_t record = 0; record < extent.records; ++record) {
     plotter.step();
     if (!reader.nextRecord(text)) return;
-    const StatisticsRecord values = statisticsRecordOf(text);
+    const StatisticsRecord values = reader.valuesOf(text);
     if (!placeableWhenFitted(values.cycleNumber)) continue;
     const std::int64_t x =
         fittedColumn(values.cycleNumber, extent.minimumCycle, extent.maximumCycle);
@@ -221,8 +224,15 @@ LogExtent measureLog(const std::string& path, HorizontalAxis axis) {
     const bool first = extent.records - extent.leftOut == 1;
     extent.minimumCycle = first ? cycle : std::min(extent.minimumCycle, cycle);
     extent.maximumCycle = first ? cycle : std::max(extent.maximumCycle, cycle);
+    for (const int line : countLines)
+      extent.largestCount = std::max(extent.largestCount, logLineValue(text, line));
   }
   return extent;
+}
+
+double verticalTop(const LogExtent& extent) {
+  if (extent.largestCount <= verticalMaximum) return verticalMaximum;
+  return std::ceil(extent.largestCount / 100) * 100;
 }
 
 bool placeableWhenFitted(double cycle) {
@@ -267,7 +277,8 @@ PlotEnd drawPlot(Framebuffer& frame, const Font& font, const std::string& path,
     plotter.step();
     const bool fitted = axis == HorizontalAxis::fitted;
     const HorizontalRange range = horizontalRange(extent, axis);
-    const std::vector<PlotText> texts = plotTexts(range.minimum, range.maximum);
+    const double top = verticalTop(extent);
+    const std::vector<PlotText> texts = plotTexts(range.minimum, range.maximum, top);
     drawText(plotter, texts[0]);
     frame.setClip(plotArea);
     drawText(plotter, texts[1]);
@@ -275,7 +286,7 @@ PlotEnd drawPlot(Framebuffer& frame, const Font& font, const std::string& path,
     plotter.draw("c15 bm 10, 50");
     plotter.draw("d250 r 620");
     plotter.draw("bm 10, 299");
-    const std::int64_t scale = verticalScale(verticalMinimum, verticalMaximum);
+    const std::int64_t scale = verticalScale(verticalMinimum, top);
     if (fitted) {
       plotFittedRecords(plotter, path, extent, scale, texts[2]);
     } else {

@@ -69,11 +69,18 @@ struct LogExtent {
   double minimumCycle = 0;
   double maximumCycle = 0;
   std::uint64_t leftOut = 0;
+  // The largest count (individuals, a terrain's positions, species) of the records it places.
+  double largestCount = 0;
   RecordIndex index;  // for the axis at the cycle numbers; may be empty
 };
 
-// The first pass: counts the whole records and, for a fitted axis, reads their cycle numbers.
+// The first pass: counts the whole records and, for a fitted axis, reads their cycle numbers
+// and counts.
 LogExtent measureLog(const std::string& path, HorizontalAxis axis);
+
+// The top of the vertical axis: verticalMaximum, or, on a fitted axis whose largest count
+// passes it (a world larger than the classic one), that count rounded up to a hundred.
+double verticalTop(const LogExtent& extent);
 
 // Whether a fitted axis can place a record of this cycle number.
 bool placeableWhenFitted(double cycle);

@@ -16,9 +16,10 @@ std::string plainNumber(double value) {
 
 }  // namespace
 
-std::vector<PlotText> plotTexts(double horizontalMinimum, double horizontalMaximum) {
+std::vector<PlotText> plotTexts(double horizontalMinimum, double horizontalMaximum,
+                                double verticalTop) {
   const std::string xRange = plainNumber(horizontalMinimum) + ".." + plainNumber(horizontalMaximum);
-  const std::string yRange = plainNumber(verticalMinimum) + ".." + plainNumber(verticalMaximum);
+  const std::string yRange = plainNumber(verticalMinimum) + ".." + plainNumber(verticalTop);
   PlotText legend{1, 1, {}};
   legend.forms = {
       {{"Antall individer ", 15}, {"Mutasjonsfrekvens ", 13}, {"Antall arter ", 14}},
@@ -35,7 +36,7 @@ std::vector<PlotText> plotTexts(double horizontalMinimum, double horizontalMaxim
        {"  Y min:", 15},
        {numberText(verticalMinimum), 15},
        {"  Y maks:", 15},
-       {numberText(verticalMaximum), 15}},
+       {numberText(verticalTop), 15}},
       {{"X: " + xRange + "  Y: " + yRange, 15}},
       {{"X: " + xRange, 15}},
   };

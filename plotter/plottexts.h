@@ -27,8 +27,10 @@ struct PlotText {
 };
 
 // The legend (row 1), the ranges (row 3) and the axis titles (row 24) of a plot whose
-// horizontal axis runs from `horizontalMinimum` to `horizontalMaximum`.
-std::vector<PlotText> plotTexts(double horizontalMinimum, double horizontalMaximum);
+// horizontal axis runs from `horizontalMinimum` to `horizontalMaximum` and whose vertical axis
+// reaches `verticalTop`.
+std::vector<PlotText> plotTexts(double horizontalMinimum, double horizontalMaximum,
+                                double verticalTop);
 
 // The horizontal range the legend shows: 0 to the record count, or the cycles a fitted axis
 // spans.

@@ -92,6 +92,10 @@ bool RecordReader::nextRecord(RecordText& record) {
   return form_ == LogForm::csv ? nextRow(record) : reader_.nextRecord(record);
 }
 
+StatisticsRecord RecordReader::valuesOf(const RecordText& record) const {
+  return form_ == LogForm::csv ? tableRecordOf(record) : statisticsRecordOf(record);
+}
+
 std::uint64_t RecordReader::skipRecords(std::uint64_t count) {
   if (form_ == LogForm::numberLines) {
     const std::uint64_t most = std::numeric_limits<std::uint64_t>::max() / linesPerRecord;

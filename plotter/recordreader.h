@@ -39,6 +39,8 @@ class RecordReader {
   // (a log's last lines, a CSV's last row cut short). A CSV row that is not twelve whole
   // numbers is NotAStatisticsLog.
   bool nextRecord(RecordText& record);
+  // A record's values as its form counts them (statisticsRecordOf, tableRecordOf).
+  StatisticsRecord valuesOf(const RecordText& record) const;
 
   // Passes over up to `count` whole records; gives how many there were.
   std::uint64_t skipRecords(std::uint64_t count);

@@ -236,6 +236,29 @@ double logLineValue(const RecordText& record, int line) {
   return record.negative[std::size_t(line)] ? -magnitude : magnitude;
 }
 
+namespace {
+
+std::int32_t toInt32(double value) {
+  const double rounded = nearestEven(value);
+  if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
+        rounded <= std::numeric_limits<std::int32_t>::max()))
+    throw Failure(failure::overflow);
+  return static_cast<std::int32_t>(rounded);
+}
+
+}  // namespace
+
+StatisticsRecord tableRecordOf(const RecordText& record) {
+  StatisticsRecord values;
+  values.cycleNumber = logLineValue(record, 0);
+  values.individuals = toInt32(logLineValue(record, 1));
+  values.mutationFrequency = toInt16(logLineValue(record, 2));
+  for (int k = 0; k < terrainClasses; ++k)
+    values.terrainCounts[std::size_t(k)] = static_cast<float>(toInt32(logLineValue(record, 3 + k)));
+  values.species = toInt32(logLineValue(record, 11));
+  return values;
+}
+
 StatisticsRecord statisticsRecordOf(const RecordText& record) {
   std::array<double, linesPerRecord> values{};
   for (int line = 0; line < linesPerRecord; ++line)

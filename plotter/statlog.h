@@ -47,6 +47,11 @@ double logLineValue(const RecordText& record, int line);
 // integer (Failure 6 when one does not fit).
 StatisticsRecord statisticsRecordOf(const RecordText& record);
 
+// The same for a row of a CSV table, which tavo batch --csv writes for a world of any size:
+// the individuals, the terrains' positions and the species to the nearest 32-bit integer, the
+// mutation frequency 16-bit (Failure 6 when one does not fit).
+StatisticsRecord tableRecordOf(const RecordText& record);
+
 // Where a reader stands between two lines: the file offset of the next byte to read, and
 // whether the last line ended at a CR whose LF may still come.
 struct LogPosition {

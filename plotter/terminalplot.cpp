@@ -242,7 +242,7 @@ PlotEnd plotInTerminal(const Font& font, const std::string& logPath, const LogEx
       [&](Framebuffer& frame, const PlotDisplay& display) {
         return drawPlot(frame, font, logPath, extent, axis, display);
       },
-      graphics, {plotTexts(range.minimum, range.maximum), &font});
+      graphics, {plotTexts(range.minimum, range.maximum, verticalTop(extent)), &font});
 }
 
 PlotEnd showInTerminal(const std::function<PlotEnd(Framebuffer&, const PlotDisplay&)>& draw,

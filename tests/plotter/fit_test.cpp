@@ -9,6 +9,7 @@
 #include "plotter/graphics/framebuffer.h"
 #include "plotter/plot.h"
 #include "shared/failures.h"
+#include "shared/worldsize.h"
 #include "tests/plotter/plottesting.h"
 #include "tests/support/tempfolder.h"
 
@@ -99,6 +100,45 @@ TEST(FittedPlot, OneCycleNumberOnlyDrawsAtTheLeftEdge) {
   EXPECT_EQ(columnsOfColour(plot.frame, 100, 14), (std::vector<int>{10, 11}));
   EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3),
             "X min: 42   X maks: 42   Y min: 0   Y maks: 2100");
+}
+
+// A CSV table of a world larger than the classic one (tavo batch --size --csv): its counts pass
+// 16 bits, and the vertical axis rises to its largest count, rounded up to a hundred.
+TEST(FittedPlot, ALargeWorldsTableRaisesTheVerticalAxisToItsCounts) {
+  const std::string table = csvHeaderLine() + "1,100,10,0,90000,0,0,0,0,0,0,1\n" +
+                            "2,69732,10,0,20268,69732,0,0,0,0,0,40000\n";
+  const Fitted plot = plotFitted(table);
+  EXPECT_EQ(plot.extent.largestCount, 90000);
+  EXPECT_EQ(verticalTop(plot.extent), 90000);
+  EXPECT_EQ(testing::rowText(plot.frame, testing::codeFont(), 3),
+            "X min: 1   X maks: 2   Y min: 0   Y maks: 90000");
+  const std::int64_t scale = verticalScale(0, 90000);
+  const auto rowOf = [&](int value) { return int(300 - value / scale); };
+  EXPECT_EQ(plot.frame.pixel(10, rowOf(90000)), 1) << "terrain 1 at the top";
+  EXPECT_EQ(plot.frame.pixel(630, rowOf(69732)), 2) << "terrain 2 drawn over the individuals";
+  EXPECT_EQ(plot.frame.pixel(630, rowOf(40000)), 14) << "the species";
+  // Not fitted, the table plots too, on the classic axis.
+  TempFolder folder;
+  const std::string path = folder.make("big.csv", table);
+  Framebuffer frame;
+  EXPECT_EQ(drawPlot(frame, testing::codeFont(), path, 2, {}), PlotEnd::finished);
+  // A count no 32-bit number holds is still Failure 6.
+  const std::string path2 =
+      folder.make("huge.csv", csvHeaderLine() + "1,2147483648,10,0,0,0,0,0,0,0,0,1\n");
+  try {
+    drawPlot(frame, testing::codeFont(), path2, measureLog(path2, HorizontalAxis::fitted),
+             HorizontalAxis::fitted, {});
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code(), failure::overflow);
+  }
+}
+
+// A classic world's counts stay at most its positions: its log keeps the axis of 2100.
+TEST(FittedPlot, ACountUpTo2100KeepsTheClassicAxis) {
+  const Fitted plot = plotFitted(logOf({speciesAt(1, 2100), speciesAt(2, classicPositions)}));
+  EXPECT_EQ(verticalTop(plot.extent), 2100);
+  EXPECT_EQ(verticalTop(plotFitted(logOf({speciesAt(1, 2101)})).extent), 2200);
 }
 
 TEST(FittedPlot, EmptyLogShowsTheAxesAndZeroes) {

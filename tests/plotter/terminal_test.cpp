@@ -163,7 +163,7 @@ TEST(TerminalPicture, SmallSixelsWriteTheTextsThatFitInTheFontsSize) {
   const LogExtent extent = measureLog(path, HorizontalAxis::cycleNumbers);
   ASSERT_EQ(drawPlot(frame, font, path, extent, HorizontalAxis::cycleNumbers, PlotDisplay{}),
             PlotEnd::finished);
-  const PictureTexts texts{plotTexts(0, 300), &font};
+  const PictureTexts texts{plotTexts(0, 300, verticalMaximum), &font};
   const struct {
     const char* name;
     TerminalSize size;
@@ -258,7 +258,7 @@ TEST(TerminalPicture, SmallKittyPicturesWriteTheTextsThatFitInTheFontsSize) {
             PlotEnd::finished);
   const std::string text =
       pictureText(frame, {TerminalGraphics::kitty, 256}, {40, 12, 400, 240}, {"TERM=xterm-kitty"},
-                  PictureTexts{plotTexts(0, 300), &font});
+                  PictureTexts{plotTexts(0, 300, verticalMaximum), &font});
   const testing::SixelPicture picture = decodeKitty(text);
   ASSERT_TRUE(picture.found);
   ASSERT_EQ(picture.width, 290);
