@@ -125,9 +125,9 @@ bool summarise(const KeepingReporter& results) {
   for (const WorldSize size : sizes) {
     const std::string key = benchmarkName(size);
     char what[96];
-    std::snprintf(what, sizeof what, "%d x %d: %.0f living cells", size.rows, size.columns,
-                  results.counter(key, "living"));
+    std::snprintf(what, sizeof what, "%d x %d: cycles", size.rows, size.columns);
     printFigure(what, 1 / results.fastestSecondsPerIteration(key), "cycles/s");
+    printFigure("  living cells at the end", results.counter(key, "living"), "");
     const double megabytes = results.counter(key, "peak_mb");
     printFigure("  peak resident memory", megabytes, "MB");
     if (size.isClassic()) continue;

@@ -111,9 +111,11 @@ bool summarise(const KeepingReporter& results) {
     costs.push_back(seconds * 1e9 / living);
     changes.push_back(results.counter(key, "changes_per_cell"));
     char what[96];
-    std::snprintf(what, sizeof what, "%d x %d: %.0f living cells, %.1f cycles/s", size.rows,
-                  size.columns, living, 1 / seconds);
-    printFigure(what, costs.back(), "ns a living cell");
+    std::snprintf(what, sizeof what, "%d x %d: a cycle's time a living cell", size.rows,
+                  size.columns);
+    printFigure(what, costs.back(), "ns");
+    printFigure("  living cells (mean)", living, "");
+    printFigure("  cycles", 1 / seconds, "cycles/s");
     printFigure("  record changes a living cell a cycle", changes.back(), "");
   }
   const auto [fewest, most] = std::minmax_element(changes.begin(), changes.end());
