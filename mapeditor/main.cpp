@@ -17,6 +17,7 @@
 #include "shared/standardoptions.h"
 #include "shared/version.h"
 #include "shared/waysout.h"
+#include "shared/worldsize.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::cout << "Usage: tavoedit [LCD | /?]\n"
                  "       tavoedit --help | --version\n"
-                 "Edit a TAVO map file (80 x 23 terrain digits) on the full screen.\n\n"
+              << "Edit a TAVO map file (" << tavo::classicColumns << " x " << tavo::classicRows
+              << " terrain digits) on the full screen.\n\n"
                  "  LCD        draw black on light grey\n"
                  "  /?         show who made the editor and exit\n"
                  "  --help     show this help and exit\n"

@@ -36,7 +36,7 @@ class TextScreen {
   int background() const { return background_; }
 
   // Writes at the cursor in the current colours. A character in column 80 moves the cursor to
-  // column 1 of the next row, so the map fills rows 1 to 23 exactly. A character in the very
+  // column 1 of the next row, so the map fills its rows exactly. A character in the very
   // last cell (row 25, column 80) leaves the cursor there and scrolls nothing yet: only the
   // next character (or line end) scrolls the screen up one row, so a full bottom row can be
   // written without moving what is above it.

@@ -1,8 +1,8 @@
 #pragma once
 // One generation of a world's genes, record n for position n, in one of two layouts.
 //
-// The gene database (the interactive program's files, mapped; in memory for tests): 1841
-// records of 128 bytes, a classic world's positions and one record more.
+// The gene database (the interactive program's files, mapped; in memory for tests): records of
+// 128 bytes for a classic world's positions and one record more.
 //
 //   offset  size  content
 //   0       2     length of the gene string, 16-bit little-endian, always 20 (14 00)

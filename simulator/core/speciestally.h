@@ -1,7 +1,7 @@
 #pragma once
 // The species of a generation as a tally: each distinct gene record with the number of cells
 // that carry it. The commit adds and takes away only the records it changes, so the census
-// need not compare all 1840 records again in every cycle.
+// need not compare all the world's records again in every cycle.
 
 #include <array>
 #include <cstdint>

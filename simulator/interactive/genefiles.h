@@ -15,7 +15,7 @@ inline constexpr const char* nextGenerationFile = "newdna.dnm";
 
 enum class FileLock { none, exclusive };
 
-// Opens or creates the file without truncating it, grows it to hold 1841 records and maps it.
+// Opens or creates the file without truncating it, grows it to hold databaseRecords and maps it.
 // With FileLock::exclusive a file that another process holds is Failure 55. A file shortened
 // from outside later reads as zeros where it was cut, and the store says so.
 GeneStore openGeneFile(const std::string& name, FileLock lock);
