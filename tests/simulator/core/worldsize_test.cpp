@@ -101,6 +101,34 @@ TEST(WorldSize, SpeciesAreCountedInWorldsWithMoreThanAClassicWorldHolds) {
   EXPECT_EQ(CountSpecies(world), 9999);
 }
 
+// Two worlds of one size seeded alike, a cell that lives, breeds and mutates on every
+// `spacing`-th position.
+void seedAlike(World& one, World& other, std::uint64_t seed, int spacing) {
+  const GeneRecord grass = genesOf({1, 1, 1, 1, 1, 1, 1, 1, 1, 40, 5, 2, 2, 2, 2, 2, 2, 2, 2, 2});
+  for (World* world : {&one, &other}) {
+    world->random = RandomSource::seeded(seed);
+    world->mutationFrequency = 200;
+    for (int position = 1; position <= world->size.positions(); position += spacing)
+      putCell(*world, position, grass);
+  }
+}
+
+// Runs both the same cycles, each cycle's census alike, and leaves them the same world.
+void expectTheSameRun(World& one, World& other, int cycles) {
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    const CycleReport oneWay = advanceCycle(one, Census::take);
+    const CycleReport otherWay = advanceCycle(other, Census::take);
+    ASSERT_EQ(oneWay.statistics, otherWay.statistics) << "cycle " << cycle;
+  }
+  EXPECT_GT(countIndividuals(one), 0);
+  EXPECT_EQ(one.map, other.map);
+  EXPECT_EQ(one.energy, other.energy);
+  for (int position = 1; position <= one.size.positions(); ++position) {
+    ASSERT_EQ(one.currentGeneration.read(position), other.currentGeneration.read(position))
+        << "position " << position;
+  }
+}
+
 // The database's records and the compact ones are two layouts of the same generations: a
 // classic world runs the same cycles in either, draw for draw and byte for byte.
 TEST(WorldSize, BothLayoutsOfTheGenerationsRunTheSameWorld) {
@@ -110,25 +138,8 @@ TEST(WorldSize, BothLayoutsOfTheGenerationsRunTheSameWorld) {
   World compact;
   useMemoryDatabase(database);
   useCompactGenerations(compact);
-  for (World* world : {&database, &compact}) {
-    world->random = RandomSource::seeded(seed);
-    world->mutationFrequency = 300;
-    for (int position = 1; position <= classicPositions; position += 7)
-      putCell(*world, position,
-              genesOf({1, 1, 1, 1, 1, 1, 1, 1, 1, 40, 5, 2, 2, 2, 2, 2, 2, 2, 2, 2}));
-  }
-  for (int cycle = 1; cycle <= 300; ++cycle) {
-    const CycleReport inDatabase = advanceCycle(database, Census::take);
-    const CycleReport inCompact = advanceCycle(compact, Census::take);
-    ASSERT_EQ(inDatabase.statistics, inCompact.statistics) << "cycle " << cycle;
-  }
-  EXPECT_GT(countIndividuals(compact), 0);
-  EXPECT_EQ(database.map, compact.map);
-  EXPECT_EQ(database.energy, compact.energy);
-  for (int position = 1; position <= classicPositions; ++position) {
-    ASSERT_EQ(database.currentGeneration.read(position), compact.currentGeneration.read(position))
-        << "position " << position;
-  }
+  seedAlike(database, compact, seed, 7);
+  expectTheSameRun(database, compact, 300);
 }
 
 // A large world commits its rows some at a time while the turns go on; a world whose births are
@@ -136,31 +147,15 @@ TEST(WorldSize, BothLayoutsOfTheGenerationsRunTheSameWorld) {
 TEST(WorldSize, ALargeWorldCommittedRowByRowRunsAsOneCommittedAtTheEnd) {
   const std::uint64_t seed = testing::testSeed(44);
   SCOPED_TRACE(testing::seedText(seed));
-  const WorldSize size{300, 60};
-  World rowByRow(size);
-  World atTheEnd(size);
+  World rowByRow({300, 60});
+  World atTheEnd({300, 60});
   int births = 0;
   atTheEnd.seam.born = [&](int, int) { ++births; };
-  for (World* world : {&rowByRow, &atTheEnd}) {
-    useCompactGenerations(*world);
-    world->random = RandomSource::seeded(seed);
-    world->mutationFrequency = 200;
-    for (int position = 1; position <= size.positions(); position += 5)
-      putCell(*world, position,
-              genesOf({1, 1, 1, 1, 1, 1, 1, 1, 1, 40, 5, 2, 2, 2, 2, 2, 2, 2, 2, 2}));
-  }
-  for (int cycle = 1; cycle <= 40; ++cycle) {
-    const CycleReport oneWay = advanceCycle(rowByRow, Census::take);
-    const CycleReport otherWay = advanceCycle(atTheEnd, Census::take);
-    ASSERT_EQ(oneWay.statistics, otherWay.statistics) << "cycle " << cycle;
-  }
+  useCompactGenerations(rowByRow);
+  useCompactGenerations(atTheEnd);
+  seedAlike(rowByRow, atTheEnd, seed, 5);
+  expectTheSameRun(rowByRow, atTheEnd, 40);
   EXPECT_GT(births, 0);
-  EXPECT_EQ(rowByRow.map, atTheEnd.map);
-  EXPECT_EQ(rowByRow.energy, atTheEnd.energy);
-  for (int position = 1; position <= size.positions(); ++position) {
-    ASSERT_EQ(rowByRow.currentGeneration.read(position), atTheEnd.currentGeneration.read(position))
-        << "position " << position;
-  }
 }
 
 }  // namespace
