@@ -80,7 +80,7 @@ SavedWorld mixedWorld() {
   } cells[] = {{12, 40, "examples/gress.cel"},
                {3, 10, "examples/vandrer.cel"},
                {20, 70, "examples/seiglivet.cel"},
-               {23, 80, "examples/gress.cel"}};
+               {classicRows, classicColumns, "examples/gress.cel"}};
   for (const auto& cell : cells) {
     world.genes[std::size_t(classicSize.positionAt(cell.row, cell.column) - 1)] =
         loadCellRecord(sourceFile(cell.file));
