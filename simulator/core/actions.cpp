@@ -133,7 +133,6 @@ void reproduce(World& world, int position, const GeneRecord& parent) {
 
 void prepareTurns(World& world) {
   if (world.occupancyVersion != world.currentGeneration.version()) refreshOccupancy(world);
-  if (world.freeNeighbourVersion != world.occupancyVersion) refreshFreeNeighbours(world);
 }
 
 namespace {
@@ -143,7 +142,7 @@ namespace {
 struct TurnView {
   TurnView(World& world, RowSpan span)
       : occupancy(world.occupancy.data()),
-        hasFreeNeighbour(world.hasFreeNeighbour.data()),
+        freeInRow(world.freeInRow.data()),
         energy(world.energy.data()),
         genes(world.currentGenes),
         map(world.map),
@@ -154,15 +153,15 @@ struct TurnView {
   }
 
   const std::uint8_t* occupancy;
-  const std::uint8_t* hasFreeNeighbour;
-  std::uint8_t* energy;  // position n at n - 1
+  const std::uint8_t* freeInRow;  // column c at c - 1
+  std::uint8_t* energy;           // position n at n - 1
   const GeneRecord* genes;
   std::string_view map;  // the terrain in force, which the turns do not change
   RowSpan row;
 };
 
 // One position's turn; inlined into the loop over a row, which runs for every position. The
-// occupancy and the free-neighbour table are current (prepareTurns).
+// occupancy is current (prepareTurns) and the row's free neighbours made.
 template <typename Draws>
 [[gnu::always_inline]] inline void turnOf(World& world, const TurnView& view, Draws& draws,
                                           int position) {
@@ -196,7 +195,7 @@ template <typename Draws>
   // out only where a child is placed. Without a free neighbour the chance counts as 0: one
   // comparison and one branch that is rarely taken, where a test of each would give a branch
   // that goes either way as the draws fall. The draw is made either way.
-  const int chance = geneOf(genes, reproductionGene) * view.hasFreeNeighbour[position];
+  const int chance = geneOf(genes, reproductionGene) * view.freeInRow[position - view.row.first];
   if (draws.draw(1, 100) < chance)
     placeChild(world, draws, position, freeNeighbours(world, position, view.row), genes);
 }
@@ -205,14 +204,19 @@ template <typename Draws>
 
 void processPosition(World& world, int position) {
   prepareTurns(world);
+  freeNeighboursOfRow(world, world.size.rowOf(position), world.freeInRow.data());
   turnOf(world, TurnView(world, rowSpanOf(world.size, position)), world.random, position);
 }
 
 namespace {
 
 // The turns of positions first to last, all of one row.
+// The row's free neighbours are made just before its turns, from the occupancy as the cycle
+// found it: the commit of a large world's rows while the turns go on has then changed only rows
+// above the one above.
 template <typename Draws>
 void turnsInRow(World& world, Draws& draws, int first, int last) {
+  freeNeighboursOfRow(world, world.size.rowOf(first), world.freeInRow.data());
   const TurnView view(world, rowSpanOf(world.size, first));
   for (int position = first; position <= last; ++position) turnOf(world, view, draws, position);
 }

@@ -7,8 +7,8 @@
 namespace tavo {
 
 void processPosition(World& world, int position);
-// Makes the occupancy and the free-neighbour table match the current generation. The turns
-// write only the next generation, so what this finds at a row's start holds for the whole row.
+// Makes the occupancy match the current generation. The turns write only the next generation,
+// so what this finds at a row's start holds for the whole row.
 void prepareTurns(World& world);
 // The turns of positions first to last, in increasing order.
 void processPositions(World& world, int first, int last);

@@ -84,8 +84,8 @@ void commitChanges(World& world, Census census) {
 // can change or read them: a turn reads the current generation only at its own position and
 // the occupancy one row either side, and places children one row either side, so once row r
 // has had its turns, row r - 1 and the rows before it are done. Their records are still in the
-// processor's cache then, where a commit after the last row finds a large world's long gone. The
-// free-neighbour table stays as the cycle began and is made anew for the next.
+// processor's cache then, where a commit after the last row finds a large world's long gone. A
+// row's free neighbours, made just before its turns, read only rows not yet committed.
 bool commitsRowByRow(const World& world) {
   return world.currentGeneration.isCompact() && !world.lineage && !world.seam.committing &&
          !world.seam.born;
@@ -110,7 +110,6 @@ void commitUpTo(World& world, const Commit& commit, int last) {
   changed.resize(kept);
   // The turns still to come must find the occupancy they were prepared for.
   world.occupancyVersion = world.currentGeneration.version();
-  world.freeNeighbourVersion = world.occupancyVersion;
 }
 
 // Turns read the terrain in force and list their terrain changes, which take effect together in
@@ -136,7 +135,6 @@ void turnsAndCommit(World& world, Census census) {
   }
   commitUpTo(world, commit, size.positions());
   finishCommit(world, commit);
-  world.freeNeighbourVersion = 0;
 }
 
 }  // namespace

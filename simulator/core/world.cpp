@@ -14,7 +14,7 @@ World::World(WorldSize worldSize)
       map(std::size_t(size.positions()), '1'),
       energy(filledEnergy(size)),
       occupancy(std::size_t(size.positions()) + 1 + tablePadding),
-      hasFreeNeighbour(std::size_t(size.positions()) + 1 + tablePadding) {}
+      freeInRow(std::size_t(size.columns) + tablePadding) {}
 
 std::string nextMapOf(const World& world) {
   std::string next = world.map;
@@ -109,18 +109,18 @@ const std::array<std::uint8_t, largestSide + tablePadding>& rowBeyondTheMap() {
   return taken;
 }
 
+}  // namespace
+
 // A row eight positions at a time: each byte of the occupancy is 0 or 1, so a position has a
 // free neighbour unless all four hold a cell. The positions at either end, whose neighbours in
-// the words lie on other rows, are worked out alone afterwards. The words may write past the
-// row's end, into positions that later rows work out (or the padding after the last). A row
-// beyond the map holds a cell everywhere.
-void rowFreeNeighbours(World& world, int row) {
+// the words lie on other rows, are worked out alone afterwards. A row beyond the map holds a
+// cell everywhere.
+void freeNeighboursOfRow(const World& world, int row, std::uint8_t* free) {
   const WorldSize size = world.size;
   const int columns = size.columns;
   const std::uint8_t* here = world.occupancy.data() + size.positionAt(row, 1);
   const std::uint8_t* above = row > 1 ? here - columns : rowBeyondTheMap().data();
   const std::uint8_t* below = row < size.rows ? here + columns : rowBeyondTheMap().data();
-  std::uint8_t* free = world.hasFreeNeighbour.data() + size.positionAt(row, 1);
   for (int k = 0; k < columns; k += 8) {
     const std::uint64_t taken =
         wordAt(here + k - 1) & wordAt(here + k + 1) & wordAt(above + k) & wordAt(below + k);
@@ -130,14 +130,6 @@ void rowFreeNeighbours(World& world, int row) {
   const int last = columns - 1;
   free[0] = (last > 0 && here[1] == 0) || above[0] == 0 || below[0] == 0;
   free[last] = (last > 0 && here[last - 1] == 0) || above[last] == 0 || below[last] == 0;
-}
-
-}  // namespace
-
-// Row after row, so that what a row's words write past its end is worked out again after.
-void refreshFreeNeighbours(World& world) {
-  for (int row = 1; row <= world.size.rows; ++row) rowFreeNeighbours(world, row);
-  world.freeNeighbourVersion = world.occupancyVersion;
 }
 
 std::int32_t countIndividuals(World& world) {
@@ -165,7 +157,6 @@ void useGenerations(World& world, GeneStore current, GeneStore next) {
   }
   // Version 0 belongs to no open store.
   world.occupancyVersion = 0;
-  world.freeNeighbourVersion = 0;
   world.speciesVersion = 0;
 }
 

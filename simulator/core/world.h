@@ -39,8 +39,8 @@ struct TerrainChange {
   char terrain = '0';
 };
 
-// The bytes after the last position of `occupancy` and `hasFreeNeighbour`, always 0 in the one
-// and never read in the other: room for the words the free-neighbour table is made of.
+// The bytes after the last position of `occupancy` and the last column of `freeInRow`, always 0
+// in the one and never read in the other: room for the words the free neighbours are made in.
 inline constexpr std::size_t tablePadding = 16;
 
 struct World {
@@ -80,11 +80,10 @@ struct World {
   // record. Kept with `occupancy`, valid under the same version.
   const GeneRecord* currentGenes = nullptr;
   std::vector<GeneRecord> mirroredGenes;
-  // Whether position n has a free neighbour in the current generation (1) or not (0): what a
-  // turn asks before it places a child, known once a cycle for every position. Made from
-  // `occupancy` when that stood at version `freeNeighbourVersion`.
-  std::vector<std::uint8_t> hasFreeNeighbour;
-  std::uint64_t freeNeighbourVersion = 0;
+  // Whether each position of the row whose turns run has a free neighbour in the current
+  // generation (1) or not (0), column c at c - 1: what a turn asks before it places a child,
+  // made from `occupancy` just before the row's turns (freeNeighboursOfRow).
+  std::vector<std::uint8_t> freeInRow;
   // The species of the current generation, valid while its version is `speciesVersion`. The
   // commit keeps it only for a cycle whose census is taken or after a cycle whose species were
   // asked for (`speciesAsked`); otherwise it lapses and is counted afresh when next asked for.
@@ -137,8 +136,9 @@ inline bool occupied(World& world, int position) {
 // world costs the same as one in a small world.
 void writeBothGenerations(World& world, int position, const GeneRecord& genes);
 
-// Makes `hasFreeNeighbour` match `occupancy`, which must be current.
-void refreshFreeNeighbours(World& world);
+// Whether each position of `row` has a free neighbour (1) or not (0), column c at free[c - 1],
+// from `occupancy`, which must be current. Writes up to 8 bytes past the row's last column.
+void freeNeighboursOfRow(const World& world, int row, std::uint8_t* free);
 
 // The number of positions whose current record holds a cell.
 std::int32_t countIndividuals(World& world);

@@ -62,11 +62,15 @@ TEST(WorldSize, EveryPositionKnowsWhetherItHasAFreeNeighbour) {
         if (int(random() % 100) < percentFull) putCell(world, position, genesOf({1}));
       }
       refreshOccupancy(world);
-      refreshFreeNeighbours(world);
-      for (int position = 1; position <= size.positions(); ++position) {
-        ASSERT_EQ(world.hasFreeNeighbour[std::size_t(position)] != 0,
-                  hasFreeNeighbourByRule(world, position))
-            << sizeText(size) << " " << percentFull << "% full, position " << position;
+      std::vector<std::uint8_t> free(std::size_t(size.columns) + tablePadding);
+      for (int row = 1; row <= size.rows; ++row) {
+        freeNeighboursOfRow(world, row, free.data());
+        for (int column = 1; column <= size.columns; ++column) {
+          ASSERT_EQ(free[std::size_t(column - 1)] != 0,
+                    hasFreeNeighbourByRule(world, size.positionAt(row, column)))
+              << sizeText(size) << " " << percentFull << "% full, row " << row << ", column "
+              << column;
+        }
       }
     }
   }
