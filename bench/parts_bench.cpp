@@ -51,8 +51,10 @@ void turnsOfAllPositions(benchmark::State& state) {
     state.PauseTiming();
     world.terrainChanges.clear();
     state.ResumeTiming();
-    for (int position = 1; position <= classicPositions; ++position)
-      processPosition(steady.sim.world, position);
+    // Row by row, as the cycle runs them: each row's free neighbours are made with its turns.
+    for (int row = 1; row <= classicRows; ++row)
+      processPositions(world, classicSize.positionAt(row, 1),
+                       classicSize.positionAt(row, classicColumns));
     state.PauseTiming();
     commitGeneration(world);
     world.map = nextMapOf(world);
