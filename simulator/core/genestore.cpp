@@ -1,9 +1,6 @@
 #include "simulator/core/genestore.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -25,29 +22,16 @@ class MemorySpace final : public RecordSpace {
 };
 
 // Compact records as records, so that the world's turns can read them as such: record n at n,
-// the bytes from record 1 on. Mapped memory of its own, every byte 0, in large pages where the
-// system has them: a large world's turns then walk its records with far fewer misses of the
-// processor's page tables.
+// the bytes from record 1 on.
 class CompactSpace final : public RecordSpace {
  public:
-  explicit CompactSpace(int records) : length_((std::size_t(records) + 1) * sizeof(GeneRecord)) {
-    void* address =
-        ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (address == MAP_FAILED) throw std::bad_alloc();
-    ::madvise(address, length_, MADV_HUGEPAGE);
-    records_ = static_cast<GeneRecord*>(address);
-  }
-  CompactSpace(const CompactSpace&) = delete;
-  CompactSpace& operator=(const CompactSpace&) = delete;
-  ~CompactSpace() override { ::munmap(records_, length_); }
-
+  explicit CompactSpace(int records) : records_(std::size_t(records) + 1) {}
   std::uint8_t* bytes() override { return records_[1].data(); }
   bool shortened() const override { return false; }
-  const GeneRecord* records() const { return records_; }
+  const GeneRecord* records() const { return records_.data(); }
 
  private:
-  std::size_t length_;
-  GeneRecord* records_ = nullptr;
+  std::vector<GeneRecord> records_;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/numbers.h"
 #include "simulator/core/census.h"
 #include "simulator/core/engine.h"
 #include "simulator/core/world.h"
@@ -32,10 +33,6 @@ const std::vector<WorldSize> oddSizes = {{1, 1},
                                          {4, 241},
                                          {13, 37},
                                          {classicRows, classicColumns}};
-
-std::string sizeText(WorldSize size) {
-  return std::to_string(size.rows) + "x" + std::to_string(size.columns);
-}
 
 // By the rule: one of the four positions beside it lies on the map and holds no cell.
 bool hasFreeNeighbourByRule(const World& world, int position) {
@@ -68,7 +65,7 @@ TEST(WorldSize, EveryPositionKnowsWhetherItHasAFreeNeighbour) {
         for (int column = 1; column <= size.columns; ++column) {
           ASSERT_EQ(free[std::size_t(column - 1)] != 0,
                     hasFreeNeighbourByRule(world, size.positionAt(row, column)))
-              << sizeText(size) << " " << percentFull << "% full, row " << row << ", column "
+              << worldSizeText(size) << " " << percentFull << "% full, row " << row << ", column "
               << column;
         }
       }
@@ -90,7 +87,7 @@ TEST(WorldSize, TheTerrainCensusCountsEveryPositionOfAnySize) {
       const int value = digit ? terrain - '0' : 0;
       if (value < terrainClasses) expected[std::size_t(value)] += 1;
     }
-    EXPECT_EQ(terrainCounts(world), expected) << sizeText(size);
+    EXPECT_EQ(terrainCounts(world), expected) << worldSizeText(size);
   }
 }
 
